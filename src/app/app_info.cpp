@@ -1,0 +1,37 @@
+#include "app/app_info.h"
+
+namespace AppInfo {
+
+QString applicationTitle() { return QStringLiteral("Korvane快递单打印软件V3.9专业版"); }
+
+QString alreadyRunningText() {
+    return QStringLiteral("Korvane送货单打印软件V3.8专业版 已在运行中!\n请点击任务栏的软件图标打开软件。");
+}
+
+QString productName() { return QStringLiteral("Korvane送货单打印软件V3.9"); }
+
+QString makerContact() { return QStringLiteral("送货单 · 进销存 · 快递单打印"); }
+
+QString version() { return QStringLiteral("3.9.0"); }
+
+QString modePro() { return QStringLiteral("专业版"); }
+QString modeJxc() { return QStringLiteral("进销存"); }
+QString modeBom() { return QStringLiteral("BOM"); }
+QString modeExpress() { return QStringLiteral("快递单"); }
+
+QString captionForMode(const QString& mode) {
+    QString head;
+    if (mode == modeJxc())
+        head = QStringLiteral("Korvane进销存送货管理软件V3.9 ---");
+    else if (mode == modeBom())
+        head = QStringLiteral("Korvane生产BOM送货管理软件V3.9 ---");
+    else if (mode == modeExpress())
+        head = QStringLiteral("Korvane快递单打印软件V3.9 ---");
+    else
+        head = QStringLiteral("Korvane送货单打印软件V3.9 专业版 ---");
+    return head + QStringLiteral(" ") + makerContact();
+}
+
+QString shortDateTime(const QDateTime& at) { return at.toString(QStringLiteral("yyyy/M/d H:mm:ss")); }
+
+} // namespace AppInfo

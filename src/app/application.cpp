@@ -1,0 +1,127 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+
+#include "admin/backup.h"
+#include "app/app_context.h"
+#include "app/app_info.h"
+#include "app/data_folder.h"
+#include "app/grid_registry.h"
+#include "app/login_form.h"
+#include "app/main_window.h"
+#include "app/user_check.h"
+#include "data/db.h"
+#include "data/demo_data.h"
+#include "data/open_database.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/single_instance.h"
+
+Application::Application() = default;
+
+Application::~Application() {
+    m_main.reset();
+    m_grids.reset();
+    m_ctx.reset();
+    closeDatabase(m_db);
+}
+
+bool Application::start(const QStringList& arguments, const QString& programFolder) {
+    QApplication::setApplicationDisplayName(AppInfo::applicationTitle());
+
+    const DataFolderChoice folder = chooseDataFolder(arguments, programFolder);
+    if (!folder.error.isEmpty()) {
+        Dialogs::error(AppInfo::applicationTitle(), folder.error);
+        m_exitCode = 1;
+        return false;
+    }
+
+    // One running copy per user and data folder; the second one leaves the first untouched.
+    m_instance = std::make_unique<SingleInstance>(folder.path);
+    if (!m_instance->acquire()) {
+        Dialogs::error(AppInfo::applicationTitle(), AppInfo::alreadyRunningText());
+        m_exitCode = 0;
+        return false;
+    }
+
+    OpenDatabaseResult opened = openDatabase(DataFiles::database(folder.path));
+    if (!opened.db) {
+        Dialogs::error(AppInfo::applicationTitle(), opened.error);
+        m_exitCode = 1;
+        return false;
+    }
+    m_db = std::move(opened.db);
+    try {
+        if (opened.created && hasFlag(arguments, QStringLiteral("--demo")))
+            fillDemoFirm(*m_db);
+        m_ctx = std::make_unique<AppContext>(*m_db, folder.path);
+        m_ctx->settings.load(*m_db);
+    } catch (const DbError& e) {
+        Dialogs::error(AppInfo::applicationTitle(), e.message());
+        m_exitCode = 1;
+        return false;
+    }
+
+    m_grids = std::make_unique<GridRegistry>(DataFiles::iniFile(folder.path));
+    m_main = std::make_unique<MainWindow>(*m_ctx, *m_grids);
+    m_main->setCloseSequence([this] { closeSequence(); });
+    return true;
+}
+
+bool Application::runLoginDialog() {
+    LoginForm login(*m_db);
+    login.move(QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry().center() -
+                                                   QPoint(login.sizeHint().width() / 2, login.sizeHint().height() / 2)
+                                             : QPoint());
+    Dialogs::showModal(&login);
+    if (login.result() != QDialog::Accepted || login.exitChosen()) {
+        closeSequence();
+        return false;
+    }
+    m_ctx->session = login.session();
+    afterLogin();
+    return true;
+}
+
+bool Application::loginAs(const QString& user, const QString& password, const QString& mode) {
+    const UserCheckResult r = CheckUser(*m_db, user, password);
+    if (!r.ok())
+        return false;
+    m_ctx->session.userName = user;
+    m_ctx->session.user = r.user;
+    m_ctx->session.mode = mode;
+    m_ctx->session.pzt = QStringLiteral("dl");
+    afterLogin();
+    return true;
+}
+
+void Application::afterLogin() {
+    m_loggedIn = true;
+    // Backup folders of the day, under the data folder or the second backup folder.
+    const QString second = m_ctx->settings.text(QStringLiteral("备份路径")).trimmed();
+    const QString base = second.isEmpty() ? m_ctx->dataFolder : second;
+    Backup::prepareFolderOfDay(base, Clock::today());
+    m_ctx->backupFolderOfDay = Backup::folderOfDay(base, Clock::today());
+    m_main->afterLogin();
+}
+
+void Application::closeSequence() {
+    if (m_closed || !m_ctx)
+        return;
+    m_closed = true;
+    // Leaving from the login dialog keeps the saved layouts: nothing was restored yet.
+    if (m_loggedIn && !m_grids->saveAtClose())
+        Dialogs::warn(QStringLiteral("信息"), QStringLiteral("表格布局无法保存到文件 kvjxc.ini。"));
+    // The settings go in first, so the backup holds them.
+    try {
+        m_ctx->settings.save(*m_db);
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("信息"), QStringLiteral("系统设置保存不成功：") + e.message());
+    }
+    const Backup::Result r = Backup::automaticBackup(*m_db, m_ctx->dataFolder,
+                                                     m_ctx->settings.text(QStringLiteral("备份路径")), Clock::now());
+    if (!r.ok())
+        Dialogs::warn(QStringLiteral("信息"), QStringLiteral("数据自动备份失败：\n") + r.errors.join(QLatin1Char('\n')));
+}

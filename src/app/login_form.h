@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+#include "app/session.h"
+
+class Db;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+// The login dialog "登录": user name, password and the choice of operating mode.
+class LoginForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit LoginForm(Db& db, QWidget* parent = nullptr);
+
+    // Checks the user and, when the check passes, logs in with the mode and accepts the dialog.
+    // Returns whether the login succeeded.
+    bool login(const QString& mode);
+    // True when the dialog ended through "&X 退出".
+    bool exitChosen() const { return m_exit; }
+    const Session& session() const { return m_session; }
+
+    QComboBox* userBox() const { return m_uid; }
+    QLineEdit* passwordBox() const { return m_pass; }
+    QMenu* deliveryMenu() const { return m_pzyb; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override;   // Esc does not leave the dialog; only "&X 退出" does
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void reloadUsers();
+
+    Db& m_db;
+    QComboBox* m_uid;
+    QLineEdit* m_pass;
+    QMenu* m_pzyb;
+    QPushButton* m_deliveryButton;
+    Session m_session;
+    bool m_exit = false;
+};

@@ -1,0 +1,152 @@
+#include "data/db.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+
+double Row::num(const QString& field) const {
+    const QVariant v = m_record.value(field);
+    if (v.isNull() || !v.isValid())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+qint64 Row::integer(const QString& field) const {
+    const QVariant v = m_record.value(field);
+    if (v.isNull() || !v.isValid())
+        return 0;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (ok)
+        return n;
+    return static_cast<qint64>(v.toDouble());
+}
+
+QString Row::text(const QString& field) const {
+    const QVariant v = m_record.value(field);
+    if (v.isNull() || !v.isValid())
+        return {};
+    return v.toString();
+}
+
+bool Row::boolean(const QString& field) const {
+    const QVariant v = m_record.value(field);
+    if (v.isNull() || !v.isValid())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        const QString s = v.toString().trimmed().toLower();
+        return s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("-1") ||
+               s == QLatin1String("t");
+    }
+    return v.toLongLong() != 0;
+}
+
+Db::Db(QSqlDatabase db) : m_db(std::move(db)) {}
+
+Db::~Db() {
+    if (m_depth > 0 && m_db.isOpen()) {
+        QSqlQuery q(m_db);
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+bool Db::isSqlite() const { return m_db.driverName() == QLatin1String("QSQLITE"); }
+
+QSqlQuery Db::prepare(const QString& sql, const Params& params) {
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text().isEmpty() ? sql : q.lastError().text());
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        QString name = it.key();
+        if (!name.startsWith(QLatin1Char(':')))
+            name.prepend(QLatin1Char(':'));
+        q.bindValue(name, it.value());
+    }
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    return q;
+}
+
+int Db::exec(const QString& sql, const Params& params) {
+    QSqlQuery q = prepare(sql, params);
+    return q.numRowsAffected();
+}
+
+QVariant Db::scalar(const QString& sql, const Params& params) {
+    QSqlQuery q = prepare(sql, params);
+    if (q.next())
+        return q.value(0);
+    return {};
+}
+
+QList<Row> Db::rows(const QString& sql, const Params& params) {
+    QSqlQuery q = prepare(sql, params);
+    QList<Row> out;
+    while (q.next())
+        out.append(Row(q.record()));
+    return out;
+}
+
+Row Db::first(const QString& sql, const Params& params) {
+    QSqlQuery q = prepare(sql, params);
+    if (q.next())
+        return Row(q.record());
+    return Row();
+}
+
+QVariant Db::lastInsertId(const QString& sql, const Params& params) {
+    QSqlQuery q = prepare(sql, params);
+    return q.lastInsertId();
+}
+
+void Db::transaction(const std::function<void()>& fn) {
+    const bool outer = m_depth == 0;
+    const QString savepoint = QStringLiteral("sp%1").arg(m_depth);
+    if (outer)
+        exec(isSqlite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    else
+        exec(QStringLiteral("SAVEPOINT ") + savepoint);
+    ++m_depth;
+    try {
+        fn();
+    } catch (...) {
+        --m_depth;
+        QSqlQuery q(m_db);
+        if (outer) {
+            q.exec(QStringLiteral("ROLLBACK"));
+        } else {
+            q.exec(QStringLiteral("ROLLBACK TO ") + savepoint);
+            q.exec(QStringLiteral("RELEASE ") + savepoint);
+        }
+        throw;
+    }
+    --m_depth;
+    try {
+        exec(outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepoint);
+    } catch (...) {
+        if (outer) {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        throw;
+    }
+}
+
+QStringList Db::columns(const QString& table) {
+    QStringList out;
+    const QSqlRecord rec = m_db.record(table);
+    for (int i = 0; i < rec.count(); ++i)
+        out << rec.fieldName(i);
+    return out;
+}
+
+bool Db::hasTable(const QString& table) {
+    const QStringList tables = m_db.tables();
+    for (const QString& t : tables)
+        if (t.compare(table, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}

@@ -1,0 +1,29 @@
+#include "data/dictionaries.h"
+
+#include "data/db.h"
+
+namespace dictionaries {
+
+QStringList entries(Db& db, const QString& category, bool sorted) {
+    QString sql = QStringLiteral("SELECT DISTINCT ZLMC.名称 FROM zllb INNER JOIN ZLMC ON zllb.zid = ZLMC.ZID"
+                                 " WHERE zllb.资料类别 = :c");
+    if (sorted)
+        sql += QStringLiteral(" ORDER BY ZLMC.名称");
+    QStringList out;
+    for (const Row& r : db.rows(sql, {{QStringLiteral("c"), category}}))
+        if (!r.isNull(QStringLiteral("名称")))
+            out << r.text(QStringLiteral("名称"));
+    return out;
+}
+
+void addEntry(Db& db, const QString& category, const QString& entry) {
+    QVariant zid = db.scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = :c"), {{QStringLiteral("c"), category}});
+    if (!zid.isValid()) {
+        db.exec(QStringLiteral("INSERT INTO zllb (资料类别) VALUES (:c)"), {{QStringLiteral("c"), category}});
+        zid = db.scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = :c"), {{QStringLiteral("c"), category}});
+    }
+    db.exec(QStringLiteral("INSERT INTO ZLMC (ZID, 名称) VALUES (:z, :n)"),
+            {{QStringLiteral("z"), zid}, {QStringLiteral("n"), entry}});
+}
+
+} // namespace dictionaries

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class Db;
+
+struct OpenDatabaseResult {
+    std::unique_ptr<Db> db;  // null when the file could not be opened
+    QString error;           // a message naming the file and the reason
+    bool created = false;    // the file was new and has just been given its tables
+};
+
+// Opens (creating when missing) the program's SQLite database at path and brings its
+// schema up to date. A file that is no database, or a database of another program or of a
+// newer version of this one, is refused without being touched.
+OpenDatabaseResult openDatabase(const QString& path, const QString& connectionName = QStringLiteral("trfp"));
+
+// Closes and forgets a connection opened by openDatabase.
+void closeDatabase(std::unique_ptr<Db>& db);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Db;
+
+namespace schema {
+
+// The schema version this program writes; PRAGMA user_version of an up-to-date file.
+int currentVersion();
+// Marks a database file as ours (PRAGMA application_id).
+constexpr int kApplicationId = 0x54524650; // "TRFP"
+
+// Brings the database up to currentVersion() by running the numbered migrations it lacks,
+// each in its own transaction. A new, empty database gets every table and its first rows.
+void migrate(Db& db);
+
+// Every table the program creates, in creation order.
+QStringList tableNames();
+
+// The ten dictionary categories a new database starts with.
+QStringList dictionaryCategories();
+
+} // namespace schema

@@ -1,0 +1,63 @@
+#include "data/sql_dialect.h"
+
+SqlDialect SqlDialect::forDriver(const QString& driverName) {
+    return SqlDialect(driverName == QLatin1String("QPSQL") ? Kind::Postgres : Kind::Sqlite);
+}
+
+QString SqlDialect::autoNumber() const {
+    return m_kind == Kind::Sqlite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")
+                                  : QStringLiteral("BIGSERIAL PRIMARY KEY");
+}
+
+QString SqlDialect::doubleType() const {
+    return m_kind == Kind::Sqlite ? QStringLiteral("REAL") : QStringLiteral("DOUBLE PRECISION");
+}
+
+QString SqlDialect::dateTime() const {
+    return m_kind == Kind::Sqlite ? QStringLiteral("DATETIME") : QStringLiteral("TIMESTAMP");
+}
+
+QString SqlDialect::picture() const {
+    return m_kind == Kind::Sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
+}
+
+QString SqlDialect::trueLiteral() const {
+    return m_kind == Kind::Sqlite ? QStringLiteral("1") : QStringLiteral("true");
+}
+
+QString SqlDialect::falseLiteral() const {
+    return m_kind == Kind::Sqlite ? QStringLiteral("0") : QStringLiteral("false");
+}
+
+QString SqlDialect::likeNoCase(const QString& column, const QString& param) const {
+    // SQLite's like already ignores the case of latin letters.
+    return m_kind == Kind::Sqlite ? column + QStringLiteral(" LIKE :") + param
+                                  : column + QStringLiteral(" ILIKE :") + param;
+}
+
+QString SqlDialect::equalsNoCase(const QString& column, const QString& param) const {
+    return m_kind == Kind::Sqlite ? column + QStringLiteral(" = :") + param + QStringLiteral(" COLLATE NOCASE")
+                                  : QStringLiteral("lower(") + column + QStringLiteral(") = lower(:") + param +
+                                        QStringLiteral(")");
+}
+
+QString SqlDialect::isoFromTextDate(const QString& column) const {
+    // "2026年1月5日" may lack leading zeros: split on '-' and pad month and day.
+    QString dashed = QStringLiteral("replace(replace(replace(replace(trim(@C),'年','-'),'月','-'),'日',''),'/','-')");
+    dashed.replace(QStringLiteral("@C"), column);
+    QString sql;
+    if (m_kind == Kind::Sqlite) {
+        // date() yields null for text that is no date, so such notes never match.
+        sql = QStringLiteral("date(substr(@D,1,4) || '-' || "
+                             "printf('%02d', CAST(substr(@D,6,instr(substr(@D,6),'-')-1) AS INTEGER)) || '-' || "
+                             "printf('%02d', CAST(substr(substr(@D,6),instr(substr(@D,6),'-')+1) AS INTEGER)))");
+    } else {
+        sql = QStringLiteral("to_char(to_date(@D,'YYYY-MM-DD'),'YYYY-MM-DD')");
+    }
+    return sql.replace(QStringLiteral("@D"), dashed);
+}
+
+QString SqlDialect::yearMonth(const QString& column) const {
+    return m_kind == Kind::Sqlite ? QStringLiteral("strftime('%Y-%m', %1)").arg(column)
+                                  : QStringLiteral("to_char(%1,'YYYY-MM')").arg(column);
+}

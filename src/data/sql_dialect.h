@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+// Everything that differs between the embedded database (SQLite) and the server database
+// (PostgreSQL) is written here and nowhere else.
+class SqlDialect {
+public:
+    enum class Kind { Sqlite, Postgres };
+    explicit SqlDialect(Kind kind = Kind::Sqlite) : m_kind(kind) {}
+    static SqlDialect forDriver(const QString& driverName);
+    Kind kind() const { return m_kind; }
+
+    // Column types.
+    QString autoNumber() const;      // key assigned by the database, never reused
+    QString integer() const { return QStringLiteral("INTEGER"); }
+    QString doubleType() const;
+    QString currency() const { return QStringLiteral("NUMERIC(19,4)"); }
+    QString yesNo() const { return QStringLiteral("BOOLEAN"); }
+    QString dateTime() const;
+    QString text(int size) const { return QStringLiteral("VARCHAR(%1)").arg(size); }
+    QString memo() const { return QStringLiteral("TEXT"); }
+    QString picture() const;
+
+    // The hidden row key of tables that have no key column of their own.
+    QString rowId() const { return m_kind == Kind::Sqlite ? QStringLiteral("rowid") : QStringLiteral("ctid"); }
+
+    // Literals and expressions.
+    QString trueLiteral() const;
+    QString falseLiteral() const;
+    // " LIMIT n" appended to a select in place of "top n".
+    QString limit(int n) const { return QStringLiteral(" LIMIT %1").arg(n); }
+    // column like :param, ignoring letter case.
+    QString likeNoCase(const QString& column, const QString& param) const;
+    // column = :param, ignoring letter case.
+    QString equalsNoCase(const QString& column, const QString& param) const;
+    // A text date as the entry page writes it ("2026年12月12日", also "2026-12-12" or
+    // "2026/12/12") turned into ISO "yyyy-mm-dd" for comparison with a bound date.
+    QString isoFromTextDate(const QString& column) const;
+    // A date/time column formatted "yyyy-mm".
+    QString yearMonth(const QString& column) const;
+
+private:
+    Kind m_kind;
+};

@@ -1,0 +1,71 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace Dialogs {
+namespace {
+
+Responder* g_responder = nullptr;
+
+QMessageBox::Icon toBoxIcon(Icon icon) {
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Critical:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+bool show(const Message& m, QWidget* parent) {
+    if (g_responder)
+        return g_responder->respond(m);
+    QMessageBox box(toBoxIcon(m.icon), m.caption, m.text, QMessageBox::NoButton,
+                    parent ? parent : QApplication::activeWindow());
+    if (m.question) {
+        QPushButton* yes = box.addButton(QStringLiteral("是(&Y)"), QMessageBox::YesRole);
+        QPushButton* no = box.addButton(QStringLiteral("否(&N)"), QMessageBox::NoRole);
+        box.setDefaultButton(no);
+        box.setEscapeButton(no);
+        box.exec();
+        return box.clickedButton() == yes;
+    }
+    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    box.exec();
+    return true;
+}
+
+} // namespace
+
+void setResponder(Responder* responder) { g_responder = responder; }
+
+void info(const QString& caption, const QString& text, QWidget* parent) {
+    show({Icon::Information, caption, text, false}, parent);
+}
+
+void warn(const QString& caption, const QString& text, QWidget* parent) {
+    show({Icon::Warning, caption, text, false}, parent);
+}
+
+void error(const QString& caption, const QString& text, QWidget* parent) {
+    show({Icon::Critical, caption, text, false}, parent);
+}
+
+bool ask(const QString& caption, const QString& text, QWidget* parent, Icon icon) {
+    return show({icon, caption, text, true}, parent);
+}
+
+int showModal(QDialog* dialog) {
+    if (g_responder)
+        return g_responder->showModal(dialog);
+    return dialog->exec();
+}
+
+} // namespace Dialogs

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+// Message boxes and modal showing. Every window goes through here, so tests can install a
+// responder that records each message and answers each question without blocking.
+namespace Dialogs {
+
+enum class Icon { Information, Warning, Critical, Question };
+
+struct Message {
+    Icon icon;
+    QString caption;
+    QString text;
+    bool question = false;
+};
+
+class Responder {
+public:
+    virtual ~Responder() = default;
+    // Called for every message; for a question the return value is the answer (true = Yes).
+    virtual bool respond(const Message& message) = 0;
+    // Called instead of exec() for every modal dialog; returns the dialog's result code.
+    virtual int showModal(QDialog* dialog) = 0;
+};
+
+// Installs a responder (nullptr restores real message boxes).
+void setResponder(Responder* responder);
+
+void info(const QString& caption, const QString& text, QWidget* parent = nullptr);
+void warn(const QString& caption, const QString& text, QWidget* parent = nullptr);
+void error(const QString& caption, const QString& text, QWidget* parent = nullptr);
+// A Yes/No question; true when answered Yes. icon Warning gives the exclamation icon.
+bool ask(const QString& caption, const QString& text, QWidget* parent = nullptr, Icon icon = Icon::Question);
+// Shows a dialog modally and returns its result code.
+int showModal(QDialog* dialog);
+
+} // namespace Dialogs

@@ -1,0 +1,29 @@
+#include "support/scripted_dialogs.h"
+
+#include <QDialog>
+#include <QStringList>
+
+ScriptedDialogs::ScriptedDialogs() { Dialogs::setResponder(this); }
+
+ScriptedDialogs::~ScriptedDialogs() { Dialogs::setResponder(nullptr); }
+
+QStringList ScriptedDialogs::texts() const {
+    QStringList out;
+    for (const auto& m : m_messages)
+        out << m.text;
+    return out;
+}
+
+bool ScriptedDialogs::respond(const Dialogs::Message& message) {
+    m_messages.append(message);
+    if (!message.question)
+        return true;
+    return m_answers.isEmpty() ? false : m_answers.takeFirst();
+}
+
+int ScriptedDialogs::showModal(QDialog* dialog) {
+    if (m_modal)
+        return m_modal(dialog);
+    dialog->reject();
+    return QDialog::Rejected;
+}

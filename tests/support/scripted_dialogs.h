@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QList>
+#include <functional>
+
+#include "platform/dialogs.h"
+
+// Installed for the life of a test: records every message, answers questions from a queue
+// (No when the queue is empty) and hands modal dialogs to a handler instead of blocking.
+class ScriptedDialogs : public Dialogs::Responder {
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    void answerNext(bool yes) { m_answers.append(yes); }
+    // Called with each modal dialog; returns its result code. Default: reject.
+    void onModal(std::function<int(QDialog*)> handler) { m_modal = std::move(handler); }
+
+    const QList<Dialogs::Message>& messages() const { return m_messages; }
+    QStringList texts() const;
+    QString lastText() const { return m_messages.isEmpty() ? QString() : m_messages.last().text; }
+    void clear() { m_messages.clear(); }
+
+    bool respond(const Dialogs::Message& message) override;
+    int showModal(QDialog* dialog) override;
+
+private:
+    QList<Dialogs::Message> m_messages;
+    QList<bool> m_answers;
+    std::function<int(QDialog*)> m_modal;
+};
