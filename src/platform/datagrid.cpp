@@ -39,7 +39,7 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     m_view->setModel(m_sort);
     m_delegate = new DataGridDelegate(m_columns, this);
     m_view->setItemDelegate(m_delegate);
-    m_view->setNavigation([this] { return moveToNextCell(); }, [this] { return moveToPreviousCell(); });
+    m_view->setAtLastCell([this] { return m_appendOnLastRow && appendRow() >= 0; });
     m_view->setEditTriggers(kEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -94,7 +94,9 @@ DataGrid::DataGrid(QWidget* parent) : QWidget(parent) {
     });
 }
 
-DataGrid::DataGrid(const QString& name, QWidget* parent) : DataGrid(parent) { setObjectName(name); }
+DataGrid::DataGrid(const QString& name, QWidget* parent) : DataGrid(parent) {
+    setObjectName(name);
+}
 
 DataGrid::~DataGrid() {
     // The footer watches the view and the view reads the models: both go before the models.
@@ -104,9 +106,15 @@ DataGrid::~DataGrid() {
     m_view = nullptr;
 }
 
-QHeaderView* DataGrid::header() const { return m_view->horizontalHeader(); }
-QTableView* DataGrid::view() const { return m_view; }
-QWidget* DataGrid::footer() const { return m_footer; }
+QHeaderView* DataGrid::header() const {
+    return m_view->horizontalHeader();
+}
+QTableView* DataGrid::view() const {
+    return m_view;
+}
+QWidget* DataGrid::footer() const {
+    return m_footer;
+}
 
 // ---------------------------------------------------------------- columns
 
@@ -122,7 +130,8 @@ void DataGrid::setColumns(const QList<DataGridColumn>& columns) {
         if (h->visualIndex(i) != i)
             h->moveSection(h->visualIndex(i), i);
         h->setSectionHidden(i, false);
-        const int width = columns.at(i).width > 0 ? std::min(columns.at(i).width, kMaxColumnWidth) : fittingWidth(i);
+        const int width =
+            columns.at(i).width > 0 ? std::min(columns.at(i).width, kMaxColumnWidth) : fittingWidth(i);
         m_widths[i] = width;
         h->resizeSection(i, width);
         h->setSectionHidden(i, !columns.at(i).visible);
@@ -138,7 +147,8 @@ int DataGrid::fittingWidth(int column) const {
     const int byText = h->fontMetrics().horizontalAdvance(title) + 4 * margin + mark;
     // A sum needs more room than a short title such as 金额.
     const DataGridColumn& c = m_columns->columnAt(column);
-    const int least = c.footer != FooterKind::None || c.decimals >= 0 ? kMinNumberColumnWidth : kMinColumnWidth;
+    const int least =
+        c.footer != FooterKind::None || c.decimals >= 0 ? kMinNumberColumnWidth : kMinColumnWidth;
     return std::max({least, byText, h->sectionSizeHint(column)});
 }
 
@@ -149,9 +159,13 @@ QList<DataGridColumn> DataGrid::columns() const {
     return out;
 }
 
-int DataGrid::columnIndex(const QString& field) const { return m_columns->columnOf(field); }
+int DataGrid::columnIndex(const QString& field) const {
+    return m_columns->columnOf(field);
+}
 
-bool DataGrid::hasColumn(const QString& field) const { return columnIndex(field) >= 0; }
+bool DataGrid::hasColumn(const QString& field) const {
+    return columnIndex(field) >= 0;
+}
 
 std::optional<DataGridColumn> DataGrid::column(const QString& field) const {
     const int i = columnIndex(field);
@@ -215,7 +229,9 @@ bool DataGrid::isColumnVisible(const QString& field) const {
     return i >= 0 && !header()->isSectionHidden(i);
 }
 
-int DataGrid::columnWidth(const QString& field) const { return m_widths.value(columnIndex(field)); }
+int DataGrid::columnWidth(const QString& field) const {
+    return m_widths.value(columnIndex(field));
+}
 
 QStringList DataGrid::columnFields() const {
     QStringList out;
@@ -249,9 +265,13 @@ void DataGrid::setSourceModel(QAbstractItemModel* model) {
     m_footer->markDirty();
 }
 
-QAbstractItemModel* DataGrid::sourceModel() const { return m_source; }
+QAbstractItemModel* DataGrid::sourceModel() const {
+    return m_source;
+}
 
-int DataGrid::rowCount() const { return m_columns->rowCount(); }
+int DataGrid::rowCount() const {
+    return m_columns->rowCount();
+}
 
 void DataGrid::fetchAll() {
     while (m_columns->canFetchMore({})) {
@@ -285,22 +305,30 @@ int DataGrid::appendRow() {
     if (!m_source->insertRows(row, 1))
         return -1;
     const int viewRow = viewRowOfSourceRow(row);
-    const int column = firstEligibleColumn(viewRow, false);
+    const int column = m_view->firstColumn(viewRow, false);
     if (viewRow >= 0 && column >= 0)
-        setCurrentViewCell(viewRow, column);
+        m_view->setCurrentCell(viewRow, column);
     Q_EMIT rowAppended(row);
     return row;
 }
 
 // ---------------------------------------------------------------- footer
 
-double DataGrid::footerValue(const QString& field) { return m_footer->value(columnIndex(field)); }
+double DataGrid::footerValue(const QString& field) {
+    return m_footer->value(columnIndex(field));
+}
 
-QString DataGrid::footerText(const QString& field) { return m_footer->text(columnIndex(field)); }
+QString DataGrid::footerText(const QString& field) {
+    return m_footer->text(columnIndex(field));
+}
 
-void DataGrid::setFooterLabel(const QString& label) { m_footer->setLabel(label); }
+void DataGrid::setFooterLabel(const QString& label) {
+    m_footer->setLabel(label);
+}
 
-void DataGrid::updateFooterVisibility() { m_footer->setVisible(m_footer->hasFooterColumns()); }
+void DataGrid::updateFooterVisibility() {
+    m_footer->setVisible(m_footer->hasFooterColumns());
+}
 
 // ---------------------------------------------------------------- sorting
 
@@ -314,13 +342,18 @@ void DataGrid::setSortHandledExternally(bool external) {
     reapplySort();
 }
 
-void DataGrid::setSort(const QString& field, Qt::SortOrder order) { applySort(columnIndex(field), order); }
+void DataGrid::setSort(const QString& field, Qt::SortOrder order) {
+    applySort(columnIndex(field), order);
+}
 
-void DataGrid::clearSort() { applySort(-1, Qt::AscendingOrder); }
+void DataGrid::clearSort() {
+    applySort(-1, Qt::AscendingOrder);
+}
 
 QString DataGrid::sortField() const {
-    return m_sortColumn >= 0 && m_sortColumn < m_columns->columnCount() ? m_columns->columnAt(m_sortColumn).field
-                                                                        : QString();
+    return m_sortColumn >= 0 && m_sortColumn < m_columns->columnCount()
+               ? m_columns->columnAt(m_sortColumn).field
+               : QString();
 }
 
 void DataGrid::onSectionClicked(int column) {
@@ -368,13 +401,17 @@ void DataGrid::reapplySort() {
 
 // ---------------------------------------------------------------- look
 
-void DataGrid::setAlternatingRowColors(bool on) { m_view->setAlternatingRowColors(on); }
+void DataGrid::setAlternatingRowColors(bool on) {
+    m_view->setAlternatingRowColors(on);
+}
 
 void DataGrid::setRowColorFunction(std::function<QColor(int)> function) {
     m_columns->setRowColorFunction(std::move(function));
 }
 
-void DataGrid::refreshRowColors() { m_columns->refreshRowColors(); }
+void DataGrid::refreshRowColors() {
+    m_columns->refreshRowColors();
+}
 
 void DataGrid::setRowHeight(int pixels) {
     if (pixels < kMinRowHeight || pixels > kMaxRowHeight)
@@ -384,7 +421,9 @@ void DataGrid::setRowHeight(int pixels) {
     rows->setDefaultSectionSize(pixels);
 }
 
-int DataGrid::rowHeight() const { return m_view->verticalHeader()->defaultSectionSize(); }
+int DataGrid::rowHeight() const {
+    return m_view->verticalHeader()->defaultSectionSize();
+}
 
 void DataGrid::setRowLines(int lines) {
     m_rowLines = std::max(1, lines);
@@ -417,78 +456,15 @@ void DataGrid::setParenMovesNext(bool on) {
     m_delegate->setParenMovesNext(on);
 }
 
-void DataGrid::setSkipReadOnlyColumns(bool on) { m_skipReadOnly = on; }
+void DataGrid::setSkipReadOnlyColumns(bool on) { m_view->setSkipReadOnlyColumns(on); }
 
-void DataGrid::setAppendOnLastRow(bool on) { m_appendOnLastRow = on; }
-
-bool DataGrid::isEligible(int viewRow, int column) const {
-    if (header()->isSectionHidden(column))
-        return false;
-    return !m_skipReadOnly || (m_sort->index(viewRow, column).flags() & Qt::ItemIsEditable);
+void DataGrid::setAppendOnLastRow(bool on) {
+    m_appendOnLastRow = on;
 }
 
-int DataGrid::firstEligibleColumn(int viewRow, bool fromEnd) const {
-    const QHeaderView* h = header();
-    const int count = h->count();
-    for (int i = 0; i < count; ++i) {
-        const int logical = h->logicalIndex(fromEnd ? count - 1 - i : i);
-        if (isEligible(viewRow, logical))
-            return logical;
-    }
-    return -1;
-}
+bool DataGrid::moveToNextCell() { return m_view->moveToNextCell(); }
 
-void DataGrid::setCurrentViewCell(int viewRow, int column) {
-    const QModelIndex index = m_sort->index(viewRow, column);
-    if (!index.isValid())
-        return;
-    m_view->setCurrentIndex(index);
-    m_view->scrollTo(index);
-}
-
-bool DataGrid::moveToNextCell() {
-    const QModelIndex current = m_view->currentIndex();
-    const QHeaderView* h = header();
-    if (current.isValid()) {
-        for (int v = h->visualIndex(current.column()) + 1; v < h->count(); ++v) {
-            if (isEligible(current.row(), h->logicalIndex(v))) {
-                setCurrentViewCell(current.row(), h->logicalIndex(v));
-                return true;
-            }
-        }
-    }
-    const int nextRow = current.isValid() ? current.row() + 1 : 0;
-    if (nextRow >= m_sort->rowCount() && m_sort->canFetchMore({}))
-        m_sort->fetchMore({});
-    if (nextRow < m_sort->rowCount()) {
-        const int column = firstEligibleColumn(nextRow, false);
-        if (column < 0)
-            return false;
-        setCurrentViewCell(nextRow, column);
-        return true;
-    }
-    return m_appendOnLastRow && appendRow() >= 0;
-}
-
-bool DataGrid::moveToPreviousCell() {
-    const QModelIndex current = m_view->currentIndex();
-    if (!current.isValid())
-        return false;
-    const QHeaderView* h = header();
-    for (int v = h->visualIndex(current.column()) - 1; v >= 0; --v) {
-        if (isEligible(current.row(), h->logicalIndex(v))) {
-            setCurrentViewCell(current.row(), h->logicalIndex(v));
-            return true;
-        }
-    }
-    if (current.row() == 0)
-        return false;
-    const int column = firstEligibleColumn(current.row() - 1, true);
-    if (column < 0)
-        return false;
-    setCurrentViewCell(current.row() - 1, column);
-    return true;
-}
+bool DataGrid::moveToPreviousCell() { return m_view->moveToPreviousCell(); }
 
 // ---------------------------------------------------------------- layout
 
@@ -529,7 +505,8 @@ void DataGrid::applyLayout(const GridLayout& layout) {
         }
         h->setSectionHidden(i, !cl.visible);
         const DataGridColumn& def = m_columns->columnAt(i);
-        if (def.visible != cl.visible || def.dropDownRows != cl.dropDownRows || def.dropDownWidth != cl.dropDownWidth) {
+        if (def.visible != cl.visible || def.dropDownRows != cl.dropDownRows ||
+            def.dropDownWidth != cl.dropDownWidth) {
             DataGridColumn changed = def;
             changed.visible = cl.visible;
             changed.dropDownRows = std::max(0, cl.dropDownRows);
@@ -600,8 +577,8 @@ void DataGrid::setCurrentSourceRow(int sourceRow) {
         return;
     const int column = current.isValid() && !header()->isSectionHidden(current.column())
                            ? current.column()
-                           : firstEligibleColumn(viewRow, false);
-    setCurrentViewCell(viewRow, column);
+                           : m_view->firstColumn(viewRow, false);
+    m_view->setCurrentCell(viewRow, column);
 }
 
 QString DataGrid::currentField() const {
@@ -610,7 +587,7 @@ QString DataGrid::currentField() const {
 }
 
 void DataGrid::setCurrentCell(int sourceRow, const QString& field) {
-    setCurrentViewCell(viewRowOfSourceRow(sourceRow), columnIndex(field));
+    m_view->setCurrentCell(viewRowOfSourceRow(sourceRow), columnIndex(field));
 }
 
 QList<int> DataGrid::selectedSourceRows() const {

@@ -98,10 +98,10 @@ public:
     void setAccessibleText(const QString& text);
 
     // --- keyboard
-    void setEnterMovesNext(bool on);   // default on
-    void setParenMovesNext(bool on);   // default off; "(" then never types into a cell
+    void setEnterMovesNext(bool on);      // default on
+    void setParenMovesNext(bool on);      // default off; "(" then never types into a cell
     void setSkipReadOnlyColumns(bool on); // default off
-    void setAppendOnLastRow(bool on);  // default off
+    void setAppendOnLastRow(bool on);     // default off
     bool moveToNextCell();
     bool moveToPreviousCell();
 
@@ -133,9 +133,6 @@ private:
     int columnIndex(const QString& field) const;
     QHeaderView* header() const;
     int fittingWidth(int column) const;
-    bool isEligible(int viewRow, int column) const;
-    int firstEligibleColumn(int viewRow, bool fromEnd) const;
-    void setCurrentViewCell(int viewRow, int column);
     void applySort(int column, Qt::SortOrder order);
     void reapplySort();
     void onRowsReset();
@@ -154,7 +151,6 @@ private:
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_sortExternal = false;
     bool m_sortingEnabled = true;
-    bool m_skipReadOnly = false;
     bool m_appendOnLastRow = false;
     bool m_readOnly = false;
     bool m_fetchPending = false;

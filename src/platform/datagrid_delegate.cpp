@@ -43,7 +43,8 @@ bool DataGridDelegate::parseNumber(const QString& text, double* out) {
 }
 
 bool DataGridDelegate::isNumeric(const QModelIndex& index) const {
-    return m_columns->isNumericColumn(index.column()) || DataGridModel::isNumberType(index.data(Qt::EditRole));
+    return m_columns->isNumericColumn(index.column()) ||
+           DataGridModel::isNumberType(index.data(Qt::EditRole));
 }
 
 QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -88,7 +89,8 @@ void DataGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
     QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void DataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+void DataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                    const QModelIndex& index) const {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         writeText(combo->currentText(), model, index);
         return;
@@ -100,7 +102,8 @@ void DataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, 
     QStyledItemDelegate::setModelData(editor, model, index);
 }
 
-void DataGridDelegate::writeText(const QString& text, QAbstractItemModel* model, const QModelIndex& index) const {
+void DataGridDelegate::writeText(const QString& text, QAbstractItemModel* model,
+                                 const QModelIndex& index) const {
     if (!isNumeric(index)) {
         model->setData(index, text, Qt::EditRole);
         return;
@@ -126,7 +129,8 @@ bool DataGridDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (editor && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
+        const bool enter =
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier;
         if ((enter && m_enterMovesNext) || (m_parenMovesNext && isParenKey(key))) {
             Q_EMIT commitData(editor);
             Q_EMIT closeEditor(editor, QAbstractItemDelegate::EditNextItem);

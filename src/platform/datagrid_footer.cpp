@@ -267,7 +267,8 @@ void DataGridFooter::paintEvent(QPaintEvent*) {
 
 bool DataGridFooter::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == m_view || watched == m_viewport) &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::Move || event->type() == QEvent::LayoutRequest))
+        (event->type() == QEvent::Resize || event->type() == QEvent::Move ||
+         event->type() == QEvent::LayoutRequest))
         update();
     return QWidget::eventFilter(watched, event);
 }
@@ -277,8 +278,8 @@ bool DataGridFooter::event(QEvent* event) {
         const auto* help = static_cast<QHelpEvent*>(event);
         for (int c = 0; c < m_model->columnCount(); ++c) {
             if (m_model->columnAt(c).footer != FooterKind::None && cellRect(c).contains(help->pos())) {
-                QToolTip::showText(help->globalPos(), m_model->columnAt(c).shownTitle() + QStringLiteral("：") + text(c),
-                                   this);
+                QToolTip::showText(help->globalPos(),
+                                   m_model->columnAt(c).shownTitle() + QStringLiteral("：") + text(c), this);
                 return true;
             }
         }

@@ -34,7 +34,9 @@ bool isNumberMetaType(int id) {
 
 DataGridModel::DataGridModel(QObject* parent) : QAbstractProxyModel(parent) {}
 
-bool DataGridModel::isNumberType(const QVariant& value) { return isNumberMetaType(value.metaType().id()); }
+bool DataGridModel::isNumberType(const QVariant& value) {
+    return isNumberMetaType(value.metaType().id());
+}
 
 QString DataGridModel::formatNumber(double value, int decimals) {
     if (!std::isfinite(value))
@@ -69,75 +71,79 @@ void DataGridModel::setSourceModel(QAbstractItemModel* source) {
 
 void DataGridModel::connectSource(QAbstractItemModel* s) {
     auto rootOnly = [](const QModelIndex& parent) { return !parent.isValid(); };
-    m_connections
-        << connect(s, &QAbstractItemModel::dataChanged, this, &DataGridModel::onDataChanged)
-        << connect(s, &QAbstractItemModel::headerDataChanged, this, &DataGridModel::onHeaderDataChanged)
-        << connect(s, &QAbstractItemModel::rowsAboutToBeInserted, this,
-                   [this, rootOnly](const QModelIndex& p, int first, int last) {
-                       if (rootOnly(p) && !m_sourceResetting)
-                           beginInsertRows({}, first, last);
-                   })
-        << connect(s, &QAbstractItemModel::rowsInserted, this,
-                   [this, rootOnly](const QModelIndex& p) {
-                       if (rootOnly(p) && !m_sourceResetting)
-                           endInsertRows();
-                   })
-        << connect(s, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-                   [this, rootOnly](const QModelIndex& p, int first, int last) {
-                       if (rootOnly(p) && !m_sourceResetting)
-                           beginRemoveRows({}, first, last);
-                   })
-        << connect(s, &QAbstractItemModel::rowsRemoved, this,
-                   [this, rootOnly](const QModelIndex& p) {
-                       if (rootOnly(p) && !m_sourceResetting)
-                           endRemoveRows();
-                   })
-        << connect(s, &QAbstractItemModel::rowsAboutToBeMoved, this,
-                   [this, rootOnly](const QModelIndex& from, int first, int last, const QModelIndex& to, int dest) {
-                       if ((!rootOnly(from) && !rootOnly(to)) || m_sourceResetting)
-                           return;
-                       // A move into or out of a child level changes our rows in ways a move cannot say.
-                       m_moveAsReset = !rootOnly(from) || !rootOnly(to) || !beginMoveRows({}, first, last, {}, dest);
-                       if (m_moveAsReset)
-                           beginResetModel();
-                   })
-        << connect(s, &QAbstractItemModel::rowsMoved, this,
-                   [this, rootOnly](const QModelIndex& from, int, int, const QModelIndex& to) {
-                       if ((!rootOnly(from) && !rootOnly(to)) || m_sourceResetting)
-                           return;
-                       if (m_moveAsReset)
-                           endResetModel();
-                       else
-                           endMoveRows();
-                       m_moveAsReset = false;
-                   })
-        // Our columns are the grid's; a change of the source's columns only changes what they show.
-        << connect(s, &QAbstractItemModel::columnsInserted, this, &DataGridModel::remapAndNotify)
-        << connect(s, &QAbstractItemModel::columnsRemoved, this, &DataGridModel::remapAndNotify)
-        << connect(s, &QAbstractItemModel::columnsMoved, this, &DataGridModel::remapAndNotify)
-        // Whatever a source reports between the start and end of its reset, our reset covers.
-        << connect(s, &QAbstractItemModel::modelAboutToBeReset, this,
-                   [this] {
-                       m_sourceResetting = true;
-                       beginResetModel();
-                   })
-        << connect(s, &QAbstractItemModel::modelReset, this,
-                   [this] {
-                       m_sourceResetting = false;
-                       rebuildMapping();
-                       endResetModel();
-                   })
-        << connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this, &DataGridModel::onLayoutAboutToBeChanged)
-        << connect(s, &QAbstractItemModel::layoutChanged, this, &DataGridModel::onLayoutChanged)
-        << connect(s, &QObject::destroyed, this, [this] {
-               // The base class has already switched to an empty model; tell the views.
-               beginResetModel();
-               for (const auto& c : std::as_const(m_connections))
-                   disconnect(c);
-               m_connections.clear();
-               rebuildMapping();
-               endResetModel();
-           });
+    m_connections << connect(s, &QAbstractItemModel::dataChanged, this, &DataGridModel::onDataChanged)
+                  << connect(s, &QAbstractItemModel::headerDataChanged, this,
+                             &DataGridModel::onHeaderDataChanged)
+                  << connect(s, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                             [this, rootOnly](const QModelIndex& p, int first, int last) {
+                                 if (rootOnly(p) && !m_sourceResetting)
+                                     beginInsertRows({}, first, last);
+                             })
+                  << connect(s, &QAbstractItemModel::rowsInserted, this,
+                             [this, rootOnly](const QModelIndex& p) {
+                                 if (rootOnly(p) && !m_sourceResetting)
+                                     endInsertRows();
+                             })
+                  << connect(s, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                             [this, rootOnly](const QModelIndex& p, int first, int last) {
+                                 if (rootOnly(p) && !m_sourceResetting)
+                                     beginRemoveRows({}, first, last);
+                             })
+                  << connect(s, &QAbstractItemModel::rowsRemoved, this,
+                             [this, rootOnly](const QModelIndex& p) {
+                                 if (rootOnly(p) && !m_sourceResetting)
+                                     endRemoveRows();
+                             })
+                  << connect(s, &QAbstractItemModel::rowsAboutToBeMoved, this,
+                             [this, rootOnly](const QModelIndex& from, int first, int last,
+                                              const QModelIndex& to, int dest) {
+                                 if ((!rootOnly(from) && !rootOnly(to)) || m_sourceResetting)
+                                     return;
+                                 // A move into or out of a child level changes our rows in ways a move cannot
+                                 // say.
+                                 m_moveAsReset = !rootOnly(from) || !rootOnly(to) ||
+                                                 !beginMoveRows({}, first, last, {}, dest);
+                                 if (m_moveAsReset)
+                                     beginResetModel();
+                             })
+                  << connect(s, &QAbstractItemModel::rowsMoved, this,
+                             [this, rootOnly](const QModelIndex& from, int, int, const QModelIndex& to) {
+                                 if ((!rootOnly(from) && !rootOnly(to)) || m_sourceResetting)
+                                     return;
+                                 if (m_moveAsReset)
+                                     endResetModel();
+                                 else
+                                     endMoveRows();
+                                 m_moveAsReset = false;
+                             })
+                  // Our columns are the grid's; a change of the source's columns only changes what they show.
+                  << connect(s, &QAbstractItemModel::columnsInserted, this, &DataGridModel::remapAndNotify)
+                  << connect(s, &QAbstractItemModel::columnsRemoved, this, &DataGridModel::remapAndNotify)
+                  << connect(s, &QAbstractItemModel::columnsMoved, this, &DataGridModel::remapAndNotify)
+                  // Whatever a source reports between the start and end of its reset, our reset covers.
+                  << connect(s, &QAbstractItemModel::modelAboutToBeReset, this,
+                             [this] {
+                                 m_sourceResetting = true;
+                                 beginResetModel();
+                             })
+                  << connect(s, &QAbstractItemModel::modelReset, this,
+                             [this] {
+                                 m_sourceResetting = false;
+                                 rebuildMapping();
+                                 endResetModel();
+                             })
+                  << connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this,
+                             &DataGridModel::onLayoutAboutToBeChanged)
+                  << connect(s, &QAbstractItemModel::layoutChanged, this, &DataGridModel::onLayoutChanged)
+                  << connect(s, &QObject::destroyed, this, [this] {
+                         // The base class has already switched to an empty model; tell the views.
+                         beginResetModel();
+                         for (const auto& c : std::as_const(m_connections))
+                             disconnect(c);
+                         m_connections.clear();
+                         rebuildMapping();
+                         endResetModel();
+                     });
 }
 
 void DataGridModel::setColumns(const QList<DataGridColumn>& columns) {
@@ -238,7 +244,9 @@ QModelIndex DataGridModel::index(int row, int column, const QModelIndex& parent)
     return createIndex(row, column);
 }
 
-QModelIndex DataGridModel::parent(const QModelIndex&) const { return {}; }
+QModelIndex DataGridModel::parent(const QModelIndex&) const {
+    return {};
+}
 
 QModelIndex DataGridModel::sibling(int row, int column, const QModelIndex& idx) const {
     return idx.isValid() ? index(row, column) : QModelIndex();
@@ -283,14 +291,15 @@ QVariant DataGridModel::data(const QModelIndex& idx, int role) const {
     }
     const QModelIndex src = mapToSource(idx);
     if (role == Qt::TextAlignmentRole) {
+        // Plain ints, as item views of this Qt read the role.
         if (c.alignment != Qt::Alignment())
-            return QVariant::fromValue(c.alignment & Qt::AlignVertical_Mask ? c.alignment
-                                                                            : c.alignment | Qt::AlignVCenter);
+            return int(c.alignment & Qt::AlignVertical_Mask ? c.alignment : c.alignment | Qt::AlignVCenter);
         const QVariant own = src.isValid() ? src.data(role) : QVariant();
         if (own.isValid())
             return own;
-        const bool numeric = isNumericColumn(idx.column()) || (src.isValid() && isNumberType(src.data(Qt::EditRole)));
-        return QVariant::fromValue(Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft));
+        const bool numeric =
+            isNumericColumn(idx.column()) || (src.isValid() && isNumberType(src.data(Qt::EditRole)));
+        return int(Qt::AlignVCenter | (numeric ? Qt::AlignRight : Qt::AlignLeft));
     }
     if (!src.isValid())
         return {};
@@ -353,7 +362,7 @@ QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int
     case Qt::AccessibleTextRole:
         return m_columns.at(section).shownTitle();
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+        return int(Qt::AlignCenter);
     default:
         return {};
     }
@@ -385,9 +394,13 @@ void DataGridModel::fetchMore(const QModelIndex& parent) {
         sourceModel()->fetchMore({});
 }
 
-QSize DataGridModel::span(const QModelIndex&) const { return QSize(1, 1); }
+QSize DataGridModel::span(const QModelIndex&) const {
+    return QSize(1, 1);
+}
 
-QModelIndex DataGridModel::buddy(const QModelIndex& idx) const { return idx; }
+QModelIndex DataGridModel::buddy(const QModelIndex& idx) const {
+    return idx;
+}
 
 void DataGridModel::sort(int column, Qt::SortOrder order) {
     const int sc = sourceColumn(column);
@@ -437,7 +450,8 @@ void DataGridModel::onLayoutAboutToBeChanged(const QList<QPersistentModelIndex>&
     }
 }
 
-void DataGridModel::onLayoutChanged(const QList<QPersistentModelIndex>&, QAbstractItemModel::LayoutChangeHint hint) {
+void DataGridModel::onLayoutChanged(const QList<QPersistentModelIndex>&,
+                                    QAbstractItemModel::LayoutChangeHint hint) {
     if (!m_inLayoutChange)
         return;
     m_inLayoutChange = false;

@@ -75,7 +75,8 @@ private:
     void onHeaderDataChanged(Qt::Orientation orientation, int first, int last);
     void onLayoutAboutToBeChanged(const QList<QPersistentModelIndex>& parents,
                                   QAbstractItemModel::LayoutChangeHint hint);
-    void onLayoutChanged(const QList<QPersistentModelIndex>& parents, QAbstractItemModel::LayoutChangeHint hint);
+    void onLayoutChanged(const QList<QPersistentModelIndex>& parents,
+                         QAbstractItemModel::LayoutChangeHint hint);
 
     QList<DataGridColumn> m_columns;
     QList<int> m_sourceColumns;

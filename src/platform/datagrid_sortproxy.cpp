@@ -31,7 +31,7 @@ SortKey keyOf(const QVariant& v) {
     }
     if (type == QMetaType::QDate || type == QMetaType::QDateTime || type == QMetaType::QTime) {
         k.kind = Kind::Date;
-        k.date = type == QMetaType::QDate ? v.toDate().startOfDay()
+        k.date = type == QMetaType::QDate   ? v.toDate().startOfDay()
                  : type == QMetaType::QTime ? QDateTime(QDate(2000, 1, 1), v.toTime())
                                             : v.toDateTime();
         return k;

@@ -2,13 +2,78 @@
 
 #include "platform/datagrid_delegate.h"
 
+#include <QHeaderView>
 #include <QKeyEvent>
 
 DataGridView::DataGridView(QWidget* parent) : QTableView(parent) {}
 
-void DataGridView::setNavigation(std::function<bool()> next, std::function<bool()> previous) {
-    m_next = std::move(next);
-    m_previous = std::move(previous);
+bool DataGridView::mayEnter(int row, int column) const {
+    if (horizontalHeader()->isSectionHidden(column))
+        return false;
+    return !m_skipReadOnly || (model()->index(row, column).flags() & Qt::ItemIsEditable);
+}
+
+int DataGridView::firstColumn(int row, bool fromEnd) const {
+    const QHeaderView* h = horizontalHeader();
+    const int count = h->count();
+    for (int i = 0; i < count; ++i) {
+        const int logical = h->logicalIndex(fromEnd ? count - 1 - i : i);
+        if (mayEnter(row, logical))
+            return logical;
+    }
+    return -1;
+}
+
+void DataGridView::setCurrentCell(int row, int column) {
+    const QModelIndex index = model() ? model()->index(row, column) : QModelIndex();
+    if (!index.isValid())
+        return;
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+bool DataGridView::moveToNextCell() {
+    if (!model())
+        return false;
+    const QModelIndex current = currentIndex();
+    const QHeaderView* h = horizontalHeader();
+    if (current.isValid()) {
+        for (int v = h->visualIndex(current.column()) + 1; v < h->count(); ++v) {
+            if (mayEnter(current.row(), h->logicalIndex(v))) {
+                setCurrentCell(current.row(), h->logicalIndex(v));
+                return true;
+            }
+        }
+    }
+    const int nextRow = current.isValid() ? current.row() + 1 : 0;
+    if (nextRow >= model()->rowCount() && model()->canFetchMore({}))
+        model()->fetchMore({});
+    if (nextRow < model()->rowCount()) {
+        const int column = firstColumn(nextRow, false);
+        if (column < 0)
+            return false;
+        setCurrentCell(nextRow, column);
+        return true;
+    }
+    return m_atLastCell && m_atLastCell();
+}
+
+bool DataGridView::moveToPreviousCell() {
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return false;
+    const QHeaderView* h = horizontalHeader();
+    for (int v = h->visualIndex(current.column()) - 1; v >= 0; --v) {
+        if (mayEnter(current.row(), h->logicalIndex(v))) {
+            setCurrentCell(current.row(), h->logicalIndex(v));
+            return true;
+        }
+    }
+    const int column = current.row() > 0 ? firstColumn(current.row() - 1, true) : -1;
+    if (column < 0)
+        return false;
+    setCurrentCell(current.row() - 1, column);
+    return true;
 }
 
 bool DataGridView::event(QEvent* event) {
@@ -34,8 +99,8 @@ void DataGridView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (m_enterMovesNext && plain && m_next) {
-            m_next();
+        if (m_enterMovesNext && plain) {
+            moveToNextCell();
             event->accept();
             return;
         }
@@ -45,17 +110,15 @@ void DataGridView::keyPressEvent(QKeyEvent* event) {
         const bool forward = event->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
         // Ctrl+Tab, and Tab past the last cell, leave the grid, so the keyboard is never trapped.
         const bool withinGrid = !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
-        bool moved = false;
-        if (withinGrid && (forward ? m_next : m_previous))
-            moved = forward ? m_next() : m_previous();
+        const bool moved = withinGrid && (forward ? moveToNextCell() : moveToPreviousCell());
         if (!moved)
             QWidget::focusNextPrevChild(forward);
         event->accept();
         return;
     }
     default:
-        if (m_parenMovesNext && m_next && DataGridDelegate::isParenKey(event)) {
-            m_next();
+        if (m_parenMovesNext && DataGridDelegate::isParenKey(event)) {
+            moveToNextCell();
             event->accept();
             return;
         }
@@ -70,7 +133,8 @@ void DataGridView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHi
         return;
     }
     QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
-    const auto& move = hint == QAbstractItemDelegate::EditNextItem ? m_next : m_previous;
-    if (move)
-        move();
+    if (hint == QAbstractItemDelegate::EditNextItem)
+        moveToNextCell();
+    else
+        moveToPreviousCell();
 }

@@ -4,19 +4,27 @@
 
 #include <functional>
 
-// The table inside a DataGrid. It turns Enter, Tab, Shift+Tab and (when enabled) "(" into moves
-// to the next or previous cell, both while a cell is being edited and while it is not; where to
-// move is the grid's business, asked through the two functions.
+// The table inside a DataGrid, and where its keys lead. Enter, Tab and (when enabled) "(" move
+// to the next visible column in the user's column order and then to the first column of the
+// next row, both while a cell is edited and while it is not; Shift+Tab moves back. Past the
+// last cell the grid is asked (it may append a row); Tab that cannot move leaves the grid.
 class DataGridView : public QTableView {
     Q_OBJECT
 
 public:
     explicit DataGridView(QWidget* parent = nullptr);
 
-    // Each returns whether the current cell moved.
-    void setNavigation(std::function<bool()> next, std::function<bool()> previous);
+    // Called past the last cell; returns whether the cursor moved (into a new row).
+    void setAtLastCell(std::function<bool()> atLastCell) { m_atLastCell = std::move(atLastCell); }
     void setEnterMovesNext(bool on) { m_enterMovesNext = on; }
     void setParenMovesNext(bool on) { m_parenMovesNext = on; }
+    void setSkipReadOnlyColumns(bool on) { m_skipReadOnly = on; }
+
+    bool moveToNextCell();
+    bool moveToPreviousCell();
+    // The first (or last) column of a row the cursor may go to, in visual order; -1 if none.
+    int firstColumn(int row, bool fromEnd) const;
+    void setCurrentCell(int row, int column);
 
 protected:
     bool event(QEvent* event) override;
@@ -24,8 +32,10 @@ protected:
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
-    std::function<bool()> m_next;
-    std::function<bool()> m_previous;
+    bool mayEnter(int row, int column) const;
+
+    std::function<bool()> m_atLastCell;
     bool m_enterMovesNext = true;
     bool m_parenMovesNext = false;
+    bool m_skipReadOnly = false;
 };

@@ -17,7 +17,9 @@ constexpr int kMaxRowHeight = 500;
 constexpr int kMaxRowLines = 50;
 constexpr int kMaxDropDownRows = 200;
 
-QString keyOf(const QString& gridName, const QString& name) { return gridName + QLatin1Char('.') + name; }
+QString keyOf(const QString& gridName, const QString& name) {
+    return gridName + QLatin1Char('.') + name;
+}
 
 // Parses exactly `count` comma-separated integers; anything else is damage.
 std::optional<std::vector<int>> parseInts(const QString& text, int count) {
@@ -36,7 +38,9 @@ std::optional<std::vector<int>> parseInts(const QString& text, int count) {
     return out;
 }
 
-bool inRange(int v, int lo, int hi) { return v >= lo && v <= hi; }
+bool inRange(int v, int lo, int hi) {
+    return v >= lo && v <= hi;
+}
 
 std::optional<ColumnLayout> parseColumn(const QString& text, const ColumnLayout& designed, int columnCount) {
     const auto v = parseInts(text, 7);

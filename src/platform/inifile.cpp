@@ -43,7 +43,9 @@ QString oneLine(QString s) {
 
 IniFile::IniFile(QString path) : m_path(std::move(path)) {}
 
-QString IniFile::normalizedSection(const QString& section) { return section.trimmed().toLower(); }
+QString IniFile::normalizedSection(const QString& section) {
+    return section.trimmed().toLower();
+}
 
 const IniFile::Section* IniFile::findSection(const QString& section) const {
     const QString name = normalizedSection(section);
@@ -192,11 +194,15 @@ QStringList IniFile::sections() const {
     return out;
 }
 
-bool IniFile::hasSection(const QString& section) const { return findSection(section) != nullptr; }
+bool IniFile::hasSection(const QString& section) const {
+    return findSection(section) != nullptr;
+}
 
 void IniFile::eraseSection(const QString& section) {
     const QString name = normalizedSection(section);
     m_sections.removeIf([&name](const Section& s) { return s.name == name; });
 }
 
-void IniFile::clear() { m_sections.clear(); }
+void IniFile::clear() {
+    m_sections.clear();
+}

@@ -61,7 +61,9 @@ inline DataGridColumn column(const QString& field, const QString& title = {}, in
     return c;
 }
 
-inline QHeaderView* header(const DataGrid& grid) { return grid.view()->horizontalHeader(); }
+inline QHeaderView* header(const DataGrid& grid) {
+    return grid.view()->horizontalHeader();
+}
 
 // Clicks a column title as the user does.
 inline void clickTitle(DataGrid& grid, const QString& field) {

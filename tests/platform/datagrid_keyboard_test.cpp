@@ -20,8 +20,9 @@ namespace {
 class GridKeys : public ::testing::Test {
 protected:
     void SetUp() override {
-        model.setHorizontalHeaderLabels(
-            {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("规格"), QStringLiteral("数量"), QStringLiteral("单价")});
+        model.setHorizontalHeaderLabels({QStringLiteral("编号"), QStringLiteral("名称"),
+                                         QStringLiteral("规格"), QStringLiteral("数量"),
+                                         QStringLiteral("单价")});
         for (int r = 0; r < 3; ++r) {
             model.setData(model.index(r, 0), r + 1);
             model.setData(model.index(r, 1), QStringLiteral("商品%1").arg(r + 1));
@@ -33,8 +34,8 @@ protected:
         DataGridColumn spec = column(QStringLiteral("规格"), {}, 60);
         spec.visible = false;
         grid.setObjectName(QStringLiteral("hgrid"));
-        grid.setColumns({id, column(QStringLiteral("名称"), {}, 100), spec, column(QStringLiteral("数量"), {}, 60),
-                         column(QStringLiteral("单价"), {}, 60)});
+        grid.setColumns({id, column(QStringLiteral("名称"), {}, 100), spec,
+                         column(QStringLiteral("数量"), {}, 60), column(QStringLiteral("单价"), {}, 60)});
         grid.setSourceModel(&model);
         grid.resize(500, 250);
         grid.show();
@@ -81,8 +82,8 @@ TEST_F(GridKeys, EnterTabAndParenMoveAcrossVisibleColumnsAndOnToTheNextRow) {
             press(k.key, k.modifiers);
             visited << currentCell(grid);
         }
-        EXPECT_EQ(visited, (QStringList{QStringLiteral("0:名称"), QStringLiteral("0:数量"), QStringLiteral("0:单价"),
-                                        QStringLiteral("1:编号")}));
+        EXPECT_EQ(visited, (QStringList{QStringLiteral("0:名称"), QStringLiteral("0:数量"),
+                                        QStringLiteral("0:单价"), QStringLiteral("1:编号")}));
         EXPECT_EQ(editor(), nullptr);
 
         // The last cell of the last row stays put when no row may be added.
@@ -102,7 +103,8 @@ TEST_F(GridKeys, MovesFollowTheUsersColumnOrderAndCanSkipReadOnlyColumns) {
         press(Qt::Key_Return);
         visited << currentCell(grid);
     }
-    EXPECT_EQ(visited, (QStringList{QStringLiteral("0:名称"), QStringLiteral("0:数量"), QStringLiteral("1:单价")}));
+    EXPECT_EQ(visited,
+              (QStringList{QStringLiteral("0:名称"), QStringLiteral("0:数量"), QStringLiteral("1:单价")}));
 
     // Shift+Tab walks back the same way.
     press(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -161,7 +163,8 @@ TEST_F(GridKeys, ParenTypesIntoTheCellUnlessItMoves) {
 }
 
 TEST_F(GridKeys, APickListEditsThroughAnEditableDropDown) {
-    grid.setColumnPickList(QStringLiteral("名称"), {QStringLiteral("螺丝"), QStringLiteral("螺母"), QStringLiteral("垫片")});
+    grid.setColumnPickList(QStringLiteral("名称"),
+                           {QStringLiteral("螺丝"), QStringLiteral("螺母"), QStringLiteral("垫片")});
     grid.setCurrentCell(0, QStringLiteral("名称"));
     press(Qt::Key_F2);
     auto* combo = qobject_cast<QComboBox*>(editor());
@@ -267,10 +270,9 @@ TEST(DataGridEditing, TypedNumbersAreRead) {
         bool ok;
         double value;
     } cases[] = {
-        {"12.5", true, 12.5},          {" 7 ", true, 7},         {"-0.25", true, -0.25},
-        {"１２．５", true, 12.5},      {"1,234.5", true, 1234.5}, {"1，000", true, 1000},
-        {"abc", false, 0},             {"", false, 0},           {"1e400", false, 0},
-        {"12。5", true, 12.5},
+        {"12.5", true, 12.5},      {" 7 ", true, 7},       {"-0.25", true, -0.25}, {"１２．５", true, 12.5},
+        {"1,234.5", true, 1234.5}, {"1，000", true, 1000}, {"abc", false, 0},      {"", false, 0},
+        {"1e400", false, 0},       {"12。5", true, 12.5},
     };
     for (const auto& c : cases) {
         double d = -1;

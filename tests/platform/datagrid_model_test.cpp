@@ -64,7 +64,8 @@ TEST(DataGridModelChecks, StaysConsistentThroughEveryKindOfSourceChange) {
     model.setColumns({readOnlyName, qty, column(QStringLiteral("备注"))}); // 备注 is not in the source
     model.setSourceModel(source);
     model.setRowColorFunction([source](int row) {
-        return source->index(row, 2).data().toString() == QStringLiteral("作废") ? QColor(Qt::gray) : QColor();
+        return source->index(row, 2).data().toString() == QStringLiteral("作废") ? QColor(Qt::gray)
+                                                                                 : QColor();
     });
     QAbstractItemModelTester tester(&model, kWarn);
     DataGridSortProxy sorted;
@@ -124,7 +125,8 @@ TEST(DataGridModelChecks, AGridOverAQueryStaysConsistentWhileSortedAndRequeried)
     MemoryDb db;
     db.exec(QStringLiteral("CREATE TABLE t (名称 TEXT, 数量 REAL)"));
     for (int i = 0; i < 40; ++i)
-        db.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {QStringLiteral("品%1").arg(i), (i * 37) % 101});
+        db.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"),
+                {QStringLiteral("品%1").arg(i), (i * 37) % 101});
     QSqlQueryModel query;
     query.setQuery(QStringLiteral("SELECT * FROM t"), db.db());
 
@@ -156,7 +158,8 @@ TEST(DataGridModelChecks, SortingAQuerySortsAllItsRowsNotTheFirstBatch) {
     db.exec(QStringLiteral("CREATE TABLE t (名称 TEXT, 数量 REAL)"));
     db.db().transaction();
     for (int i = 0; i < 600; ++i)
-        db.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {QStringLiteral("品%1").arg(i), (i * 37) % 101});
+        db.exec(QStringLiteral("INSERT INTO t VALUES (?, ?)"),
+                {QStringLiteral("品%1").arg(i), (i * 37) % 101});
     db.db().commit();
     QSqlQueryModel query;
     query.setQuery(QStringLiteral("SELECT * FROM t ORDER BY 数量"), db.db());
@@ -203,7 +206,8 @@ TEST(DataGridModelDisplay, NumbersShowWithTheColumnsDecimalsAndNeverInExponentFo
         model.setColumns({amount});
         model.setSourceModel(&source);
         EXPECT_EQ(model.index(0, 0).data(), c.shown) << c.value.toString().toStdString() << " " << c.decimals;
-        EXPECT_EQ(model.index(0, 0).data(Qt::EditRole), source.index(0, 0).data(Qt::EditRole)); // edits see the raw value
+        EXPECT_EQ(model.index(0, 0).data(Qt::EditRole),
+                  source.index(0, 0).data(Qt::EditRole)); // edits see the raw value
     }
 }
 
@@ -217,7 +221,8 @@ TEST(DataGridModelDisplay, NumbersLineUpRightAndTextLeft) {
     model.setColumns({centred, column(QStringLiteral("数量"))});
     model.setSourceModel(&source);
     auto horizontal = [&](int c) {
-        return model.index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask;
+        return Qt::Alignment(model.index(0, c).data(Qt::TextAlignmentRole).toInt()) &
+               Qt::AlignHorizontal_Mask;
     };
     EXPECT_EQ(horizontal(0), Qt::AlignLeft);
     EXPECT_EQ(horizontal(1), Qt::AlignRight);
@@ -228,10 +233,17 @@ TEST(DataGridModelDisplay, NumbersLineUpRightAndTextLeft) {
 
 TEST(DataGridSorting, MixedColumnsOrderEmptyThenNumbersThenDatesThenText) {
     const QList<QVariant> expected = {
-        QVariant(),         QStringLiteral("  "),          -3,
-        QStringLiteral("2"), 2.5,                          QStringLiteral("10"),
-        qlonglong(11),      QDate(2024, 1, 2),             QDate(2025, 1, 1),
-        QStringLiteral("apple"), QStringLiteral("banana"),
+        QVariant(),
+        QStringLiteral("  "),
+        -3,
+        QStringLiteral("2"),
+        2.5,
+        QStringLiteral("10"),
+        qlonglong(11),
+        QDate(2024, 1, 2),
+        QDate(2025, 1, 1),
+        QStringLiteral("apple"),
+        QStringLiteral("banana"),
     };
     QList<QVariant> shuffled = expected;
     std::reverse(shuffled.begin(), shuffled.end());

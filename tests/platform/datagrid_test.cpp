@@ -21,7 +21,8 @@ namespace {
 class GridOverQuery : public ::testing::Test {
 protected:
     void SetUp() override {
-        db.exec(QStringLiteral("CREATE TABLE 明细 (编号 INTEGER, 名称 TEXT, 货号 TEXT, 数量 REAL, 金额 REAL)"));
+        db.exec(
+            QStringLiteral("CREATE TABLE 明细 (编号 INTEGER, 名称 TEXT, 货号 TEXT, 数量 REAL, 金额 REAL)"));
         const QVariantList rows[] = {
             {1, QStringLiteral("螺丝"), QStringLiteral("10"), 10.0, 1.5},
             {2, QStringLiteral("螺母"), QStringLiteral("9"), QVariant(), 2.25},
@@ -30,7 +31,8 @@ protected:
         };
         for (const QVariantList& r : rows)
             db.exec(QStringLiteral("INSERT INTO 明细 VALUES (?, ?, ?, ?, ?)"), r);
-        model.setQuery(QStringLiteral("SELECT 金额, 名称, 编号, 数量, 货号 FROM 明细 ORDER BY 编号"), db.db());
+        model.setQuery(QStringLiteral("SELECT 金额, 名称, 编号, 数量, 货号 FROM 明细 ORDER BY 编号"),
+                       db.db());
         ASSERT_FALSE(model.lastError().isValid()) << model.lastError().text().toStdString();
     }
 
@@ -40,17 +42,19 @@ protected:
 
 TEST_F(GridOverQuery, ColumnsFollowTheirFieldNamesNotTheQueryOrder) {
     DataGrid grid(QStringLiteral("hgrid"));
-    grid.setColumns({column(QStringLiteral("编号")), column(QStringLiteral("名称"), QStringLiteral("商品名称")),
+    grid.setColumns({column(QStringLiteral("编号")),
+                     column(QStringLiteral("名称"), QStringLiteral("商品名称")),
                      column(QStringLiteral("数量"), QStringLiteral("数量")), column(QStringLiteral("备注"))});
     grid.setSourceModel(&model);
 
     EXPECT_EQ(grid.view()->objectName(), QStringLiteral("hgrid_view"));
-    EXPECT_EQ(grid.columnFields(), (QStringList{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("数量"),
-                                                QStringLiteral("备注")}));
+    EXPECT_EQ(grid.columnFields(), (QStringList{QStringLiteral("编号"), QStringLiteral("名称"),
+                                                QStringLiteral("数量"), QStringLiteral("备注")}));
     EXPECT_EQ(grid.view()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("商品名称"));
     EXPECT_EQ(grid.titleOf(QStringLiteral("编号")), QStringLiteral("编号")); // no title: the field name
     EXPECT_EQ(shown(grid, QStringLiteral("名称")),
-              (QStringList{QStringLiteral("螺丝"), QStringLiteral("螺母"), QStringLiteral("垫片"), QStringLiteral("弹簧")}));
+              (QStringList{QStringLiteral("螺丝"), QStringLiteral("螺母"), QStringLiteral("垫片"),
+                           QStringLiteral("弹簧")}));
     EXPECT_EQ(shown(grid, QStringLiteral("数量")),
               (QStringList{QStringLiteral("10"), QString(), QStringLiteral("100"), QStringLiteral("9")}));
 
@@ -85,7 +89,8 @@ TEST(DataGridBinding, NonSqlModelsBindByHeaderText) {
 
 TEST_F(GridOverQuery, TitleClicksSortUpThenDownAndShowTheMark) {
     DataGrid grid(QStringLiteral("hgrid"));
-    grid.setColumns({column(QStringLiteral("名称")), column(QStringLiteral("数量")), column(QStringLiteral("货号"))});
+    grid.setColumns(
+        {column(QStringLiteral("名称")), column(QStringLiteral("数量")), column(QStringLiteral("货号"))});
     grid.setSourceModel(&model);
     grid.resize(500, 300);
     grid.show();
@@ -242,10 +247,14 @@ TEST(DataGridFooterSums, FixedPointReadingAndWriting) {
         QVariant value;
         qint64 units;
     } reads[] = {
-        {QVariant(), 0},        {QVariant(QMetaType::fromType<double>()), 0},
-        {0.1, 1000},            {-2.675, -26750},
-        {QStringLiteral(" 1.5 "), 15000}, {QStringLiteral("abc"), 0},
-        {qlonglong(3), 30000},  {1e300, 0},
+        {QVariant(), 0},
+        {QVariant(QMetaType::fromType<double>()), 0},
+        {0.1, 1000},
+        {-2.675, -26750},
+        {QStringLiteral(" 1.5 "), 15000},
+        {QStringLiteral("abc"), 0},
+        {qlonglong(3), 30000},
+        {1e300, 0},
         {std::nan(""), 0},
     };
     for (const auto& r : reads)
@@ -256,9 +265,9 @@ TEST(DataGridFooterSums, FixedPointReadingAndWriting) {
         int decimals;
         const char* text;
     } writes[] = {
-        {1500000, 2, "150.00"},   {12350, 2, "1.24"},   {-12350, 2, "-1.24"}, {-5, 2, "0.00"},
-        {12345, -1, "1.2345"},    {10000, -1, "1"},     {12000, -1, "1.2"},   {1, 6, "0.000100"},
-        {99995, 0, "10"},         {-10000, 0, "-1"},
+        {1500000, 2, "150.00"}, {12350, 2, "1.24"}, {-12350, 2, "-1.24"}, {-5, 2, "0.00"},
+        {12345, -1, "1.2345"},  {10000, -1, "1"},   {12000, -1, "1.2"},   {1, 6, "0.000100"},
+        {99995, 0, "10"},       {-10000, 0, "-1"},
     };
     for (const auto& w : writes)
         EXPECT_EQ(DataGridFooter::formatUnits(w.units, w.decimals), QString::fromLatin1(w.text)) << w.units;
@@ -352,7 +361,8 @@ TEST_F(GridOverQuery, TheUsersLayoutSurvivesTheFileAndGridsShareASection) {
     const QString path = QDir(dir.path()).filePath(QStringLiteral("kvjxc.ini"));
     const QList<DataGridColumn> design = {column(QStringLiteral("编号"), {}, 60),
                                           column(QStringLiteral("名称"), QStringLiteral("商品名称"), 160),
-                                          column(QStringLiteral("数量"), {}, 80), column(QStringLiteral("金额"), {}, 90)};
+                                          column(QStringLiteral("数量"), {}, 80),
+                                          column(QStringLiteral("金额"), {}, 90)};
     {
         DataGrid cp(QStringLiteral("cpgrid"));
         DataGrid sp(QStringLiteral("spgrid"));
@@ -385,8 +395,8 @@ TEST_F(GridOverQuery, TheUsersLayoutSurvivesTheFileAndGridsShareASection) {
         g->setSourceModel(&model);
         ASSERT_TRUE(g->restoreLayout(ini, QStringLiteral("cp")));
     }
-    EXPECT_EQ(cp.columnFields(), (QStringList{QStringLiteral("金额"), QStringLiteral("编号"), QStringLiteral("名称"),
-                                              QStringLiteral("数量")}));
+    EXPECT_EQ(cp.columnFields(), (QStringList{QStringLiteral("金额"), QStringLiteral("编号"),
+                                              QStringLiteral("名称"), QStringLiteral("数量")}));
     EXPECT_EQ(cp.columnWidth(QStringLiteral("名称")), 222);
     EXPECT_EQ(header(cp)->sectionSize(1), 222);
     EXPECT_FALSE(cp.isColumnVisible(QStringLiteral("编号")));
@@ -397,8 +407,8 @@ TEST_F(GridOverQuery, TheUsersLayoutSurvivesTheFileAndGridsShareASection) {
     EXPECT_EQ(shown(cp, QStringLiteral("数量")).first(), QStringLiteral("100"));
     EXPECT_EQ(cp.rowHeight(), 30);
 
-    EXPECT_EQ(sp.columnFields(), (QStringList{QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("数量"),
-                                              QStringLiteral("金额")}));
+    EXPECT_EQ(sp.columnFields(), (QStringList{QStringLiteral("编号"), QStringLiteral("名称"),
+                                              QStringLiteral("数量"), QStringLiteral("金额")}));
     EXPECT_EQ(sp.columnWidth(QStringLiteral("名称")), 111);
     EXPECT_TRUE(sp.isColumnVisible(QStringLiteral("编号")));
     EXPECT_TRUE(sp.sortField().isEmpty());
@@ -444,7 +454,9 @@ TEST_F(GridOverQuery, CurrentRowSelectionAndDoubleClickSpeakInSourceRows) {
     QSignalSpy doubles(&grid, &DataGrid::doubleClicked);
 
     QTableView* v = grid.view();
-    auto cellCentre = [v](int viewRow, int column) { return v->visualRect(v->model()->index(viewRow, column)).center(); };
+    auto cellCentre = [v](int viewRow, int column) {
+        return v->visualRect(v->model()->index(viewRow, column)).center();
+    };
     QTest::mouseClick(v->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(0, 0));
     EXPECT_EQ(grid.currentSourceRow(), 2);
     ASSERT_FALSE(current.isEmpty());

@@ -33,8 +33,9 @@ const ColumnLayout& col(const GridLayout& g, const QString& field) {
 }
 
 bool sameColumn(const ColumnLayout& a, const ColumnLayout& b) {
-    return a.field == b.field && a.position == b.position && a.width == b.width && a.sortMarker == b.sortMarker &&
-           a.visible == b.visible && a.dropDownRows == b.dropDownRows && a.dropDownWidth == b.dropDownWidth;
+    return a.field == b.field && a.position == b.position && a.width == b.width &&
+           a.sortMarker == b.sortMarker && a.visible == b.visible && a.dropDownRows == b.dropDownRows &&
+           a.dropDownWidth == b.dropDownWidth;
 }
 
 bool sameLayout(const GridLayout& a, const GridLayout& b) {
@@ -77,14 +78,15 @@ TEST_F(GridLayoutTest, ChangedWidthOrderVisibilityAndSortSurviveTheFile) {
     }
     IniFile ini(iniPath());
     ASSERT_TRUE(ini.load());
-    EXPECT_EQ(ini.value(QStringLiteral("h"), QStringLiteral("hgrid.数量")), QStringLiteral("1,155,0,1,0,0,0"));
+    EXPECT_EQ(ini.value(QStringLiteral("h"), QStringLiteral("hgrid.数量")),
+              QStringLiteral("1,155,0,1,0,0,0"));
     EXPECT_EQ(ini.value(QStringLiteral("h"), QStringLiteral("hgrid.(Default)")), QStringLiteral("30,2"));
 
     GridLayout restored = designed(QStringLiteral("hgrid"));
     ASSERT_TRUE(restoreGridLayout(ini, QStringLiteral("h"), restored));
     EXPECT_TRUE(sameLayout(restored, changed));
-    EXPECT_EQ(order(restored), (QStringList{QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("单价"),
-                                            QStringLiteral("编号")}));
+    EXPECT_EQ(order(restored), (QStringList{QStringLiteral("名称"), QStringLiteral("数量"),
+                                            QStringLiteral("单价"), QStringLiteral("编号")}));
 }
 
 TEST_F(GridLayoutTest, TwoGridsInOneSectionKeepTheirOwnKeys) {
@@ -197,14 +199,15 @@ TEST_F(GridLayoutTest, RecordedPositionsReorderOnlyTheColumnsThatHaveKeys) {
     for (int i = 3; i < grown.columns.size(); ++i)
         grown.columns[i].position = i;
     ASSERT_TRUE(restoreGridLayout(reversed, QStringLiteral("h"), grown));
-    EXPECT_EQ(order(grown), (QStringList{QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("规格"),
-                                         QStringLiteral("名称"), QStringLiteral("编号")}));
+    EXPECT_EQ(order(grown),
+              (QStringList{QStringLiteral("单价"), QStringLiteral("数量"), QStringLiteral("规格"),
+                           QStringLiteral("名称"), QStringLiteral("编号")}));
 }
 
 TEST_F(GridLayoutTest, DuplicatePositionsStillGiveEveryColumnItsOwnPlace) {
     IniFile ini(iniPath());
-    for (const QString& field : {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("数量"),
-                                 QStringLiteral("单价")})
+    for (const QString& field :
+         {QStringLiteral("编号"), QStringLiteral("名称"), QStringLiteral("数量"), QStringLiteral("单价")})
         ini.setValue(QStringLiteral("h"), QStringLiteral("hgrid.") + field, QStringLiteral("0,70,0,1,0,0,0"));
     GridLayout g = designed(QStringLiteral("hgrid"));
     ASSERT_TRUE(restoreGridLayout(ini, QStringLiteral("h"), g));

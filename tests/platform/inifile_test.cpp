@@ -33,7 +33,8 @@ TEST_F(IniFileTest, ChineseKeysAndValuesRoundTripReadablyAndInOrder) {
     ini.setValue(QStringLiteral("h"), QStringLiteral("hgrid.数量"), QStringLiteral("2,80,0,1,0,0,0"));
     ini.setValue(QStringLiteral("h"), QStringLiteral("hgrid.商品名称"), QStringLiteral("宋体 小五"));
     ini.setValue(QStringLiteral("h"), QStringLiteral("hgrid.单价"), QStringLiteral("1"));
-    ini.setValue(QStringLiteral("h"), QStringLiteral("hgrid.数量"), QStringLiteral("3,90,0,1,0,0,0")); // keeps its place
+    ini.setValue(QStringLiteral("h"), QStringLiteral("hgrid.数量"),
+                 QStringLiteral("3,90,0,1,0,0,0")); // keeps its place
     ini.setValue(QStringLiteral("打印"), QStringLiteral("纸张"), QStringLiteral("A4"));
     ASSERT_TRUE(ini.save());
 
@@ -46,11 +47,15 @@ TEST_F(IniFileTest, ChineseKeysAndValuesRoundTripReadablyAndInOrder) {
     ASSERT_TRUE(again.load());
     EXPECT_EQ(again.sections(), (QStringList{QStringLiteral("h"), QStringLiteral("打印")}));
     EXPECT_EQ(again.keys(QStringLiteral("h")),
-              (QStringList{QStringLiteral("hgrid.数量"), QStringLiteral("hgrid.商品名称"), QStringLiteral("hgrid.单价")}));
-    EXPECT_EQ(again.value(QStringLiteral("h"), QStringLiteral("hgrid.数量")), QStringLiteral("3,90,0,1,0,0,0"));
-    EXPECT_EQ(again.value(QStringLiteral("h"), QStringLiteral("hgrid.商品名称")), QStringLiteral("宋体 小五"));
+              (QStringList{QStringLiteral("hgrid.数量"), QStringLiteral("hgrid.商品名称"),
+                           QStringLiteral("hgrid.单价")}));
+    EXPECT_EQ(again.value(QStringLiteral("h"), QStringLiteral("hgrid.数量")),
+              QStringLiteral("3,90,0,1,0,0,0"));
+    EXPECT_EQ(again.value(QStringLiteral("h"), QStringLiteral("hgrid.商品名称")),
+              QStringLiteral("宋体 小五"));
     EXPECT_EQ(again.value(QStringLiteral("打印"), QStringLiteral("纸张")), QStringLiteral("A4"));
-    EXPECT_EQ(again.value(QStringLiteral("打印"), QStringLiteral("没有"), QStringLiteral("缺省")), QStringLiteral("缺省"));
+    EXPECT_EQ(again.value(QStringLiteral("打印"), QStringLiteral("没有"), QStringLiteral("缺省")),
+              QStringLiteral("缺省"));
 }
 
 TEST_F(IniFileTest, SectionsIgnoreCaseAndKeysDoNot) {
@@ -67,7 +72,8 @@ TEST_F(IniFileTest, SectionsIgnoreCaseAndKeysDoNot) {
 
     ini.setValue(QStringLiteral("cP"), QStringLiteral("spgrid.x"), QStringLiteral("2"));
     EXPECT_EQ(ini.sections().size(), 2);
-    EXPECT_EQ(ini.keys(QStringLiteral("cp")), (QStringList{QStringLiteral("cpgrid.x"), QStringLiteral("spgrid.x")}));
+    EXPECT_EQ(ini.keys(QStringLiteral("cp")),
+              (QStringList{QStringLiteral("cpgrid.x"), QStringLiteral("spgrid.x")}));
 }
 
 TEST_F(IniFileTest, AMissingFileIsEmptyAndSavingCreatesItsFolder) {
@@ -96,7 +102,7 @@ TEST_F(IniFileTest, LoadingReplacesWhatWasHeld) {
 
 TEST_F(IniFileTest, ADamagedFileLoadsWhatCanBeRead) {
     const QString path = pathOf(QStringLiteral("kvjxc.ini"));
-    QByteArray bytes = "\xEF\xBB\xBF"               // byte-order mark
+    QByteArray bytes = "\xEF\xBB\xBF" // byte-order mark
                        "orphan=before any section\r\n"
                        "[h]\r\n"
                        "hgrid.数量=2,80,0,1,0,0,0\r\n"
@@ -109,7 +115,7 @@ TEST_F(IniFileTest, ADamagedFileLoadsWhatCanBeRead) {
                        "junk=";
     static const char junk[] = "\x00\xFF\xFE\x80\x01\n\xC3\x28=\x9F\n";
     bytes += QByteArray(junk, sizeof junk - 1);
-    bytes += "[H]\n"                // a second "h" continues the first
+    bytes += "[H]\n" // a second "h" continues the first
              "hgrid.单价=1\n"
              "hgrid.数量=3,80,0,1,0,0,0\n"
              "[]\n"
@@ -118,8 +124,9 @@ TEST_F(IniFileTest, ADamagedFileLoadsWhatCanBeRead) {
 
     IniFile ini(path);
     ASSERT_TRUE(ini.load());
-    EXPECT_EQ(ini.keys(QStringLiteral("h")), (QStringList{QStringLiteral("hgrid.数量"), QStringLiteral("spaced key"),
-                                                           QStringLiteral("hgrid.单价")}));
+    EXPECT_EQ(ini.keys(QStringLiteral("h")),
+              (QStringList{QStringLiteral("hgrid.数量"), QStringLiteral("spaced key"),
+                           QStringLiteral("hgrid.单价")}));
     EXPECT_EQ(ini.value(QStringLiteral("h"), QStringLiteral("hgrid.数量")), QStringLiteral("3,80,0,1,0,0,0"));
     EXPECT_EQ(ini.value(QStringLiteral("h"), QStringLiteral("spaced key")), QStringLiteral("spaced value"));
     EXPECT_FALSE(ini.contains(QStringLiteral("h"), QStringLiteral("orphan")));
