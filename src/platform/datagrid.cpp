@@ -456,15 +456,21 @@ void DataGrid::setParenMovesNext(bool on) {
     m_delegate->setParenMovesNext(on);
 }
 
-void DataGrid::setSkipReadOnlyColumns(bool on) { m_view->setSkipReadOnlyColumns(on); }
+void DataGrid::setSkipReadOnlyColumns(bool on) {
+    m_view->setSkipReadOnlyColumns(on);
+}
 
 void DataGrid::setAppendOnLastRow(bool on) {
     m_appendOnLastRow = on;
 }
 
-bool DataGrid::moveToNextCell() { return m_view->moveToNextCell(); }
+bool DataGrid::moveToNextCell() {
+    return m_view->moveToNextCell();
+}
 
-bool DataGrid::moveToPreviousCell() { return m_view->moveToPreviousCell(); }
+bool DataGrid::moveToPreviousCell() {
+    return m_view->moveToPreviousCell();
+}
 
 // ---------------------------------------------------------------- layout
 

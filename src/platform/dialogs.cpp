@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -60,6 +61,22 @@ void error(const QString& caption, const QString& text, QWidget* parent) {
 
 bool ask(const QString& caption, const QString& text, QWidget* parent, Icon icon) {
     return show({icon, caption, text, true}, parent);
+}
+
+QString inputText(const QString& caption, const QString& prompt, const QString& initial, QWidget* parent) {
+    const Message m{Icon::Question, caption, prompt, true};
+    if (g_responder)
+        return g_responder->inputText(m, initial);
+    QInputDialog box(parent ? parent : QApplication::activeWindow());
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    box.setTextValue(initial);
+    box.setOkButtonText(QStringLiteral("确定"));
+    box.setCancelButtonText(QStringLiteral("取消"));
+    if (box.exec() != QDialog::Accepted)
+        return QString();
+    const QString text = box.textValue();
+    return text.isNull() ? QStringLiteral("") : text;
 }
 
 int showModal(QDialog* dialog) {

@@ -26,6 +26,8 @@ public:
     virtual bool respond(const Message& message) = 0;
     // Called instead of exec() for every modal dialog; returns the dialog's result code.
     virtual int showModal(QDialog* dialog) = 0;
+    // Called for every input box; returns the text typed, or a null string for Cancel.
+    virtual QString inputText(const Message& message, const QString& initial) = 0;
 };
 
 // Installs a responder (nullptr restores real message boxes).
@@ -36,6 +38,9 @@ void warn(const QString& caption, const QString& text, QWidget* parent = nullptr
 void error(const QString& caption, const QString& text, QWidget* parent = nullptr);
 // A Yes/No question; true when answered Yes. icon Warning gives the exclamation icon.
 bool ask(const QString& caption, const QString& text, QWidget* parent = nullptr, Icon icon = Icon::Question);
+// An input box with OK and Cancel; the text typed, or a null string when cancelled.
+QString inputText(const QString& caption, const QString& prompt, const QString& initial = QString(),
+                  QWidget* parent = nullptr);
 // Shows a dialog modally and returns its result code.
 int showModal(QDialog* dialog);
 

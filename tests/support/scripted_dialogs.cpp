@@ -27,3 +27,8 @@ int ScriptedDialogs::showModal(QDialog* dialog) {
     dialog->reject();
     return QDialog::Rejected;
 }
+
+QString ScriptedDialogs::inputText(const Dialogs::Message& message, const QString&) {
+    m_messages.append(message);
+    return m_inputs.isEmpty() ? QString() : m_inputs.takeFirst();
+}

@@ -13,6 +13,8 @@ public:
     ~ScriptedDialogs() override;
 
     void answerNext(bool yes) { m_answers.append(yes); }
+    // The next input box returns this text (a null string means Cancel).
+    void typeNext(const QString& text) { m_inputs.append(text); }
     // Called with each modal dialog; returns its result code. Default: reject.
     void onModal(std::function<int(QDialog*)> handler) { m_modal = std::move(handler); }
 
@@ -23,9 +25,11 @@ public:
 
     bool respond(const Dialogs::Message& message) override;
     int showModal(QDialog* dialog) override;
+    QString inputText(const Dialogs::Message& message, const QString& initial) override;
 
 private:
     QList<Dialogs::Message> m_messages;
     QList<bool> m_answers;
+    QList<QString> m_inputs;
     std::function<int(QDialog*)> m_modal;
 };
