@@ -1,10 +1,12 @@
 #include <QApplication>
+#include <QLocale>
 
 #include "app/application.h"
 #include "app/main_window.h"
 
 int main(int argc, char* argv[]) {
     QApplication qapp(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     QApplication::setApplicationName(QStringLiteral("trfp"));
     QApplication::setOrganizationName(QStringLiteral("Korvane"));
 

@@ -23,6 +23,12 @@
 #include "app/operating_mode.h"
 #include "app/rights.h"
 #include "app/start_page.h"
+#include "delivery/entry_page.h"
+#include "delivery/numbering.h"
+#include "masterdata/customer_tree_panel.h"
+#include "masterdata/customer_tree_widget.h"
+#include "masterdata/scust_form.h"
+#include "data/db.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "statistics/statistics_page.h"
@@ -60,13 +66,16 @@ MainWindow::MainWindow(AppContext& ctx, GridRegistry& grids, QWidget* parent)
     m_khpan->setAccessibleName(QStringLiteral("客户列表"));
     new QVBoxLayout(m_khpan);
     m_khpan->layout()->setContentsMargins(2, 2, 2, 2);
+    m_tree = new CustomerTreePanel(m_ctx.db, m_khpan);
+    m_khpan->layout()->addWidget(m_tree);
 
     m_pgc = new QTabWidget(m_splitter);
     m_pgc->setObjectName(QStringLiteral("pgc"));
     m_pgc->setStyleSheet(QStringLiteral("QTabBar::tab { width: 120px; height: 22px; }"));
     m_p1 = new StartPage(m_pgc);
+    m_p2 = new DeliveryEntryPage(m_ctx, m_pgc);
     m_p4 = new StatisticsPage(m_pgc);
-    m_pageWidgets = {m_p1, emptyPage(QStringLiteral("p2"), m_pgc), emptyPage(QStringLiteral("p3"), m_pgc), m_p4,
+    m_pageWidgets = {m_p1, m_p2, emptyPage(QStringLiteral("p3"), m_pgc), m_p4,
                      emptyPage(QStringLiteral("kddy"), m_pgc), emptyPage(QStringLiteral("p6"), m_pgc)};
     const QStringList captions = {QStringLiteral("软件功能"), QStringLiteral("打印送货单"), QStringLiteral("送货单记录"),
                                   QStringLiteral("统计报表"), QStringLiteral("快递单打印"), QStringLiteral("快递单记录")};
@@ -85,6 +94,21 @@ MainWindow::MainWindow(AppContext& ctx, GridRegistry& grids, QWidget* parent)
     m_pzt->setObjectName(QStringLiteral("pzt"));
     m_pzt->hide();
 
+    m_grids.attach(m_p2->grid(), QStringLiteral("h"));
+    // The customer chosen in the tree becomes the entry page's customer; a click on a node
+    // also turns from the start page to the entry page.
+    connect(m_tree, &CustomerTreePanel::customerActivated, m_p2, [this](qint64 psid) { m_p2->setCurrentCustomer(psid); });
+    connect(m_tree->tree(), &QTreeWidget::itemClicked, this, [this] {
+        if (m_pgc->currentWidget() == m_p1)
+            m_pgc->setCurrentWidget(m_p2);
+    });
+    connect(m_p2, &DeliveryEntryPage::customerFinderRequested, this, [this](const QPoint& mouse) {
+        const QString name = customerFinder()->choose(QStringLiteral("shd"), mouse);
+        if (name.isEmpty())
+            return;
+        m_p2->setCurrentCustomerByName(name);
+        m_tree->selectByName(name);
+    });
     connect(m_p1, &StartPage::activated, this, &MainWindow::launch);
     connect(m_p4, &StatisticsPage::activated, this, &MainWindow::launch);
 
@@ -254,6 +278,26 @@ void MainWindow::updateClock() {
     m_clock->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
 }
 
+ScustForm* MainWindow::customerFinder() {
+    if (!m_finder)
+        m_finder = new ScustForm(m_ctx.db, this);
+    return m_finder;
+}
+
+void MainWindow::showNextNumber() {
+    try {
+        const NumberingSettings settings = NumberingSettings::fromRecord(m_ctx.settings);
+        const GeneratedNumber next = StartNumber(m_ctx.db, settings, Clock::today());
+        if (settings.manual)
+            return;
+        m_p2->setShownNumber(next.number);
+        if (next.otherBox)
+            m_p2->setOtherBox(*next.otherBox);
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("信息"), e.message(), this);
+    }
+}
+
 void MainWindow::registerWindow(const QString& windowName, std::function<void()> open) {
     m_openers.insert(windowName, std::move(open));
 }
@@ -376,6 +420,7 @@ void MainWindow::changeMode(const QString& mode) {
 void MainWindow::applyPanels() {
     if (!OperatingMode::isExpress(mode()))
         m_khpan->setVisible(!m_ctx.settings.flag(QStringLiteral("显示列表")));
+    m_p2->applyPanels();
 }
 
 void MainWindow::applyBackground() {
@@ -393,6 +438,12 @@ void MainWindow::afterLogin() {
     m_pzt->setText(s.pzt);
     setWindowTitle(AppInfo::captionForMode(s.mode));
     m_wk->setText(weekdayText(Clock::today().dayOfWeek()));
+    m_tree->rebuild();
+    m_p2->setDeliveryDate(Clock::today());
+    showNextNumber();
+    m_p2->fillPickLists();
+    m_p2->applyNumberingMode();
+    m_p2->applyPanels();
     applyBackground();
     applyMode(s.mode);
     QString user = QStringLiteral("当前用户:") + s.userName;
@@ -407,6 +458,7 @@ void MainWindow::formActivate() {
     // waybill mode, the waybill page) to the front.
     if (pzt() == QLatin1String("dl"))
         m_pgc->setCurrentWidget(OperatingMode::isExpress(mode()) ? page(QStringLiteral("kddy")) : m_p1);
+    m_p2->setDeliveryDate(Clock::today());
 }
 
 void MainWindow::changeEvent(QEvent* event) {

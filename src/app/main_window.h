@@ -15,6 +15,9 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class StartPage;
+class DeliveryEntryPage;
+class CustomerTreePanel;
+class ScustForm;
 class StatisticsPage;
 
 // The main window Form1: toolbar, customer panel, the six pages, start page and status bar.
@@ -52,6 +55,12 @@ public:
     QTabWidget* pages() const { return m_pgc; }
     QWidget* page(const QString& name) const;
     StartPage* startPage() const { return m_p1; }
+    DeliveryEntryPage* entryPage() const { return m_p2; }
+    CustomerTreePanel* customerTree() const { return m_tree; }
+    // The customer finder in mode "shd", made on first use and kept.
+    ScustForm* customerFinder();
+    // Puts the next delivery number into the entry page (automatic numbering only).
+    void showNextNumber();
     QWidget* customerPanel() const { return m_khpan; }
     QMenu* helpMenu() const { return m_help; }
     QMenu* modeMenu() const { return m_bbpop; }
@@ -87,6 +96,9 @@ private:
     QTabWidget* m_pgc = nullptr;
     QList<QWidget*> m_pageWidgets;
     StartPage* m_p1 = nullptr;
+    DeliveryEntryPage* m_p2 = nullptr;
+    CustomerTreePanel* m_tree = nullptr;
+    ScustForm* m_finder = nullptr;
     StatisticsPage* m_p4 = nullptr;
     QLabel* m_tlb = nullptr;
     QLabel* m_pzt = nullptr;

@@ -21,6 +21,7 @@ struct DataGridColumn {
     Qt::Alignment alignment = {}; // empty: numbers right, text left
     int dropDownRows = 0;         // rows the pick list shows; 0 = its default
     int dropDownWidth = 0;        // width of the pick list; 0 = the column's width
+    QString footerLabel;          // a fixed text in the footer under this column ("合计：")
 
     QString shownTitle() const { return title.isEmpty() ? field : title; }
 };

@@ -239,6 +239,9 @@ void DataGridFooter::paintEvent(QPaintEvent*) {
     p.setClipRect(QRect(x0, 0, viewport->width(), height()));
 
     const int first = firstVisibleColumn();
+    bool ownLabel = false;
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        ownLabel = ownLabel || !m_model->columnAt(c).footerLabel.isEmpty();
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const QRect cell = cellRect(c);
         if (cell.isEmpty())
@@ -252,7 +255,10 @@ void DataGridFooter::paintEvent(QPaintEvent*) {
             shown = m_dirty ? QString() : cachedText(c);
             if (def.alignment & Qt::AlignHorizontal_Mask)
                 align = def.alignment & Qt::AlignHorizontal_Mask;
-        } else if (c == first && hasFooterColumns()) {
+        } else if (!def.footerLabel.isEmpty()) {
+            shown = def.footerLabel;
+            align = Qt::AlignRight;
+        } else if (c == first && hasFooterColumns() && !ownLabel) {
             shown = m_label;
             align = Qt::AlignHCenter;
         }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "platform/dialogs.h"
+#include "support/qstring_printer.h"
 
 // Installed for the life of a test: records every message, answers questions from a queue
 // (No when the queue is empty) and hands modal dialogs to a handler instead of blocking.

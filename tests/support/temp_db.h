@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "data/db.h"
+#include "support/qstring_printer.h"
 
 // A database made by the real schema code in a temporary folder, removed afterwards.
 class TempDb {

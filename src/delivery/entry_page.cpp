@@ -1,0 +1,554 @@
+#include "delivery/entry_page.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDateEdit>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/app_context.h"
+#include "data/db.h"
+#include "data/dictionaries.h"
+#include "delivery/amount_in_capitals.h"
+#include "delivery/line_arithmetic.h"
+#include "delivery/working_list_model.h"
+#include "platform/datagrid.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+QLineEdit* lineEdit(const QString& name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QComboBox* comboBox(const QString& name, QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMinimumWidth(110);
+    return c;
+}
+
+// A label that names its box for the keyboard and for screen readers.
+QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QStringLiteral("：")).trimmed());
+    return l;
+}
+
+QString fieldText(QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    return {};
+}
+
+} // namespace
+
+DeliveryEntryPage::DeliveryEntryPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("p2"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    buildHeader();
+    buildToolbar();
+    buildGrid();
+    buildBottom();
+    buildMenu();
+    layout->addWidget(m_titlepan);
+    layout->addWidget(m_kpan);
+    layout->addWidget(findChild<QWidget*>(QStringLiteral("Panel10")));
+    layout->addWidget(m_grid, 1);
+    layout->addWidget(findChild<QWidget*>(QStringLiteral("Panel6")));
+    setDeliveryDate(Clock::today());
+}
+
+DeliveryEntryPage::~DeliveryEntryPage() = default;
+
+void DeliveryEntryPage::buildHeader() {
+    m_titlepan = new QWidget(this);
+    m_titlepan->setObjectName(QStringLiteral("titlepan"));
+    m_shdno = lineEdit(QStringLiteral("shdno"), m_titlepan);
+    m_shdno->setMinimumWidth(130);
+    QFont bold = m_shdno->font();
+    bold.setBold(true);
+    m_shdno->setFont(bold);
+    m_shdno->setStyleSheet(QStringLiteral("color:#b00000;"));
+    m_kp = new QDateEdit(m_titlepan);
+    m_kp->setObjectName(QStringLiteral("kp"));
+    m_kp->setCalendarPopup(true);
+    m_kp->setDisplayFormat(QStringLiteral("yyyy年M月d日 dddd"));
+    m_kpdate = lineEdit(QStringLiteral("kpdate"), m_titlepan);
+    m_kpdate->setAccessibleName(QStringLiteral("送货日期文字"));
+    m_kpdate->setMaximumWidth(140);
+    connect(m_kp, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        m_kpdate->setText(d.toString(QStringLiteral("yyyy年MM月dd日")));
+    });
+    m_fhedit = comboBox(QStringLiteral("fhedit"), m_titlepan);
+    m_shcp = comboBox(QStringLiteral("shcp"), m_titlepan);
+    m_skfs = comboBox(QStringLiteral("skfs"), m_titlepan);
+    m_kpfs = comboBox(QStringLiteral("kpfs"), m_titlepan);
+    m_ywy = comboBox(QStringLiteral("ywy"), m_titlepan);
+    m_ddno = lineEdit(QStringLiteral("ddno"), m_titlepan);
+
+    auto* tg = new QGridLayout(m_titlepan);
+    tg->setContentsMargins(4, 2, 4, 2);
+    tg->setHorizontalSpacing(6);
+    tg->setVerticalSpacing(3);
+    tg->addWidget(labelFor(QStringLiteral("送货单号"), m_shdno, m_titlepan), 0, 0);
+    tg->addWidget(m_shdno, 0, 1);
+    tg->addWidget(labelFor(QStringLiteral("送货日期"), m_kp, m_titlepan), 0, 2);
+    tg->addWidget(m_kp, 0, 3);
+    tg->addWidget(m_kpdate, 0, 4);
+    tg->addWidget(labelFor(QStringLiteral("发货方式"), m_fhedit, m_titlepan), 0, 5);
+    tg->addWidget(m_fhedit, 0, 6);
+    tg->addWidget(labelFor(QStringLiteral("送货车牌"), m_shcp, m_titlepan), 0, 7);
+    tg->addWidget(m_shcp, 0, 8);
+    tg->addWidget(labelFor(QStringLiteral("付款方式"), m_skfs, m_titlepan), 1, 0);
+    tg->addWidget(m_skfs, 1, 1);
+    tg->addWidget(labelFor(QStringLiteral("开票方式"), m_kpfs, m_titlepan), 1, 2);
+    tg->addWidget(m_kpfs, 1, 3, 1, 2);
+    tg->addWidget(labelFor(QStringLiteral("业务员"), m_ywy, m_titlepan), 1, 5);
+    tg->addWidget(m_ywy, 1, 6);
+    tg->addWidget(labelFor(QStringLiteral("其它"), m_ddno, m_titlepan), 1, 7);
+    tg->addWidget(m_ddno, 1, 8);
+    tg->setColumnStretch(9, 1);
+
+    m_kpan = new QWidget(this);
+    m_kpan->setObjectName(QStringLiteral("kpan"));
+    m_kpan->setStyleSheet(QStringLiteral("QWidget#kpan { background:#eef4fb; border:1px solid #c6d6ea; }"));
+    m_khno = lineEdit(QStringLiteral("khno"), m_kpan);
+    m_custname = lineEdit(QStringLiteral("custname"), m_kpan);
+    m_custname->setReadOnly(true);
+    m_custname->setMinimumWidth(200);
+    m_custname->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3f72;"));
+    m_finder = new QToolButton(m_kpan);
+    m_finder->setObjectName(QStringLiteral("SpeedButton11"));
+    m_finder->setText(QStringLiteral("…"));
+    m_finder->setToolTip(QStringLiteral("查找客户"));
+    m_finder->setAccessibleName(QStringLiteral("查找客户"));
+    connect(m_finder, &QToolButton::clicked, this, [this] {
+        Q_EMIT customerFinderRequested(QCursor::pos());
+    });
+    m_lxr = lineEdit(QStringLiteral("lxr"), m_kpan);
+    m_shdz = lineEdit(QStringLiteral("shdz"), m_kpan);
+    m_lxdh = lineEdit(QStringLiteral("lxdh"), m_kpan);
+    m_sjedit = lineEdit(QStringLiteral("sjedit"), m_kpan);
+    m_cz = lineEdit(QStringLiteral("cz"), m_kpan);
+    m_bz = lineEdit(QStringLiteral("bz"), m_kpan);
+
+    auto* kg = new QGridLayout(m_kpan);
+    kg->setContentsMargins(4, 3, 4, 3);
+    kg->setHorizontalSpacing(6);
+    kg->setVerticalSpacing(3);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(0);
+    nameRow->addWidget(m_custname, 1);
+    nameRow->addWidget(m_finder);
+    kg->addWidget(labelFor(QStringLiteral("客户编号"), m_khno, m_kpan), 0, 0);
+    kg->addWidget(m_khno, 0, 1);
+    kg->addWidget(labelFor(QStringLiteral("客户名称"), m_custname, m_kpan), 0, 2);
+    kg->addLayout(nameRow, 0, 3);
+    kg->addWidget(labelFor(QStringLiteral("联系人"), m_lxr, m_kpan), 0, 4);
+    kg->addWidget(m_lxr, 0, 5);
+    kg->addWidget(labelFor(QStringLiteral("电话"), m_lxdh, m_kpan), 0, 6);
+    kg->addWidget(m_lxdh, 0, 7);
+    kg->addWidget(labelFor(QStringLiteral("送货地址"), m_shdz, m_kpan), 1, 0);
+    kg->addWidget(m_shdz, 1, 1, 1, 3);
+    kg->addWidget(labelFor(QStringLiteral("手机"), m_sjedit, m_kpan), 1, 4);
+    kg->addWidget(m_sjedit, 1, 5);
+    kg->addWidget(labelFor(QStringLiteral("传真"), m_cz, m_kpan), 1, 6);
+    kg->addWidget(m_cz, 1, 7);
+    kg->addWidget(labelFor(QStringLiteral("备  注"), m_bz, m_kpan), 2, 0);
+    kg->addWidget(m_bz, 2, 1, 1, 7);
+    kg->setColumnStretch(3, 2);
+    kg->setColumnStretch(1, 1);
+
+    // The customer's columns behind the header boxes.
+    m_bound = {
+        {m_khno, QStringLiteral("客户编号")},   {m_lxr, QStringLiteral("联系人")},   {m_shdz, QStringLiteral("送货地址")},
+        {m_lxdh, QStringLiteral("联系电话")},   {m_sjedit, QStringLiteral("手机")},  {m_cz, QStringLiteral("传真")},
+        {m_bz, QStringLiteral("备注")},         {m_fhedit, QStringLiteral("发货方式")}, {m_shcp, QStringLiteral("送货车牌")},
+        {m_skfs, QStringLiteral("收款方式")},   {m_kpfs, QStringLiteral("开票方式")}, {m_ywy, QStringLiteral("业务员")},
+        {m_ddno, QStringLiteral("订单号码")},
+    };
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
+        it.key()->installEventFilter(this);
+        if (auto* c = qobject_cast<QComboBox*>(it.key()))
+            c->lineEdit()->installEventFilter(this);
+    }
+    for (QWidget* w : {static_cast<QWidget*>(m_shdno), static_cast<QWidget*>(m_custname),
+                       static_cast<QWidget*>(m_kpdate)})
+        w->installEventFilter(this);
+}
+
+void DeliveryEntryPage::buildToolbar() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("Panel10"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(4, 2, 4, 2);
+    m_sp = lineEdit(QStringLiteral("sp"), bar);
+    m_sp->setMinimumWidth(180);
+    // Quick entry by code or barcode arrives with product picking.
+    m_sp->setEnabled(false);
+    auto* spLabel = labelFor(QStringLiteral("编号/条码\n快捷输入"), m_sp, bar);
+    auto* note = new QLabel(QStringLiteral("(支持条码扫描)"), bar);
+    note->setStyleSheet(QStringLiteral("color:#666;"));
+    m_prnbtn = new QPushButton(QStringLiteral("打印&P"), bar);
+    m_prnbtn->setObjectName(QStringLiteral("prnbtn"));
+    m_prnbtn->setEnabled(false); // printing arrives with the report formats
+    m_save = new QPushButton(QStringLiteral("保存&S"), bar);
+    m_save->setObjectName(QStringLiteral("BitBtn17"));
+    m_save->setEnabled(false); // saving a note arrives with product picking and saving
+    m_add = new QPushButton(QStringLiteral("增加&A"), bar);
+    m_add->setObjectName(QStringLiteral("BitBtn1"));
+    connect(m_add, &QPushButton::clicked, this, [this] { m_menu->popup(QCursor::pos()); });
+    m_bdydj = new QCheckBox(QStringLiteral("不打印单价、金额"), bar);
+    m_bdydj->setObjectName(QStringLiteral("bdydj"));
+    connect(m_bdydj, &QCheckBox::clicked, this, [this](bool on) { saveCustomerField(QStringLiteral("是否打印单价"), on); });
+    m_bdydj->installEventFilter(this);
+    for (QPushButton* b : {m_prnbtn, m_save, m_add})
+        b->setMinimumHeight(30);
+    h->addWidget(spLabel);
+    h->addWidget(m_sp);
+    h->addWidget(note);
+    h->addSpacing(12);
+    h->addWidget(m_prnbtn);
+    h->addWidget(m_save);
+    h->addWidget(m_add);
+    h->addSpacing(12);
+    h->addWidget(m_bdydj);
+    h->addStretch(1);
+
+    m_flow = {m_shdno, m_khno, m_custname, m_lxr, m_shdz, m_lxdh, m_sjedit, m_bz, m_bdydj,
+              m_kpdate, m_fhedit, m_shcp, m_skfs, m_kpfs, m_ywy, m_ddno};
+}
+
+void DeliveryEntryPage::buildGrid() {
+    m_list = new WorkingListModel(m_ctx.db, this);
+    m_list->setFormula(formulaFromSetting(m_ctx.settings.value(QStringLiteral("金额公式"))));
+    m_grid = new DataGrid(QStringLiteral("hgrid"), this);
+    m_grid->setToolTip(QStringLiteral("可保留送货清单，下次输入数量即可，有数量才会打印送货单。"));
+    m_grid->setAccessibleText(QStringLiteral("送货清单"));
+    auto col = [](const char* field, const char* title, int width, bool visible = true) {
+        DataGridColumn c;
+        c.field = QString::fromUtf8(field);
+        c.title = QString::fromUtf8(title);
+        c.width = width;
+        c.visible = visible;
+        return c;
+    };
+    QList<DataGridColumn> cols = {
+        col("订单号码", "", 80),        col("商品编号", "", 110),     col("名称", "商品名称", 150),
+        col("产地", "", 60),            col("类别", "", 60),          col("规格型号", "", 110),
+        col("颜色", "", 55),            col("单位", "", 50),          col("数量", "", 70),
+        col("售价", "单价", 70),        col("散数", "", 55),          col("散数单价", "", 70),
+        col("折扣", "", 55),            col("税率", "", 55),          col("含税单价", "", 70),
+        col("税额", "", 70),            col("金额", "", 90),          col("备注", "", 120),
+        col("单位数量", "", 70, false), col("散数单位", "", 70, false), col("其它1", "", 70),
+        col("其它2", "", 70),           col("其它3", "", 70),         col("货号", "", 70, false),
+        col("长", "", 55),              col("宽", "", 55),            col("高", "", 55),
+        col("面积", "", 60),
+    };
+    for (DataGridColumn& c : cols) {
+        if (c.field == QStringLiteral("规格型号"))
+            c.footerLabel = QStringLiteral("合计：");
+        if (c.field == QStringLiteral("数量") || c.field == QStringLiteral("金额"))
+            c.footer = FooterKind::Sum;
+        if (c.field == QStringLiteral("金额") || c.field == QStringLiteral("税额"))
+            c.decimals = 2;
+    }
+    m_grid->setColumns(cols);
+    m_grid->setSourceModel(m_list);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->setEnterMovesNext(true);
+    m_grid->setParenMovesNext(true);
+    m_grid->setAppendOnLastRow(true);
+    m_grid->setSortingEnabled(false);
+    m_grid->view()->setStyleSheet(QString());
+    // Leaving the grid (not into one of its own editors) writes the list back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && m_grid->isAncestorOf(old) && (!now || !m_grid->isAncestorOf(now)))
+            writeBackWorkingList();
+    });
+    m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { m_menu->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
+    connect(m_list, &QAbstractItemModel::dataChanged, this, [this] { refreshTotals(); });
+    connect(m_list, &QAbstractItemModel::modelReset, this, [this] { refreshTotals(); });
+    connect(m_list, &QAbstractItemModel::rowsRemoved, this, [this] { refreshTotals(); });
+}
+
+void DeliveryEntryPage::buildBottom() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel6"));
+    m_jedx = lineEdit(QStringLiteral("jedx"), panel);
+    m_jedx->setMinimumWidth(320);
+    m_sqje = lineEdit(QStringLiteral("sqje"), panel);
+    m_sqje->setReadOnly(true);
+    m_bcje = lineEdit(QStringLiteral("bcje"), panel);
+    m_bcje->setReadOnly(true);
+    m_bcsk = lineEdit(QStringLiteral("bcsk"), panel);
+    m_ljqk = lineEdit(QStringLiteral("ljqk"), panel);
+    for (QLineEdit* e : {m_sqje, m_bcje, m_bcsk, m_ljqk}) {
+        e->setAlignment(Qt::AlignRight);
+        e->setMaximumWidth(110);
+    }
+    connect(m_bcsk, &QLineEdit::textChanged, this, [this] { refreshDebt(); });
+    connect(m_sqje, &QLineEdit::textChanged, this, [this] { refreshDebt(); });
+    connect(m_bcsk, &QLineEdit::editingFinished, this, [this] {
+        bool ok = true;
+        parseNumber(m_bcsk->text(), &ok);
+        if (!ok)
+            Dialogs::warn(QStringLiteral("信息"), QStringLiteral("“本次收款”必须是数字，请重新输入。"), this);
+    });
+    auto* h = new QHBoxLayout(panel);
+    h->setContentsMargins(4, 2, 4, 2);
+    h->addWidget(labelFor(QStringLiteral("金额(大写)："), m_jedx, panel));
+    h->addWidget(m_jedx, 2);
+    h->addWidget(labelFor(QStringLiteral("上欠金额"), m_sqje, panel));
+    h->addWidget(m_sqje);
+    h->addWidget(labelFor(QStringLiteral("本次发货"), m_bcje, panel));
+    h->addWidget(m_bcje);
+    h->addWidget(labelFor(QStringLiteral("本次收款"), m_bcsk, panel));
+    h->addWidget(m_bcsk);
+    h->addWidget(labelFor(QStringLiteral("累计欠款"), m_ljqk, panel));
+    h->addWidget(m_ljqk);
+}
+
+void DeliveryEntryPage::buildMenu() {
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    connect(m_menu->addAction(QStringLiteral("增加")), &QAction::triggered, this, &DeliveryEntryPage::appendLine);
+    connect(m_menu->addAction(QStringLiteral("修改")), &QAction::triggered, this, [this] {
+        const QModelIndex i = m_grid->view()->currentIndex();
+        if (i.isValid())
+            m_grid->view()->edit(i);
+    });
+    connect(m_menu->addAction(QStringLiteral("删除")), &QAction::triggered, this, &DeliveryEntryPage::deleteLine);
+    connect(m_menu->addAction(QStringLiteral("全部删除")), &QAction::triggered, this, &DeliveryEntryPage::deleteAllLines);
+    m_menu->addSeparator();
+    // The choosers arrive with product picking, customer orders and purchasing.
+    for (const char* later : {"选择产品资料", "选择订单商品", "选择采购商品"})
+        m_menu->addAction(QString::fromUtf8(later))->setEnabled(false);
+    m_menu->addSeparator();
+    connect(m_menu->addAction(QStringLiteral("保存")), &QAction::triggered, this, [this] { writeBackWorkingList(); });
+}
+
+QString DeliveryEntryPage::currentCustomerName() const { return m_list->customerName(); }
+
+bool DeliveryEntryPage::setCurrentCustomer(qint64 psid) {
+    writeBackWorkingList();
+    const Row r = m_ctx.db.first(QStringLiteral("SELECT psid, 客户名称 FROM cust WHERE psid = :p"), {{QStringLiteral("p"), psid}});
+    if (!r.has(QStringLiteral("psid")))
+        return false;
+    m_psid = psid;
+    m_list->setCustomer(r.text(QStringLiteral("客户名称")), psid);
+    showCustomer();
+    return true;
+}
+
+bool DeliveryEntryPage::setCurrentCustomerByName(const QString& name) {
+    const Row r = m_ctx.db.first(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = :n ORDER BY psid") +
+                                     m_ctx.db.dialect().limit(1),
+                                 {{QStringLiteral("n"), name}});
+    if (!r.has(QStringLiteral("psid")))
+        return false;
+    return setCurrentCustomer(r.integer(QStringLiteral("psid")));
+}
+
+void DeliveryEntryPage::showCustomer() {
+    const Row r = m_ctx.db.first(QStringLiteral("SELECT * FROM cust WHERE psid = :p"), {{QStringLiteral("p"), m_psid}});
+    m_custname->setText(r.text(QStringLiteral("客户名称")));
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
+        const QString value = r.text(it.value());
+        if (auto* e = qobject_cast<QLineEdit*>(it.key()))
+            e->setText(value);
+        else if (auto* c = qobject_cast<QComboBox*>(it.key()))
+            c->setEditText(value);
+    }
+    m_bdydj->setChecked(r.boolean(QStringLiteral("是否打印单价")));
+    // The debt box keeps its text when the customer has none recorded.
+    if (!r.isNull(QStringLiteral("上欠金额")))
+        m_sqje->setText(shortestGeneral(r.num(QStringLiteral("上欠金额"))));
+    refreshTotals();
+}
+
+void DeliveryEntryPage::saveCustomerField(const QString& column, const QVariant& value) {
+    if (m_psid == 0)
+        return;
+    try {
+        // The column comes from the page's own fixed list, never from the user.
+        m_ctx.db.exec(QStringLiteral("UPDATE cust SET \"%1\" = :v WHERE psid = :p").arg(column),
+                      {{QStringLiteral("v"), value}, {QStringLiteral("p"), m_psid}});
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("信息"), e.message(), this);
+    }
+}
+
+void DeliveryEntryPage::saveBoundWidget(QWidget* w) {
+    const auto it = m_bound.constFind(w);
+    if (it == m_bound.constEnd())
+        return;
+    saveCustomerField(it.value(), fieldText(w));
+}
+
+void DeliveryEntryPage::fillPickLists() {
+    const std::pair<QComboBox*, const char*> lists[] = {
+        {m_shcp, "送货车牌"}, {m_kpfs, "开票方式"}, {m_fhedit, "发货方式"}, {m_skfs, "付款方式"}, {m_ywy, "业务员"},
+    };
+    for (const auto& [combo, category] : lists) {
+        const QString text = combo->currentText();
+        combo->clear();
+        combo->addItems(dictionaries::entries(m_ctx.db, QString::fromUtf8(category)));
+        combo->setEditText(text);
+    }
+    m_grid->setColumnPickList(QStringLiteral("单位"), dictionaries::entries(m_ctx.db, QStringLiteral("单位"), true));
+    m_grid->setColumnPickList(QStringLiteral("颜色"), dictionaries::entries(m_ctx.db, QStringLiteral("颜色"), true));
+}
+
+void DeliveryEntryPage::applyNumberingMode() {
+    const bool manual = m_ctx.settings.flag(QStringLiteral("是否生成单号"));
+    m_shdno->setReadOnly(!manual);
+    m_shdno->setToolTip(manual ? QStringLiteral("手工输入送货单号") : QStringLiteral("送货单号自动生成"));
+}
+
+void DeliveryEntryPage::applyPanels() { m_kpan->setVisible(!m_ctx.settings.flag(QStringLiteral("是否显示客户"))); }
+
+void DeliveryEntryPage::setDeliveryDate(const QDate& date) {
+    if (m_kp->date() == date)
+        m_kpdate->setText(date.toString(QStringLiteral("yyyy年MM月dd日")));
+    m_kp->setDate(date);
+}
+
+QString DeliveryEntryPage::deliveryDateText() const { return m_kpdate->text(); }
+
+void DeliveryEntryPage::setShownNumber(const QString& number) { m_shdno->setText(number); }
+
+void DeliveryEntryPage::setOtherBox(const QString& text) {
+    m_ddno->setText(text);
+    saveCustomerField(QStringLiteral("订单号码"), text);
+}
+
+QString DeliveryEntryPage::shownNumber() const { return m_shdno->text(); }
+
+bool DeliveryEntryPage::writeBackWorkingList() {
+    if (!m_list->isDirty())
+        return true;
+    const QString error = m_list->writeBack();
+    if (!error.isEmpty()) {
+        Dialogs::error(QStringLiteral("信息"), QStringLiteral("数据保存不成功！\n") + error, this);
+        return false;
+    }
+    refreshTotals();
+    return true;
+}
+
+void DeliveryEntryPage::refreshTotals() {
+    const double total = m_grid->footerValue(QStringLiteral("金额"));
+    m_jedx->setText(SignedAmountInCapitals(total));
+    m_bcje->setText(shortestGeneral(total));
+    refreshDebt();
+}
+
+bool DeliveryEntryPage::refreshDebt() {
+    bool okA = true, okB = true, okS = true;
+    const std::optional<double> a = parseNumber(m_sqje->text(), &okA);
+    const std::optional<double> b = parseNumber(m_bcsk->text(), &okB);
+    const std::optional<double> s = parseNumber(m_bcje->text(), &okS);
+    if (!okA || !okB || !okS)
+        return false;
+    m_ljqk->setText(shortestGeneral(debtAfter(a.value_or(0), b.value_or(0), s.value_or(0))));
+    return true;
+}
+
+void DeliveryEntryPage::appendLine() {
+    if (m_psid == 0)
+        return;
+    QString error;
+    const int row = m_list->appendLine(&error);
+    if (row < 0) {
+        Dialogs::error(QStringLiteral("信息"), QStringLiteral("数据保存不成功！\n") + error, this);
+        return;
+    }
+    m_grid->setCurrentCell(row, QStringLiteral("商品编号"));
+    m_grid->view()->setFocus();
+    m_grid->view()->edit(m_grid->view()->currentIndex());
+}
+
+void DeliveryEntryPage::deleteLine() {
+    const int row = m_grid->currentSourceRow();
+    if (row < 0)
+        return;
+    if (!Dialogs::ask(QStringLiteral("提示信息"), QStringLiteral("您是否确定要删除这笔记录吗?"), this))
+        return;
+    m_list->removeRows(row, 1);
+    writeBackWorkingList();
+}
+
+void DeliveryEntryPage::deleteAllLines() {
+    if (m_psid == 0)
+        return;
+    if (!Dialogs::ask(QStringLiteral("信息"), QStringLiteral("您是否确定要删除这客户的所有送货清单记录吗?"), this))
+        return;
+    try {
+        m_list->deleteAll();
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("信息"), e.message(), this);
+    }
+    refreshTotals();
+}
+
+void DeliveryEntryPage::focusNextInFlow(QWidget* from) {
+    if (from == m_cz) {
+        m_sjedit->setFocus();
+        return;
+    }
+    const int i = m_flow.indexOf(from);
+    if (i < 0 || i + 1 >= m_flow.size())
+        return; // Enter in the last box stays there
+    QWidget* next = m_flow[i + 1];
+    next->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(next))
+        e->selectAll();
+}
+
+bool DeliveryEntryPage::eventFilter(QObject* watched, QEvent* event) {
+    QWidget* w = qobject_cast<QWidget*>(watched);
+    // A combo's inner line edit stands for the combo.
+    if (w && w->parentWidget() && qobject_cast<QComboBox*>(w->parentWidget()) && m_bound.contains(w->parentWidget()))
+        w = w->parentWidget();
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && w &&
+            (m_flow.contains(w) || w == m_cz)) {
+            if (m_bound.contains(w))
+                saveBoundWidget(w);
+            focusNextInFlow(w);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusOut && w && m_bound.contains(w)) {
+        // Leaving a header box writes the customer's column back at once.
+        const auto* fe = static_cast<QFocusEvent*>(event);
+        if (fe->reason() != Qt::PopupFocusReason)
+            saveBoundWidget(w);
+    }
+    return QWidget::eventFilter(watched, event);
+}

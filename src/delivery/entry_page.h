@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QWidget>
+
+struct AppContext;
+class DataGrid;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+class WorkingListModel;
+
+// The page "打印送货单": the current customer's header, the note's own header, the working list
+// of goods lines with its running totals, the amount in capitals and the four debt boxes. The
+// header edits the customer row itself: leaving a box writes it back at once.
+class DeliveryEntryPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit DeliveryEntryPage(AppContext& ctx, QWidget* parent = nullptr);
+    ~DeliveryEntryPage() override;
+
+    // Makes a customer current: writes the shown working list back first, then loads the
+    // customer row and its working list. False when the customer is not found.
+    bool setCurrentCustomer(qint64 psid);
+    bool setCurrentCustomerByName(const QString& name);
+    qint64 currentPsid() const { return m_psid; }
+    QString currentCustomerName() const;
+
+    // Start-up: pick lists from the dictionaries, numbering mode, panels, today's date.
+    void fillPickLists();
+    void applyNumberingMode();
+    void applyPanels();
+    void setDeliveryDate(const QDate& date);
+    QString deliveryDateText() const;
+
+    void setShownNumber(const QString& number);
+    QString shownNumber() const;
+    // The header's 其它 box (the customer's 订单号码), written back at once.
+    void setOtherBox(const QString& text);
+
+    // Writes pending line changes back; shows "数据保存不成功！" on failure. True on success.
+    bool writeBackWorkingList();
+    void refreshTotals();
+    // 累计欠款 from the three other boxes; false (nothing computed) when one of them is not a number.
+    bool refreshDebt();
+
+    DataGrid* grid() const { return m_grid; }
+    WorkingListModel* workingList() const { return m_list; }
+    QMenu* lineMenu() const { return m_menu; }
+
+Q_SIGNALS:
+    // The customer button beside the name was pressed at this global mouse position.
+    void customerFinderRequested(const QPoint& globalPos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildToolbar();
+    void buildGrid();
+    void buildBottom();
+    void buildMenu();
+    void showCustomer();
+    void saveCustomerField(const QString& column, const QVariant& value);
+    void saveBoundWidget(QWidget* w);
+    void focusNextInFlow(QWidget* from);
+    void appendLine();
+    void deleteLine();
+    void deleteAllLines();
+
+    AppContext& m_ctx;
+    qint64 m_psid = 0;
+    QHash<QWidget*, QString> m_bound; // header box -> its column of cust
+    QList<QWidget*> m_flow;           // Enter order of the header boxes
+    QWidget* m_kpan = nullptr;
+    QWidget* m_titlepan = nullptr;
+    QLineEdit* m_khno = nullptr;
+    QLineEdit* m_custname = nullptr;
+    QToolButton* m_finder = nullptr;
+    QLineEdit* m_lxr = nullptr;
+    QLineEdit* m_shdz = nullptr;
+    QLineEdit* m_lxdh = nullptr;
+    QLineEdit* m_sjedit = nullptr;
+    QLineEdit* m_cz = nullptr;
+    QLineEdit* m_bz = nullptr;
+    QLineEdit* m_shdno = nullptr;
+    QDateEdit* m_kp = nullptr;
+    QLineEdit* m_kpdate = nullptr;
+    QComboBox* m_fhedit = nullptr;
+    QComboBox* m_shcp = nullptr;
+    QComboBox* m_skfs = nullptr;
+    QComboBox* m_kpfs = nullptr;
+    QComboBox* m_ywy = nullptr;
+    QLineEdit* m_ddno = nullptr;
+    QLineEdit* m_sp = nullptr;
+    QPushButton* m_prnbtn = nullptr;
+    QPushButton* m_save = nullptr;
+    QPushButton* m_add = nullptr;
+    QCheckBox* m_bdydj = nullptr;
+    DataGrid* m_grid = nullptr;
+    WorkingListModel* m_list = nullptr;
+    QLineEdit* m_jedx = nullptr;
+    QLineEdit* m_sqje = nullptr;
+    QLineEdit* m_bcje = nullptr;
+    QLineEdit* m_bcsk = nullptr;
+    QLineEdit* m_ljqk = nullptr;
+    QMenu* m_menu = nullptr;
+};

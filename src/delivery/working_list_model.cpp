@@ -1,0 +1,178 @@
+#include "delivery/working_list_model.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+
+#include "data/db.h"
+
+namespace {
+
+bool isNumberField(const QSqlRecord& rec, int column) {
+    const QMetaType::Type t = static_cast<QMetaType::Type>(rec.field(column).metaType().id());
+    return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float;
+}
+
+std::optional<double> opt(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::QString)
+        return parseNumber(v.toString());
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+QVariant var(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
+
+} // namespace
+
+WorkingListModel::WorkingListModel(Db& db, QObject* parent) : QSqlTableModel(parent, db.connection()), m_db(db) {
+    setTable(QStringLiteral("cust_sp"));
+    setEditStrategy(QSqlTableModel::OnManualSubmit);
+    connect(this, &QSqlTableModel::primeInsert, this, [this](int, QSqlRecord& record) {
+        record.setValue(QStringLiteral("客户名称"), m_customer);
+        record.setGenerated(QStringLiteral("客户名称"), true);
+        record.setValue(QStringLiteral("psid"), m_psid);
+        record.setGenerated(QStringLiteral("psid"), true);
+    });
+}
+
+QString WorkingListModel::selectStatement() const {
+    // The customer's name is bound by the driver's own quoting, never pasted as typed.
+    QSqlField f(QStringLiteral("客户名称"), QMetaType(QMetaType::QString));
+    f.setValue(m_customer);
+    return QStringLiteral("SELECT * FROM cust_sp WHERE 客户名称 = ") + database().driver()->formatValue(f) +
+           QStringLiteral(" ORDER BY id");
+}
+
+void WorkingListModel::setCustomer(const QString& name, qint64 psid) {
+    m_customer = name;
+    m_psid = psid;
+    select();
+    while (canFetchMore())
+        fetchMore();
+}
+
+LineValues WorkingListModel::lineValues(int row) const {
+    using namespace LineFields;
+    auto get = [&](const QString& f) { return opt(data(index(row, fieldIndex(f)))); };
+    LineValues l;
+    l.quantity = get(quantity);
+    l.price = get(price);
+    l.discount = get(discount);
+    l.looseQty = get(looseQty);
+    l.loosePrice = get(loosePrice);
+    l.taxRate = get(taxRate);
+    l.taxPrice = get(taxPrice);
+    l.tax = get(tax);
+    l.amount = get(amount);
+    l.length = get(length);
+    l.width = get(width);
+    l.area = get(area);
+    return l;
+}
+
+void WorkingListModel::applyLine(int row, const LineValues& computed) {
+    using namespace LineFields;
+    auto put = [&](const QString& f, const std::optional<double>& value) {
+        const QModelIndex i = index(row, fieldIndex(f));
+        const QVariant current = data(i);
+        const bool same = (current.isNull() && !value) || (!current.isNull() && value && current.toDouble() == *value);
+        if (!same)
+            QSqlTableModel::setData(i, var(value), Qt::EditRole);
+    };
+    put(price, computed.price);
+    put(tax, computed.tax);
+    put(amount, computed.amount);
+    put(area, computed.area);
+}
+
+void WorkingListModel::recompute(int row, LineTrigger trigger) {
+    if (m_formula == AmountFormula::None || trigger == LineTrigger::None)
+        return;
+    LineValues line = lineValues(row);
+    switch (trigger) {
+    case LineTrigger::Compute:
+        ComputeLine(line, m_formula);
+        break;
+    case LineTrigger::TaxRate:
+        TaxRateChanged(line, m_formula);
+        break;
+    case LineTrigger::TaxPrice:
+        TaxPriceChanged(line, m_formula);
+        break;
+    case LineTrigger::None:
+        break;
+    }
+    applyLine(row, line);
+}
+
+bool WorkingListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::EditRole || !index.isValid())
+        return QSqlTableModel::setData(index, value, role);
+    QVariant stored = value;
+    if (isNumberField(record(), index.column())) {
+        if (!value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())) {
+            stored = QVariant(QMetaType(QMetaType::Double));
+        } else if (value.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const std::optional<double> d = parseNumber(value.toString(), &ok);
+            if (!ok)
+                return false;
+            stored = d ? QVariant(*d) : QVariant(QMetaType(QMetaType::Double));
+        }
+    }
+    const QVariant before = data(index);
+    if (before == stored && before.isNull() == stored.isNull())
+        return true;
+    if (!QSqlTableModel::setData(index, stored, role))
+        return false;
+    // A line touched by the user belongs to the current customer.
+    const int nameCol = fieldIndex(QStringLiteral("客户名称"));
+    if (index.column() != nameCol && data(this->index(index.row(), nameCol)).toString().isEmpty() && !m_customer.isEmpty())
+        QSqlTableModel::setData(this->index(index.row(), nameCol), m_customer, Qt::EditRole);
+    if (!m_computing) {
+        m_computing = true;
+        recompute(index.row(), triggerOf(record().fieldName(index.column())));
+        m_computing = false;
+    }
+    return true;
+}
+
+QString WorkingListModel::writeBack() {
+    if (!isDirty())
+        return {};
+    QString error;
+    try {
+        m_db.transaction([&] {
+            if (!submitAll())
+                throw DbError(lastError().text());
+        });
+    } catch (const DbError& e) {
+        error = e.message().isEmpty() ? QStringLiteral("数据保存不成功！") : e.message();
+    }
+    if (error.isEmpty()) {
+        while (canFetchMore())
+            fetchMore();
+    }
+    return error;
+}
+
+int WorkingListModel::appendLine(QString* error) {
+    const int row = rowCount();
+    if (!insertRows(row, 1))
+        return -1;
+    const QString problem = writeBack();
+    if (error)
+        *error = problem;
+    if (!problem.isEmpty())
+        return -1;
+    return rowCount() - 1;
+}
+
+void WorkingListModel::deleteAll() {
+    m_db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"), {{QStringLiteral("c"), m_customer}});
+    select();
+}

@@ -1,0 +1,88 @@
+#include "masterdata/customer_lookup.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "data/db.h"
+
+namespace {
+
+QSqlQuery run(Db& db, const QString& sql, const Params& params) {
+    // Not forward-only: a QSqlQueryModel needs to move freely in the result.
+    QSqlQuery q(db.connection());
+    if (!q.prepare(sql))
+        throw DbError(q.lastError().text());
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        q.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!q.exec())
+        throw DbError(q.lastError().text());
+    return q;
+}
+
+} // namespace
+
+CustomerHit QuickSearchCustomer(Db& db, const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    const SqlDialect d = db.dialect();
+    const QString sql =
+        QStringLiteral("SELECT psid, 客户名称 FROM cust WHERE (") +
+        d.likeNoCase(QStringLiteral("客户编号"), QStringLiteral("bh")) + QStringLiteral(") OR (") +
+        d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("mc")) + QStringLiteral(") OR (") +
+        d.likeNoCase(QStringLiteral("送货地址"), QStringLiteral("dz")) + QStringLiteral(") OR (") +
+        d.likeNoCase(QStringLiteral("联系电话"), QStringLiteral("dh")) + QStringLiteral(") OR (") +
+        d.likeNoCase(QStringLiteral("手机"), QStringLiteral("sj")) + QStringLiteral(") OR (") +
+        d.likeNoCase(QStringLiteral("拼音"), QStringLiteral("py")) + QStringLiteral(")") + d.limit(1);
+    const QString p = QLatin1Char('%') + t + QLatin1Char('%');
+    const Row r = db.first(sql, {{QStringLiteral("bh"), p},
+                                 {QStringLiteral("mc"), p},
+                                 {QStringLiteral("dz"), p},
+                                 {QStringLiteral("dh"), p},
+                                 {QStringLiteral("sj"), p},
+                                 {QStringLiteral("py"), p}});
+    if (!r.has(QStringLiteral("psid")))
+        return {};
+    return {r.integer(QStringLiteral("psid")), r.text(QStringLiteral("客户名称"))};
+}
+
+QSqlQuery CustomerFinderAll(Db& db) {
+    return run(db,
+               QStringLiteral("SELECT DISTINCT 客户编号, 客户名称, 送货地址, 联系电话 FROM cust "
+                              "ORDER BY 客户编号, 客户名称"),
+               {});
+}
+
+QSqlQuery CustomerFinderSearch(Db& db, const QString& text) {
+    const SqlDialect d = db.dialect();
+    const QString sql =
+        QStringLiteral("SELECT 客户编号, 客户名称, 送货地址, 联系电话, 拼音 FROM cust WHERE (") +
+        d.likeNoCase(QStringLiteral("客户编号"), QStringLiteral("bh")) + QStringLiteral(") OR (") +
+        d.likeNoCase(QStringLiteral("送货地址"), QStringLiteral("dz")) + QStringLiteral(") OR (") +
+        d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("mc")) + QStringLiteral(") OR (") +
+        d.likeNoCase(QStringLiteral("联系电话"), QStringLiteral("dh")) + QStringLiteral(") OR (") +
+        d.likeNoCase(QStringLiteral("拼音"), QStringLiteral("py")) + QStringLiteral(") ORDER BY 客户名称");
+    const QString p = QLatin1Char('%') + text + QLatin1Char('%');
+    return run(db, sql,
+               {{QStringLiteral("bh"), p},
+                {QStringLiteral("dz"), p},
+                {QStringLiteral("mc"), p},
+                {QStringLiteral("dh"), p},
+                {QStringLiteral("py"), p}});
+}
+
+qint64 psidOfCustomer(Db& db, const QString& name) {
+    return db
+        .scalar(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = :mc ORDER BY psid") +
+                    db.dialect().limit(1),
+                {{QStringLiteral("mc"), name}})
+        .toLongLong();
+}
+
+int tieWorkingListRows(Db& db, qint64 psid, const QString& name) {
+    if (psid <= 0)
+        return 0;
+    return db.exec(QStringLiteral("UPDATE cust_sp SET psid = :id "
+                                  "WHERE (psid IS NULL OR psid = 0) AND 客户名称 = :mc"),
+                   {{QStringLiteral("id"), psid}, {QStringLiteral("mc"), name}});
+}

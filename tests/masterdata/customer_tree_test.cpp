@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include "customer_fixture.h"
+#include "masterdata/customer_lookup.h"
+#include "masterdata/customer_tree.h"
+
+using namespace custtest;
+
+namespace {
+
+QStringList namesOf(const CustomerTree& t, const QList<int>& indexes) {
+    QStringList out;
+    for (int i : indexes)
+        out << t.node(i).name;
+    return out;
+}
+
+class CustomerTreeTest : public ::testing::Test {
+protected:
+    Db& db() { return temp.db(); }
+    QString nameOf(qint64 psid) {
+        return db()
+            .scalar(QStringLiteral("SELECT 客户名称 FROM cust WHERE psid = :id"),
+                    {{QStringLiteral("id"), psid}})
+            .toString();
+    }
+    TempDb temp;
+};
+
+} // namespace
+
+TEST_F(CustomerTreeTest, EmptyTableGivesAnEmptyTreeWithNothingToSelect) {
+    const CustomerTree t = CustomerTree::load(db());
+    EXPECT_TRUE(t.isEmpty());
+    EXPECT_EQ(t.deepestFirst(), -1);
+    EXPECT_TRUE(t.inTreeOrder().isEmpty());
+}
+
+TEST_F(CustomerTreeTest, BuildKeepsRowOrderPerParentAndEveryDepth) {
+    const SmallTree s(db());
+    const CustomerTree t = CustomerTree::load(db());
+    EXPECT_EQ(namesOf(t, t.roots()), (QStringList{QStringLiteral("华东"), QStringLiteral("华北")}));
+    EXPECT_EQ(namesOf(t, t.inTreeOrder()),
+              (QStringList{QStringLiteral("华东"), QStringLiteral("上海甲"), QStringLiteral("上海甲分店"),
+                           QStringLiteral("杭州乙"), QStringLiteral("华北"), QStringLiteral("北京丙")}));
+    ASSERT_GE(t.deepestFirst(), 0);
+    EXPECT_EQ(t.node(t.deepestFirst()).psid, s.branch);
+}
+
+TEST_F(CustomerTreeTest, RowsWithoutFatherAreTopLevelAndRowsOutsideTheTreeAreLeftOut) {
+    // Written without fatherid (customer window, import): the default puts it at the top.
+    db().exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('无上级')"));
+    // A null read as 0 as well.
+    db().exec(QStringLiteral("INSERT INTO cust (客户名称, fatherid) VALUES ('空上级', NULL)"));
+    addCustomer(db(), QStringLiteral("孤儿"), 9999);
+    const qint64 a = addCustomer(db(), QStringLiteral("环甲"));
+    const qint64 b = addCustomer(db(), QStringLiteral("环乙"), a);
+    db().exec(QStringLiteral("UPDATE cust SET fatherid = :b WHERE psid = :a"),
+              {{QStringLiteral("a"), a}, {QStringLiteral("b"), b}});
+    const qint64 self = addCustomer(db(), QStringLiteral("自己"));
+    db().exec(QStringLiteral("UPDATE cust SET fatherid = psid WHERE psid = :id"),
+              {{QStringLiteral("id"), self}});
+
+    const CustomerTree t = CustomerTree::load(db());
+    EXPECT_EQ(namesOf(t, t.inTreeOrder()), (QStringList{QStringLiteral("无上级"), QStringLiteral("空上级")}));
+}
+
+TEST_F(CustomerTreeTest, AddCustomerWritesTheDialogFieldsUnderItsParent) {
+    const SmallTree s(db());
+    NewCustomer c;
+    c.code = QStringLiteral("K01");
+    c.name = QStringLiteral("O'Neil \"批发\"; DROP TABLE cust");
+    c.address = QStringLiteral("南京路1号");
+    c.contact = QStringLiteral("王五");
+    c.phone = QStringLiteral("021-1234");
+    c.mobile = QStringLiteral("13800000000");
+    c.remark = QStringLiteral("月结");
+    c.noPrices = true;
+    const qint64 psid = AddCustomer(db(), s.huadong, c);
+    ASSERT_GT(psid, s.beijing);
+    const Row r =
+        db().first(QStringLiteral("SELECT * FROM cust WHERE psid = :id"), {{QStringLiteral("id"), psid}});
+    EXPECT_EQ(r.integer(QStringLiteral("fatherid")), s.huadong);
+    EXPECT_EQ(r.text(QStringLiteral("客户名称")), c.name);
+    EXPECT_EQ(r.text(QStringLiteral("客户编号")), c.code);
+    EXPECT_EQ(r.text(QStringLiteral("送货地址")), c.address);
+    EXPECT_EQ(r.text(QStringLiteral("联系人")), c.contact);
+    EXPECT_EQ(r.text(QStringLiteral("联系电话")), c.phone);
+    EXPECT_EQ(r.text(QStringLiteral("手机")), c.mobile);
+    EXPECT_EQ(r.text(QStringLiteral("备注")), c.remark);
+    EXPECT_TRUE(r.boolean(QStringLiteral("是否打印单价")));
+    EXPECT_FALSE(r.boolean(QStringLiteral("选择")));
+    EXPECT_TRUE(r.text(QStringLiteral("拼音")).isEmpty());
+    // The new customer is the last child of its parent.
+    const CustomerTree t = CustomerTree::load(db());
+    const QList<int> order = t.inTreeOrder();
+    EXPECT_EQ(t.node(order.at(4)).psid, psid) << namesOf(t, order).join(u',').toStdString();
+}
+
+TEST_F(CustomerTreeTest, RenameCarriesTheWorkingListOnlyAndTiesRowsWithoutPsid) {
+    const SmallTree s(db());
+    // A second customer of the same name, elsewhere in the tree.
+    const qint64 twin = addCustomer(db(), QStringLiteral("上海甲"), s.huabei);
+    addWorkingLine(db(), QStringLiteral("上海甲"), s.shanghai, QStringLiteral("A"));
+    addWorkingLine(db(), QStringLiteral("上海甲"), QVariant(), QStringLiteral("B")); // written without psid
+    addWorkingLine(db(), QStringLiteral("上海甲"), 0, QStringLiteral("C"));
+    addWorkingLine(db(), QStringLiteral("上海甲"), twin, QStringLiteral("D"));
+    addWorkingLine(db(), QStringLiteral("杭州乙"), QVariant(), QStringLiteral("E"));
+    addPrice(db(), QStringLiteral("上海甲"), QStringLiteral("A"));
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES ('20260001', '上海甲')"));
+
+    RenameCustomer(db(), s.shanghai, QStringLiteral("上海甲贸易"));
+
+    EXPECT_EQ(nameOf(s.shanghai), QStringLiteral("上海甲贸易"));
+    EXPECT_EQ(nameOf(twin), QStringLiteral("上海甲"));
+    struct Line {
+        const char* code;
+        const char* name;
+        qint64 psid;
+    };
+    const Line expected[] = {
+        {"A", "上海甲贸易", s.shanghai},
+        {"B", "上海甲贸易", s.shanghai},
+        {"C", "上海甲贸易", s.shanghai},
+        {"D", "上海甲", twin},
+        {"E", "杭州乙", 0},
+    };
+    for (const Line& l : expected) {
+        const Row r = db().first(QStringLiteral("SELECT 客户名称, psid FROM cust_sp WHERE 商品编号 = :bh"),
+                                 {{QStringLiteral("bh"), QString::fromUtf8(l.code)}});
+        EXPECT_EQ(r.text(QStringLiteral("客户名称")), QString::fromUtf8(l.name)) << l.code;
+        EXPECT_EQ(r.integer(QStringLiteral("psid")), l.psid) << l.code;
+    }
+    EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM khdj WHERE 客户名称 = '上海甲'")), 1);
+    EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM shd WHERE 客户名称 = '上海甲'")), 1);
+}
+
+TEST_F(CustomerTreeTest, MoveOutMovesOnlyTheCustomerItself) {
+    const SmallTree s(db());
+    // Same name, and a name containing it: neither goes along.
+    const qint64 twin = addCustomer(db(), QStringLiteral("上海甲"), s.huabei);
+    const qint64 longer = addCustomer(db(), QStringLiteral("大上海甲乙"), s.hangzhou);
+
+    MoveCustomerOut(db(), s.shanghai);
+
+    EXPECT_EQ(fatherOf(db(), s.shanghai), 0);
+    EXPECT_EQ(fatherOf(db(), s.branch), s.shanghai); // its subtree goes with it
+    EXPECT_EQ(fatherOf(db(), twin), s.huabei);
+    EXPECT_EQ(fatherOf(db(), longer), s.hangzhou);
+}
+
+TEST_F(CustomerTreeTest, DeleteRefusesSubCustomersAndWorkingListsAndKeepsSharedPrices) {
+    struct Case {
+        const char* what;
+        std::function<qint64(Db&, const SmallTree&)> arrange; // returns the customer to delete
+        DeleteOutcome outcome;
+        qint64 pricesLeft; // of the customer's name
+    };
+    const Case cases[] = {
+        {"sub-customers", [](Db&, const SmallTree& s) { return s.shanghai; }, DeleteOutcome::HasSubCustomers,
+         1},
+        {"working list by psid",
+         [](Db& db, const SmallTree& s) {
+             addWorkingLine(db, QStringLiteral("杭州乙"), s.hangzhou, QStringLiteral("X"));
+             return s.hangzhou;
+         },
+         DeleteOutcome::HasWorkingList, 1},
+        {"working list without psid",
+         [](Db& db, const SmallTree& s) {
+             addWorkingLine(db, QStringLiteral("杭州乙"), QVariant(), QStringLiteral("X"));
+             return s.hangzhou;
+         },
+         DeleteOutcome::HasWorkingList, 1},
+        {"plain", [](Db&, const SmallTree& s) { return s.hangzhou; }, DeleteOutcome::Deleted, 0},
+        {"name shared with another customer",
+         [](Db& db, const SmallTree& s) {
+             addCustomer(db, QStringLiteral("杭州乙"), s.huabei);
+             return s.hangzhou;
+         },
+         DeleteOutcome::Deleted, 1},
+        {"gone already", [](Db&, const SmallTree&) { return qint64(4242); }, DeleteOutcome::Missing, 1},
+    };
+    for (const Case& c : cases) {
+        TempDb fresh;
+        Db& db = fresh.db();
+        const SmallTree s(db);
+        addPrice(db, QStringLiteral("上海甲"), QStringLiteral("P1"));
+        addPrice(db, QStringLiteral("杭州乙"), QStringLiteral("P1"));
+        addPrice(db, QStringLiteral("北京丙"), QStringLiteral("P1"));
+        const qint64 victim = c.arrange(db, s);
+        const QString name = db.scalar(QStringLiteral("SELECT 客户名称 FROM cust WHERE psid = :id"),
+                                       {{QStringLiteral("id"), victim}})
+                                 .toString();
+        const qint64 rowsBefore = count(db, QStringLiteral("SELECT COUNT(*) FROM cust"));
+
+        EXPECT_EQ(DeleteCustomer(db, victim), c.outcome) << c.what;
+
+        const bool deleted = c.outcome == DeleteOutcome::Deleted;
+        EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM cust")), rowsBefore - (deleted ? 1 : 0))
+            << c.what;
+        if (!name.isEmpty()) {
+            EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM khdj WHERE 客户名称 = :mc"),
+                            {{QStringLiteral("mc"), name}}),
+                      c.pricesLeft)
+                << c.what;
+        }
+        EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM khdj WHERE 客户名称 = '北京丙'")), 1)
+            << c.what;
+    }
+}
+
+TEST(CustomerDelete, RefusalTexts) {
+    EXPECT_EQ(deleteRefusalText(DeleteOutcome::HasSubCustomers),
+              QStringLiteral("该客户下有下级客户,不能删除该客户"));
+    EXPECT_EQ(deleteRefusalText(DeleteOutcome::HasWorkingList),
+              QStringLiteral("该客户下有商品资料,不能删除该客户"));
+    EXPECT_TRUE(deleteRefusalText(DeleteOutcome::Deleted).isEmpty());
+}
+
+TEST_F(CustomerTreeTest, ReparentRefusesCyclesAndActsOnTheRowsOwnPsid) {
+    const SmallTree s(db());
+    struct Case {
+        const char* what;
+        qint64 moved, target;
+        MoveOutcome outcome;
+    };
+    const Case refused[] = {
+        {"onto itself", s.huadong, s.huadong, MoveOutcome::OntoItself},
+        {"onto its child", s.huadong, s.shanghai, MoveOutcome::OntoDescendant},
+        {"onto its grandchild", s.huadong, s.branch, MoveOutcome::OntoDescendant},
+        {"onto a missing row", s.hangzhou, 4242, MoveOutcome::Missing},
+        {"a missing row", 4242, s.hangzhou, MoveOutcome::Missing},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(ReparentCustomer(db(), c.moved, c.target), c.outcome) << c.what;
+        EXPECT_EQ(fatherOf(db(), s.huadong), 0) << c.what;
+        EXPECT_EQ(fatherOf(db(), s.hangzhou), s.huadong) << c.what;
+    }
+
+    // Two customers of one name on each side: only the dragged row moves, under the target row.
+    const qint64 twinOfBeijing = addCustomer(db(), QStringLiteral("北京丙"));
+    const qint64 twinOfHangzhou = addCustomer(db(), QStringLiteral("杭州乙"));
+    EXPECT_EQ(ReparentCustomer(db(), twinOfBeijing, s.hangzhou), MoveOutcome::Moved);
+    EXPECT_EQ(fatherOf(db(), twinOfBeijing), s.hangzhou);
+    EXPECT_EQ(fatherOf(db(), s.beijing), s.huabei);
+    EXPECT_EQ(fatherOf(db(), twinOfHangzhou), 0);
+
+    // A group moves under another group's leaf; its subtree follows.
+    EXPECT_EQ(ReparentCustomer(db(), s.huabei, s.branch), MoveOutcome::Moved);
+    EXPECT_EQ(fatherOf(db(), s.huabei), s.branch);
+    EXPECT_EQ(fatherOf(db(), s.beijing), s.huabei);
+    // ... and now the old top can no longer go under what hangs below it.
+    EXPECT_EQ(ReparentCustomer(db(), s.shanghai, s.beijing), MoveOutcome::OntoDescendant);
+}
+
+TEST_F(CustomerTreeTest, QuickSearchFindsByEveryColumnAndNothingForNoMatch) {
+    const SmallTree s(db());
+    const qint64 coded =
+        addCustomer(db(), QStringLiteral("南京丁"), 0, QStringLiteral("客户编号"), QStringLiteral("NJ-007"));
+    const qint64 pinyin =
+        addCustomer(db(), QStringLiteral("广州戊"), 0, QStringLiteral("拼音"), QStringLiteral("gzw"));
+    NewCustomer fresh;
+    fresh.name = QStringLiteral("深圳己");
+    AddCustomer(db(), 0, fresh); // from the tree: no 拼音 yet
+    struct Case {
+        const char* text;
+        qint64 psid; // 0: nothing found
+    };
+    const Case cases[] = {
+        {"nj-0", coded},          // code, letter case ignored
+        {"杭州乙", s.hangzhou},   // name
+        {"西湖", s.hangzhou},     // address
+        {"5555", s.shanghai},     // telephone
+        {"0001111", s.beijing},   // mobile
+        {"GZW", pinyin},          // pinyin code
+        {"  北京丙 ", s.beijing}, // trimmed
+        {"上海", s.shanghai},     // the first row found
+        {"szj", 0},               // pinyin not filled by the tree
+        {"无此客户", 0},
+        {"'", 0},
+        {"   ", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases) {
+        const CustomerHit hit = QuickSearchCustomer(db(), QString::fromUtf8(c.text));
+        EXPECT_EQ(hit.psid, c.psid) << c.text;
+        EXPECT_EQ(hit.found(), c.psid != 0) << c.text;
+        if (c.psid) {
+            EXPECT_EQ(hit.name, nameOf(c.psid)) << c.text;
+        }
+    }
+}
+
+TEST_F(CustomerTreeTest, WorkingListRowsGetTheirCustomersPsid) {
+    const SmallTree s(db());
+    const qint64 twin = addCustomer(db(), QStringLiteral("杭州乙"));
+    EXPECT_EQ(psidOfCustomer(db(), QStringLiteral("杭州乙")), s.hangzhou); // the first row of the name
+    EXPECT_EQ(psidOfCustomer(db(), QStringLiteral("无此客户")), 0);
+
+    addWorkingLine(db(), QStringLiteral("杭州乙"), QVariant(), QStringLiteral("A"));
+    addWorkingLine(db(), QStringLiteral("杭州乙"), twin, QStringLiteral("B"));
+    addWorkingLine(db(), QStringLiteral("北京丙"), QVariant(), QStringLiteral("C"));
+    EXPECT_EQ(tieWorkingListRows(db(), s.hangzhou, QStringLiteral("杭州乙")), 1);
+    EXPECT_EQ(count(db(), QStringLiteral("SELECT psid FROM cust_sp WHERE 商品编号 = 'A'")), s.hangzhou);
+    EXPECT_EQ(count(db(), QStringLiteral("SELECT psid FROM cust_sp WHERE 商品编号 = 'B'")), twin);
+    EXPECT_TRUE(db().scalar(QStringLiteral("SELECT psid FROM cust_sp WHERE 商品编号 = 'C'")).isNull());
+}
