@@ -85,7 +85,7 @@ struct Highest {
 // of another shape are skipped, so they neither stop numbering nor push it ahead.
 std::optional<Highest> highestOfSeries(Db& db, const QString& prefix, const std::optional<QDate>& day) {
     QString sql = QStringLiteral("SELECT 送货单号 FROM shd WHERE substr(送货单号, 1, :n) = :p");
-    Params params{{QStringLiteral("n"), static_cast<qint64>(prefix.toUcs4().size())},
+    Params params{{QStringLiteral("n"), static_cast<int>(prefix.toUcs4().size())},
                   {QStringLiteral("p"), prefix}};
     if (day) {
         sql += QStringLiteral(" AND ") + db.dialect().isoFromTextDate(QStringLiteral("shd.日期")) +

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -77,6 +78,26 @@ QString inputText(const QString& caption, const QString& prompt, const QString& 
         return QString();
     const QString text = box.textValue();
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+QString openFile(const QString& caption, const QString& filter, QWidget* parent) {
+    if (g_responder)
+        return g_responder->chooseFile({Icon::Question, caption, filter, true}, false, QString());
+    return QFileDialog::getOpenFileName(parent ? parent : QApplication::activeWindow(), caption, QString(), filter);
+}
+
+QString saveFile(const QString& caption, const QString& proposed, const QString& filter, QWidget* parent) {
+    if (g_responder)
+        return g_responder->chooseFile({Icon::Question, caption, filter, true}, true, proposed);
+    // The overwrite question is asked by the caller, which replaces files only after a confirmation.
+    return QFileDialog::getSaveFileName(parent ? parent : QApplication::activeWindow(), caption, proposed, filter,
+                                        nullptr, QFileDialog::DontConfirmOverwrite);
+}
+
+QString chooseFolder(const QString& caption, const QString& start, QWidget* parent) {
+    if (g_responder)
+        return g_responder->chooseFile({Icon::Question, caption, QString(), true}, false, start);
+    return QFileDialog::getExistingDirectory(parent ? parent : QApplication::activeWindow(), caption, start);
 }
 
 int showModal(QDialog* dialog) {

@@ -28,6 +28,9 @@ public:
     virtual int showModal(QDialog* dialog) = 0;
     // Called for every input box; returns the text typed, or a null string for Cancel.
     virtual QString inputText(const Message& message, const QString& initial) = 0;
+    // Called for every file dialog (message.text holds the filter); returns the chosen path, or
+    // a null string for Cancel.
+    virtual QString chooseFile(const Message& message, bool save, const QString& proposed) = 0;
 };
 
 // Installs a responder (nullptr restores real message boxes).
@@ -41,6 +44,12 @@ bool ask(const QString& caption, const QString& text, QWidget* parent = nullptr,
 // An input box with OK and Cancel; the text typed, or a null string when cancelled.
 QString inputText(const QString& caption, const QString& prompt, const QString& initial = QString(),
                   QWidget* parent = nullptr);
+// File dialogs; the chosen path, or a null string when cancelled. filter as for QFileDialog
+// ("Excel 工作簿 (*.xlsx *.xls);;CSV (*.csv)").
+QString openFile(const QString& caption, const QString& filter, QWidget* parent = nullptr);
+QString saveFile(const QString& caption, const QString& proposed, const QString& filter, QWidget* parent = nullptr);
+// A folder dialog; the chosen folder, or a null string when cancelled.
+QString chooseFolder(const QString& caption, const QString& start = QString(), QWidget* parent = nullptr);
 // Shows a dialog modally and returns its result code.
 int showModal(QDialog* dialog);
 

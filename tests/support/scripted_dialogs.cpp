@@ -32,3 +32,8 @@ QString ScriptedDialogs::inputText(const Dialogs::Message& message, const QStrin
     m_messages.append(message);
     return m_inputs.isEmpty() ? QString() : m_inputs.takeFirst();
 }
+
+QString ScriptedDialogs::chooseFile(const Dialogs::Message& message, bool, const QString&) {
+    m_messages.append(message);
+    return m_files.isEmpty() ? QString() : m_files.takeFirst();
+}

@@ -16,6 +16,8 @@ public:
     void answerNext(bool yes) { m_answers.append(yes); }
     // The next input box returns this text (a null string means Cancel).
     void typeNext(const QString& text) { m_inputs.append(text); }
+    // The next file or folder dialog returns this path (a null string means Cancel).
+    void chooseNext(const QString& path) { m_files.append(path); }
     // Called with each modal dialog; returns its result code. Default: reject.
     void onModal(std::function<int(QDialog*)> handler) { m_modal = std::move(handler); }
 
@@ -27,10 +29,12 @@ public:
     bool respond(const Dialogs::Message& message) override;
     int showModal(QDialog* dialog) override;
     QString inputText(const Dialogs::Message& message, const QString& initial) override;
+    QString chooseFile(const Dialogs::Message& message, bool save, const QString& proposed) override;
 
 private:
     QList<Dialogs::Message> m_messages;
     QList<bool> m_answers;
     QList<QString> m_inputs;
+    QList<QString> m_files;
     std::function<int(QDialog*)> m_modal;
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Workbooks in and out: reads .xlsx, .xls and .csv into named columns, writes .xlsx, .csv,
+// .htm and .txt. Every cell travels as text. Reading is hardened: sizes are bounded, zip bombs
+// and external XML entities are refused, cells outside A1:XFD1048576 are refused, and a broken
+// file gives an error text — never a crash or a hang.
+namespace Sheets {
+
+struct Limits {
+    qint64 maxFileBytes = 64LL * 1024 * 1024;          // the file on disk
+    qint64 maxUnpackedBytes = 512LL * 1024 * 1024;     // all parts of an .xlsx together, unpacked
+    qint64 maxCompressionRatio = 200;                  // unpacked : packed, per part
+    int maxRows = 1048576;
+    int maxColumns = 16384;
+    qint64 maxCells = 20'000'000;
+};
+
+// One worksheet: the first row gives the column names, the rest are the records.
+struct Table {
+    QString sheetName;
+    QStringList columns;
+    QList<QStringList> rows; // each row has columns.size() cells (missing cells are empty)
+    int columnIndex(const QString& name) const { return columns.indexOf(name); }
+};
+
+struct ReadResult {
+    bool ok = false;
+    QString error;          // why the file could not be read (for the log line of an import error)
+    QStringList sheetNames; // every worksheet of the file, in order
+    Table table;            // the worksheet asked for
+};
+
+// Reads the worksheet named sheetName (a .csv holds one worksheet, named like the file without
+// its extension). An empty sheetName reads the first worksheet.
+ReadResult readSheet(const QString& path, const QString& sheetName, const Limits& limits = Limits());
+
+enum class Format { Xlsx, Csv, Html, Text };
+// The format a file name asks for by its extension (.xlsx, .csv, .htm/.html, .txt); Xlsx otherwise.
+Format formatForPath(const QString& path);
+
+// What to write: an optional title in one cell of the first row, then a header row and the rows.
+struct Output {
+    QString sheetName = QStringLiteral("sheet1");
+    QString title;          // empty: no title row
+    int titleColumn = 0;    // zero-based column of the title
+    QStringList header;
+    QList<QStringList> rows;
+};
+
+// Writes the file through a temporary file in the same folder that replaces the target only when
+// complete, so a failed write never destroys an existing file. Text cells of .csv that start
+// with = + - @ are written with a leading ' so that no spreadsheet runs them as formulas.
+// Returns an empty text on success, else the reason.
+QString write(const QString& path, Format format, const Output& output);
+
+} // namespace Sheets
