@@ -80,7 +80,10 @@ DeliveryEntryPage::DeliveryEntryPage(AppContext& ctx, QWidget* parent) : QWidget
     setDeliveryDate(Clock::today());
 }
 
-DeliveryEntryPage::~DeliveryEntryPage() = default;
+DeliveryEntryPage::~DeliveryEntryPage() {
+    // The application's focus signal must not reach a page that is being taken down.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void DeliveryEntryPage::buildHeader() {
     m_titlepan = new QWidget(this);
@@ -216,7 +219,7 @@ void DeliveryEntryPage::buildToolbar() {
     m_prnbtn->setEnabled(false); // printing arrives with the report formats
     m_save = new QPushButton(QStringLiteral("保存&S"), bar);
     m_save->setObjectName(QStringLiteral("BitBtn17"));
-    m_save->setEnabled(false); // saving a note arrives with product picking and saving
+    connect(m_save, &QPushButton::clicked, this, [this] { saveNote(); });
     m_add = new QPushButton(QStringLiteral("增加&A"), bar);
     m_add->setObjectName(QStringLiteral("BitBtn1"));
     connect(m_add, &QPushButton::clicked, this, [this] { m_menu->popup(QCursor::pos()); });

@@ -49,11 +49,18 @@ public:
     // 累计欠款 from the three other boxes; false (nothing computed) when one of them is not a number.
     bool refreshDebt();
 
+    // "保存&S": saves the working list as a note ("未打印"), shows the outcome, and prepares the
+    // page for the customer's next note. True when the note was saved.
+    bool saveNote();
+    QPushButton* saveButton() const { return m_save; }
+
     DataGrid* grid() const { return m_grid; }
     WorkingListModel* workingList() const { return m_list; }
     QMenu* lineMenu() const { return m_menu; }
 
 Q_SIGNALS:
+    // A note was stored under this number (the records list refreshes).
+    void noteSaved(const QString& number);
     // The customer button beside the name was pressed at this global mouse position.
     void customerFinderRequested(const QPoint& globalPos);
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 
@@ -195,4 +196,27 @@ TEST_F(EntryPageTest, Screenshot) {
     typeInto(1, QStringLiteral("数量"), QStringLiteral("4"));
     child<QLineEdit>("bcsk")->setText(QStringLiteral("20"));
     page->grab().save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("entry_page.png")));
+}
+
+TEST_F(EntryPageTest, SavingStoresTheNoteAndPreparesTheNext) {
+    page->setShownNumber(QStringLiteral("2026030001"));
+    child<QLineEdit>("bcsk")->setText(QStringLiteral("5"));
+    child<QPushButton>("BitBtn17")->click();
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("送货单已经保存!"));
+    const Row note = t.db().first(QStringLiteral("SELECT * FROM shd"));
+    EXPECT_EQ(note.text(QStringLiteral("送货单号")), QStringLiteral("2026030001"));
+    EXPECT_EQ(note.num(QStringLiteral("总金额")), 25); // only the line with a quantity
+    EXPECT_EQ(note.num(QStringLiteral("累计欠款")), 120);
+    EXPECT_EQ(note.text(QStringLiteral("状态")), QStringLiteral("未打印"));
+    EXPECT_EQ(page->shownNumber(), QStringLiteral("2026030002"));
+    EXPECT_EQ(text("sqje"), QStringLiteral("120"));
+    EXPECT_EQ(text("bcsk"), QString());
+    EXPECT_EQ(text("bcje"), QStringLiteral("0"));
+    EXPECT_TRUE(page->grid()->value(0, QStringLiteral("数量")).isNull());
+
+    // Nothing left with a quantity: the save is refused.
+    child<QPushButton>("BitBtn17")->click();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("送货产品或数量不能为空!"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 1);
 }

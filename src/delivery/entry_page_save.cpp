@@ -1,0 +1,73 @@
+// Saving a note from the entry page: gathers what the page shows, runs the save, and shows the
+// outcome. Kept apart from the page's layout code.
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "app/app_context.h"
+#include "delivery/entry_page.h"
+#include "delivery/save_note.h"
+#include "delivery/working_list_model.h"
+#include "platform/dialogs.h"
+
+bool DeliveryEntryPage::saveNote() {
+    if (m_psid == 0)
+        return false;
+    if (!writeBackWorkingList())
+        return false;
+    // The marker tells the save whether it runs for a print ("t") or for a save ("f").
+    auto* prn = findChild<QLabel*>(QStringLiteral("prn"));
+    if (!prn) {
+        prn = new QLabel(this);
+        prn->setObjectName(QStringLiteral("prn"));
+        prn->hide();
+    }
+    prn->setText(QStringLiteral("f"));
+
+    NoteInput in;
+    in.shownNumber = m_shdno->text();
+    in.customerName = currentCustomerName();
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
+        QString text;
+        if (auto* e = qobject_cast<QLineEdit*>(it.key()))
+            text = e->text();
+        else if (auto* c = qobject_cast<QComboBox*>(it.key()))
+            text = c->currentText();
+        in.header.insert(it.value(), text);
+    }
+    in.date = m_kp->date();
+    in.dateText = m_kpdate->text();
+    in.previousDebt = m_sqje->text();
+    in.delivered = m_bcje->text();
+    in.received = m_bcsk->text();
+    in.debtAfter = m_ljqk->text();
+    in.capitals = m_jedx->text();
+    in.userName = m_ctx.session.userName;
+    in.printing = prn->text() == QLatin1String("t");
+
+    const SaveResult r = SaveNote(m_ctx.db, in, SaveSettings::fromRecord(m_ctx.settings));
+    if (!r.next.number.isEmpty() || r.ok())
+        m_shdno->setText(r.next.number);
+    if (r.next.otherBox)
+        setOtherBox(*r.next.otherBox);
+    switch (r.outcome) {
+    case SaveResult::Outcome::Saved:
+        break;
+    case SaveResult::Outcome::Failed:
+        Dialogs::error(QStringLiteral("信息"), r.message, this);
+        return false;
+    default:
+        Dialogs::warn(QStringLiteral("信息"), r.message, this);
+        if (r.outcome == SaveResult::Outcome::EmptyNumber || r.outcome == SaveResult::Outcome::NumberTaken)
+            m_shdno->setFocus();
+        return false;
+    }
+    // The customer's new debt, an empty receipt box and the blanked list.
+    m_bcsk->clear();
+    m_list->setCustomer(currentCustomerName(), m_psid);
+    showCustomer();
+    Q_EMIT noteSaved(r.storedNumber);
+    Dialogs::warn(QStringLiteral("信息"), r.message, this);
+    return true;
+}
