@@ -8,28 +8,10 @@
 #include <QUuid>
 
 #include "admin/backup.h"
+#include "support/read_file.h"
 #include "support/temp_db.h"
 
 namespace {
-
-// Reads one value from a backup copy through a connection of its own.
-QVariant readFromCopy(const QString& file, const QString& sql) {
-    const QString name = QUuid::createUuid().toString();
-    QVariant v;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(file);
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (c.open()) {
-            QSqlQuery q(c);
-            if (q.exec(sql) && q.next())
-                v = q.value(0);
-        }
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return v;
-}
 
 const QDateTime kNow(QDate(2026, 12, 12), QTime(15, 30, 5));
 
@@ -47,7 +29,7 @@ TEST(Backup, CopiesIntoBothDatedFoldersAndRecordsTheFirst) {
     const QString other = QDir(second.path()).filePath(QStringLiteral("数据备份/20261212/trfp.db"));
     EXPECT_EQ(r.copies, QStringList({first, other}));
     for (const QString& f : {first, other})
-        EXPECT_EQ(readFromCopy(f, QStringLiteral("SELECT 客户名称 FROM cust")).toString(), QStringLiteral("备份客户")) << f.toStdString();
+        EXPECT_EQ(readFromFile(f, QStringLiteral("SELECT 客户名称 FROM cust")).toString(), QStringLiteral("备份客户")) << f.toStdString();
 
     const Row bk = t.db().first(QStringLiteral("SELECT * FROM bktime"));
     EXPECT_EQ(bk.text(QStringLiteral("bk_time")), QStringLiteral("2026/12/12 15:30:05"));
@@ -64,7 +46,7 @@ TEST(Backup, ASecondBackupTheSameDayReplacesTheCopy) {
     const Backup::Result r = Backup::automaticBackup(t.db(), t.folder(), QString(), kNow.addSecs(3600));
     ASSERT_TRUE(r.ok());
     ASSERT_EQ(r.copies.size(), 1);
-    EXPECT_EQ(readFromCopy(r.copies[0], QStringLiteral("SELECT COUNT(*) FROM cust")).toInt(), 1);
+    EXPECT_EQ(readFromFile(r.copies[0], QStringLiteral("SELECT COUNT(*) FROM cust")).toInt(), 1);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM bktime")).toInt(), 1);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT bk_time FROM bktime")).toString(), QStringLiteral("2026/12/12 16:30:05"));
 }

@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/inifile.h"
+#include "support/read_file.h"
 #include "support/scripted_dialogs.h"
 
 namespace {
@@ -32,24 +33,6 @@ QStringList argsFor(const QString& folder, bool demo = false) {
     if (demo)
         a << QStringLiteral("--demo");
     return a;
-}
-
-QVariant readFromFile(const QString& file, const QString& sql) {
-    const QString name = QUuid::createUuid().toString();
-    QVariant v;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(file);
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (c.open()) {
-            QSqlQuery q(c);
-            if (q.exec(sql) && q.next())
-                v = q.value(0);
-        }
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return v;
 }
 
 // A working-list grid as the entry page shows it, over a small in-memory model.
