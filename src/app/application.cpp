@@ -15,6 +15,11 @@
 #include "data/db.h"
 #include "data/demo_data.h"
 #include "data/open_database.h"
+#include "delivery/entry_page.h"
+#include "masterdata/customer_windows.h"
+#include "masterdata/goods_form.h"
+#include "masterdata/goods_windows.h"
+#include "platform/datagrid.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/single_instance.h"
@@ -67,6 +72,22 @@ bool Application::start(const QStringList& arguments, const QString& programFold
     m_grids = std::make_unique<GridRegistry>(DataFiles::iniFile(folder.path));
     m_main = std::make_unique<MainWindow>(*m_ctx, *m_grids);
     m_main->setCloseSequence([this] { closeSequence(); });
+    installCustomerWindows(*m_main, *m_ctx);
+    installGoodsWindows(*m_main, *m_ctx, m_grids.get());
+    // A typed code that matches several goods: the raw-material window chooses one.
+    m_main->entryPage()->setSeveralMatchesHandler([](const QString&) -> std::optional<QSqlRecord> {
+        GoodsForm* materials = goodsWindow(GoodsKind::Materials);
+        if (!materials)
+            return std::nullopt;
+        std::optional<QSqlRecord> chosen;
+        materials->prepareChooser(ChooserMode::workingList, {}, [&chosen](const GoodsChoice& c) {
+            chosen = c.goods.record();
+            return true;
+        });
+        materials->grid()->setColumnVisible(QStringLiteral("单位数量"), false);
+        Dialogs::showModal(materials);
+        return chosen;
+    });
     return true;
 }
 

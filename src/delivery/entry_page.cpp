@@ -18,11 +18,14 @@
 #include <QVBoxLayout>
 
 #include "app/app_context.h"
+#include "app/data_folder.h"
 #include "data/db.h"
 #include "data/dictionaries.h"
 #include "delivery/amount_in_capitals.h"
 #include "delivery/line_arithmetic.h"
+#include "delivery/quick_entry.h"
 #include "delivery/working_list_model.h"
+#include "delivery/xzcp_form.h"
 #include "platform/datagrid.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -72,6 +75,7 @@ DeliveryEntryPage::DeliveryEntryPage(AppContext& ctx, QWidget* parent) : QWidget
     buildGrid();
     buildBottom();
     buildMenu();
+    m_quick = new QuickEntryBox(m_ctx.db, m_sp, m_list, m_grid, this);
     layout->addWidget(m_titlepan);
     layout->addWidget(m_kpan);
     layout->addWidget(findChild<QWidget*>(QStringLiteral("Panel10")));
@@ -209,8 +213,6 @@ void DeliveryEntryPage::buildToolbar() {
     h->setContentsMargins(4, 2, 4, 2);
     m_sp = lineEdit(QStringLiteral("sp"), bar);
     m_sp->setMinimumWidth(180);
-    // Quick entry by code or barcode arrives with product picking.
-    m_sp->setEnabled(false);
     auto* spLabel = labelFor(QStringLiteral("编号/条码\n快捷输入"), m_sp, bar);
     auto* note = new QLabel(QStringLiteral("(支持条码扫描)"), bar);
     note->setStyleSheet(QStringLiteral("color:#666;"));
@@ -294,6 +296,8 @@ void DeliveryEntryPage::buildGrid() {
     m_grid->view()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { m_menu->popup(m_grid->view()->viewport()->mapToGlobal(p)); });
+    // A double click anywhere on the grid, an empty one too, opens the product chooser.
+    m_grid->view()->viewport()->installEventFilter(this);
     connect(m_list, &QAbstractItemModel::dataChanged, this, [this] { refreshTotals(); });
     connect(m_list, &QAbstractItemModel::modelReset, this, [this] { refreshTotals(); });
     connect(m_list, &QAbstractItemModel::rowsRemoved, this, [this] { refreshTotals(); });
@@ -348,14 +352,41 @@ void DeliveryEntryPage::buildMenu() {
     connect(m_menu->addAction(QStringLiteral("删除")), &QAction::triggered, this, &DeliveryEntryPage::deleteLine);
     connect(m_menu->addAction(QStringLiteral("全部删除")), &QAction::triggered, this, &DeliveryEntryPage::deleteAllLines);
     m_menu->addSeparator();
-    // The choosers arrive with product picking, customer orders and purchasing.
-    for (const char* later : {"选择产品资料", "选择订单商品", "选择采购商品"})
+    connect(m_menu->addAction(QStringLiteral("选择产品资料")), &QAction::triggered, this,
+            [this] { openProductChooser(true); });
+    // The choosers arrive with customer orders and purchasing.
+    for (const char* later : {"选择订单商品", "选择采购商品"})
         m_menu->addAction(QString::fromUtf8(later))->setEnabled(false);
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("保存")), &QAction::triggered, this, [this] { writeBackWorkingList(); });
 }
 
 QString DeliveryEntryPage::currentCustomerName() const { return m_list->customerName(); }
+
+void DeliveryEntryPage::setSeveralMatchesHandler(SeveralMatchesHandler handler) {
+    m_quick->setSeveralMatchesHandler(std::move(handler));
+}
+
+XzcpForm* DeliveryEntryPage::productChooser() {
+    if (!m_chooser) {
+        m_chooser = new XzcpForm(m_ctx.db, this);
+        m_chooser->setTarget(m_list, m_grid);
+        m_chooser->setLayoutFile(DataFiles::iniFile(m_ctx.dataFolder));
+    }
+    return m_chooser;
+}
+
+void DeliveryEntryPage::openProductChooser(bool modal) {
+    if (m_psid == 0)
+        return; // the chosen goods would belong to no customer
+    XzcpForm* chooser = productChooser();
+    m_ctx.session.pzt.clear();
+    Q_EMIT productChooserOpened();
+    if (modal)
+        chooser->openModal(QStringLiteral("shd"));
+    else
+        chooser->openModeless(QStringLiteral("shd"));
+}
 
 bool DeliveryEntryPage::setCurrentCustomer(qint64 psid) {
     writeBackWorkingList();
@@ -534,6 +565,11 @@ void DeliveryEntryPage::focusNextInFlow(QWidget* from) {
 }
 
 bool DeliveryEntryPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick && m_grid && watched == m_grid->view()->viewport()) {
+        // After the grid has had its own double click.
+        QMetaObject::invokeMethod(this, [this] { openProductChooser(false); }, Qt::QueuedConnection);
+        return QWidget::eventFilter(watched, event);
+    }
     QWidget* w = qobject_cast<QWidget*>(watched);
     // A combo's inner line edit stands for the combo.
     if (w && w->parentWidget() && qobject_cast<QComboBox*>(w->parentWidget()) && m_bound.contains(w->parentWidget()))

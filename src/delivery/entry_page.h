@@ -4,6 +4,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include "delivery/product_picking.h"
+
 struct AppContext;
 class DataGrid;
 class QCheckBox;
@@ -13,7 +15,9 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QToolButton;
+class QuickEntryBox;
 class WorkingListModel;
+class XzcpForm;
 
 // The page "打印送货单": the current customer's header, the note's own header, the working list
 // of goods lines with its running totals, the amount in capitals and the four debt boxes. The
@@ -58,7 +62,18 @@ public:
     WorkingListModel* workingList() const { return m_list; }
     QMenu* lineMenu() const { return m_menu; }
 
+    // A code typed into the quick-entry box that matches several goods: the raw-material window
+    // in mode "xz" (单位数量 hidden) returns the row chosen, which becomes a new line of quantity 1.
+    void setSeveralMatchesHandler(SeveralMatchesHandler handler);
+    // The product chooser, made on first use and kept.
+    XzcpForm* productChooser();
+    // Opens the product chooser in mode "shd": modally from the menu, without waiting from a
+    // double click on the grid.
+    void openProductChooser(bool modal);
+
 Q_SIGNALS:
+    // The product chooser was opened: the just-logged-in marker pzt is emptied.
+    void productChooserOpened();
     // A note was stored under this number (the records list refreshes).
     void noteSaved(const QString& number);
     // The customer button beside the name was pressed at this global mouse position.
@@ -118,4 +133,6 @@ private:
     QLineEdit* m_bcsk = nullptr;
     QLineEdit* m_ljqk = nullptr;
     QMenu* m_menu = nullptr;
+    QuickEntryBox* m_quick = nullptr;
+    XzcpForm* m_chooser = nullptr;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 class DataGrid;
 class QWidget;
@@ -27,5 +28,11 @@ QString toWps(DataGrid* grid, const QString& folder, const QString& baseName, QW
 // column of the grid, shown or not, with its title; an existing file is replaced only after the
 // user confirms; then "数据已导出！" (caption "信息").
 QString toFile(DataGrid* grid, const QString& defaultName, QWidget* parent);
+
+// Opens a written file with the desktop's default program; true when a program took it.
+using Opener = std::function<bool(const QString& path)>;
+// Replaces the opener (tests record the path instead of starting a program); an empty function
+// restores the desktop's.
+void setOpener(Opener opener);
 
 } // namespace GridExport

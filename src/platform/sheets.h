@@ -13,13 +13,16 @@ namespace Sheets {
 struct Limits {
     qint64 maxFileBytes = 64LL * 1024 * 1024;          // the file on disk
     qint64 maxUnpackedBytes = 512LL * 1024 * 1024;     // all parts of an .xlsx together, unpacked
-    qint64 maxCompressionRatio = 200;                  // unpacked : packed, per part
+    qint64 maxCompressionRatio = 200;                  // unpacked : packed, per part of 1 MB or more
     int maxRows = 1048576;
     int maxColumns = 16384;
     qint64 maxCells = 20'000'000;
 };
 
-// One worksheet: the first row gives the column names, the rest are the records.
+// One worksheet: the first row gives the column names, the rest are the records. The first row
+// is the first one holding any text; rows without text under a named column are no records and
+// are left out. Numbers read as a spreadsheet shows them in the general format ("3.3", "7"),
+// dates as "yyyy-MM-dd" (with " hh:mm:ss" when they have a time), booleans as TRUE or FALSE.
 struct Table {
     QString sheetName;
     QStringList columns;
@@ -34,8 +37,10 @@ struct ReadResult {
     Table table;            // the worksheet asked for
 };
 
-// Reads the worksheet named sheetName (a .csv holds one worksheet, named like the file without
-// its extension). An empty sheetName reads the first worksheet.
+// Reads the worksheet named sheetName, ignoring case (a .csv holds one worksheet, named like the
+// file without its extension). An empty sheetName reads the first worksheet. The kind of file is
+// known by its content, so a workbook saved under another extension still reads; a .csv is
+// UTF-8 (with or without its mark), UTF-16 with its mark, or else GBK.
 ReadResult readSheet(const QString& path, const QString& sheetName, const Limits& limits = Limits());
 
 enum class Format { Xlsx, Csv, Html, Text };
@@ -53,8 +58,10 @@ struct Output {
 
 // Writes the file through a temporary file in the same folder that replaces the target only when
 // complete, so a failed write never destroys an existing file. Text cells of .csv that start
-// with = + - @ are written with a leading ' so that no spreadsheet runs them as formulas.
-// Returns an empty text on success, else the reason.
+// with = + - @ (or a tab or carriage return) are written with a leading ' so that no spreadsheet
+// runs them as formulas; a plain number such as -12.5 is left as it is. .csv and .txt are UTF-8
+// with a byte-order mark, so that spreadsheet programs do not take them for GBK. Returns an
+// empty text on success, else the reason.
 QString write(const QString& path, Format format, const Output& output);
 
 } // namespace Sheets

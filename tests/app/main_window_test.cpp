@@ -129,6 +129,12 @@ TEST_F(MainWindowTest, EveryEntryRunsTheRightCheckWithItsExactMessage) {
             dialogs.clear();
             main()->launch(QString::fromUtf8(c.id));
             const char* expected = column == 0 ? c.admin : column == 1 ? c.finance : c.operator_;
+            // An admitted entry whose window exists opens it instead of the notice.
+            if (QString::fromUtf8(expected) == kInDevelopment &&
+                main()->isWindowRegistered(Launchers::find(QString::fromUtf8(c.id))->window)) {
+                EXPECT_TRUE(dialogs.messages().isEmpty()) << user << " " << c.id;
+                continue;
+            }
             ASSERT_EQ(dialogs.messages().size(), 1) << user << " " << c.id;
             const Dialogs::Message& m = dialogs.messages()[0];
             EXPECT_EQ(m.text, QString::fromUtf8(expected)) << user << " " << c.id;

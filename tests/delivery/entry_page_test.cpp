@@ -152,7 +152,9 @@ TEST_F(EntryPageTest, LinesAreAddedAndDeletedThroughTheMenu) {
                 return a;
         return static_cast<QAction*>(nullptr);
     };
-    for (const char* later : {"选择产品资料", "选择订单商品", "选择采购商品"})
+    // The order and purchase choosers come with their windows.
+    EXPECT_TRUE(action("选择产品资料")->isEnabled());
+    for (const char* later : {"选择订单商品", "选择采购商品"})
         EXPECT_FALSE(action(later)->isEnabled()) << later;
 
     action("增加")->trigger();

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QDialog>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <functional>
+
+#include "masterdata/goods_catalogue.h"
+
+struct AppContext;
+class DataGrid;
+class DeliveryEntryPage;
+class GoodsDetailTabs;
+class GoodsListModel;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// A goods item chosen in a chooser mode, for an opener that writes it itself.
+struct GoodsChoice {
+    GoodsKind kind;
+    QString mode;
+    Row goods;            // the chosen row, every column
+    ChosenColumns values; // what the mode assigns, target column and value
+};
+// Writes the choice into the caller's current record; false keeps the chooser open.
+using GoodsChoiceSink = std::function<bool(const GoodsChoice&)>;
+
+// The goods window of one catalogue: cpForm "商品资料" over cp, SpForm "原材料" over sp. It
+// manages the catalogue (list, search as one types, add, edit, save, delete, import, exports,
+// and in the product window the customer prices, supplier prices, remark and picture), and
+// serves other windows as a chooser: opened with a mode, a double click writes the row into the
+// caller's current record and closes the window. The hidden label cz holds the mode; it is
+// empty for management, where a double click writes nothing.
+class GoodsForm : public QDialog {
+    Q_OBJECT
+public:
+    GoodsForm(AppContext& ctx, GoodsKind kind, QWidget* parent = nullptr);
+    ~GoodsForm() override;
+
+    GoodsKind kind() const { return m_kind; }
+
+    // --- openers
+    // Management: clears the mode, hides 选择 and the button szsp, shows 进价 (products) or
+    // 单位数量 (raw materials); then shows the window modally.
+    void prepareManagement();
+    void openForManagement();
+    // Chooser: sets the mode and where the choice goes; a sink, when given, writes the choice
+    // instead of the window's own write-back of the mode. Column changes an opener wants
+    // (hiding 单位数量 or 进价, showing 售价) are made on grid() before showing.
+    void prepareChooser(const QString& mode, const ChooserTarget& target = {}, GoodsChoiceSink sink = {});
+    // prepareChooser, then shows the window modally; true when a row was written.
+    bool chooseIn(const QString& mode, const ChooserTarget& target = {}, GoodsChoiceSink sink = {});
+    QString mode() const;
+    bool choiceWritten() const { return m_written; }
+    // The delivery entry page whose working list mode "xz" writes into, and whose customer it
+    // is when the target names none.
+    void setDeliveryEntry(DeliveryEntryPage* page);
+
+    // --- the list
+    void search(const QString& text); // every change of locedit
+    // Reads the list again with the current search text and order (settling edits first).
+    bool reopenList();
+
+    // --- buttons
+    void addRow();    // &A增加
+    void editRow();   // &E修改
+    // &S保存: supplier prices, customer prices, then the goods list, each in one transaction;
+    // "资料已保存!" unless quiet. True when all three were written.
+    bool save(bool quiet = false);
+    void deleteRow(); // &D删除
+    void deleteAll(); // &Q全部删除
+    void importWorkbook();    // &I导入产品 / &I导入材料
+    void exportSpreadsheet(); // &O导出Excel
+    void exportWps();         // 导出&WPS
+    void exportFile();        // 导出Excel2
+    // A double click on a row: the write-back of the mode. True when the row was written.
+    bool chooseRow(int row);
+
+    // Pending edits anywhere in the window (goods list or price grids).
+    bool hasUnsavedChanges() const;
+
+    DataGrid* grid() const { return m_grid; }
+    GoodsListModel* list() const { return m_list; }
+    GoodsDetailTabs* details() const { return m_details; }
+    QLineEdit* searchEdit() const { return m_locedit; }
+
+    // Closing (any way) with unsaved edits asks whether to save them.
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildGrid();
+    QPushButton* addButton(const QString& name, const QString& caption);
+    void currentRowChanged(int row);
+    // Asks to save pending edits; false when the user wanted them saved and that failed.
+    bool settleEdits();
+    bool writeGoods();
+    bool writeToWorkingList(const Row& goods);
+    void wrapEnterWithinRow();
+
+    AppContext& m_ctx;
+    GoodsKind m_kind;
+    QLabel* m_cz;
+    QLineEdit* m_locedit;
+    QPushButton* m_szsp = nullptr;
+    DataGrid* m_grid = nullptr;
+    GoodsListModel* m_list;
+    GoodsDetailTabs* m_details;
+    QString m_searchText;
+    QString m_orderField = QStringLiteral("商品编号");
+    Qt::SortOrder m_order = Qt::AscendingOrder;
+    ChooserTarget m_target;
+    GoodsChoiceSink m_sink;
+    bool m_written = false;
+    bool m_closing = false;
+    QPointer<DeliveryEntryPage> m_entry;
+    // The cell left by the last move inside the grid, for Enter at the end of a row.
+    QPersistentModelIndex m_movedFrom;
+};

@@ -1,0 +1,383 @@
+#include "platform/sheets.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <cmath>
+#include <freexl.h>
+
+#include "platform/sheets_internal.h"
+
+namespace Sheets {
+namespace detail {
+
+bool TableBuilder::set(qint64 row, qint64 column, const QString& text) {
+    if (row < 0 || column < 0 || row >= kSheetRows || column >= kSheetColumns) {
+        m_error = QStringLiteral("单元格超出A1:XFD1048576的范围");
+        return false;
+    }
+    if (row >= m_limits.maxRows) {
+        m_error = QStringLiteral("工作表超过%1行").arg(m_limits.maxRows);
+        return false;
+    }
+    if (column >= m_limits.maxColumns) {
+        m_error = QStringLiteral("工作表超过%1列").arg(m_limits.maxColumns);
+        return false;
+    }
+    if (text.isEmpty())
+        return true;
+    QStringList& cells = m_rows[row];
+    if (column >= cells.size()) {
+        m_cells += column + 1 - cells.size();
+        if (m_cells > m_limits.maxCells) {
+            m_error = QStringLiteral("工作表超过%1个单元格").arg(m_limits.maxCells);
+            return false;
+        }
+        cells.resize(column + 1);
+    }
+    cells[column] = text;
+    return true;
+}
+
+bool TableBuilder::finish(Table& table) {
+    table.columns.clear();
+    table.rows.clear();
+    if (m_rows.empty())
+        return true;
+    auto it = m_rows.begin();
+    table.columns = std::move(it->second);
+    while (!table.columns.isEmpty() && table.columns.last().isEmpty())
+        table.columns.removeLast();
+    const qsizetype width = table.columns.size();
+    for (++it; it != m_rows.end(); ++it) {
+        QStringList& cells = it->second;
+        if (cells.size() > width)
+            cells.resize(width);
+        if (std::all_of(cells.cbegin(), cells.cend(), [](const QString& s) { return s.isEmpty(); }))
+            continue; // no record: text only under unnamed columns
+        if (qint64(table.rows.size() + 2) * qMax<qint64>(width, 1) > m_limits.maxCells) {
+            m_error = QStringLiteral("工作表超过%1个单元格").arg(m_limits.maxCells);
+            table.columns.clear();
+            table.rows.clear();
+            return false;
+        }
+        cells.resize(width);
+        table.rows.append(std::move(cells));
+    }
+    m_rows.clear();
+    return true;
+}
+
+QString numberText(double value) {
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
+}
+
+QString serialDateText(double serial, bool date1904) {
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466) // past 9999-12-31
+        return numberText(serial);
+    qint64 days = qint64(std::floor(serial));
+    qint64 seconds = std::llround((serial - double(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    const QTime time = QTime(0, 0).addSecs(int(seconds));
+    if (days == 0 && seconds > 0)
+        return time.toString(QStringLiteral("hh:mm:ss"));
+    // The 1900 system counts a 29 February 1900 that never was: serials from 61 on are one day
+    // ahead of a plain count from 1899-12-31.
+    QDate base = date1904 ? QDate(1904, 1, 1) : (days < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
+    const QDate date = base.addDays(days);
+    if (seconds == 0)
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + QLatin1Char(' ') +
+           time.toString(QStringLiteral("hh:mm:ss"));
+}
+
+bool sameSheetName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace detail
+
+namespace {
+
+using detail::TableBuilder;
+
+ReadResult failure(const QString& error, const QStringList& sheetNames = {}) {
+    ReadResult r;
+    r.error = error;
+    r.sheetNames = sheetNames;
+    return r;
+}
+
+// The index of the worksheet asked for: the first one for an empty name; -1 when there is none.
+qsizetype pickSheet(const QStringList& names, const QString& sheetName) {
+    if (sheetName.isEmpty())
+        return names.isEmpty() ? -1 : 0;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        if (detail::sameSheetName(names.at(i), sheetName))
+            return i;
+    return -1;
+}
+
+QString noSuchSheet(const QString& sheetName) {
+    return sheetName.isEmpty() ? QStringLiteral("工作簿中没有工作表")
+                               : QStringLiteral("工作簿中没有名为“%1”的工作表").arg(sheetName);
+}
+
+// ---------------------------------------------------------------- .xls (FreeXL)
+
+QString freexlError(int code) {
+    switch (code) {
+    case FREEXL_FILE_NOT_FOUND:
+        return QStringLiteral("文件不存在");
+    case FREEXL_INSUFFICIENT_MEMORY:
+        return QStringLiteral("内存不足");
+    case FREEXL_CRAFTED_FILE:
+        return QStringLiteral("文件结构异常，已拒绝");
+    default:
+        return QStringLiteral("不是有效的Excel 97-2003工作簿（错误 %1）").arg(code);
+    }
+}
+
+ReadResult readXls(const QString& path, const QString& sheetName, const Limits& limits) {
+    const void* handle = nullptr;
+    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
+    // FreeXL wants its handle closed even when opening failed.
+    struct Closer {
+        const void* h;
+        ~Closer() {
+            if (h)
+                freexl_close(h);
+        }
+    } closer{handle};
+    if (opened != FREEXL_OK)
+        return failure(freexlError(opened));
+
+    unsigned int info = 0;
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
+        return failure(QStringLiteral("工作簿有密码保护，无法读取"));
+    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK)
+        return failure(QStringLiteral("无法读取工作表目录"));
+
+    QStringList names;
+    for (unsigned int i = 0; i < info && i < 0xFFFF; ++i) {
+        const char* name = nullptr;
+        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
+            return failure(QStringLiteral("无法读取工作表名称"));
+        names.append(QString::fromUtf8(name));
+    }
+    const qsizetype index = pickSheet(names, sheetName);
+    if (index < 0)
+        return failure(noSuchSheet(sheetName), names);
+    if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK)
+        return failure(QStringLiteral("无法打开工作表“%1”").arg(names.at(index)), names);
+
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
+        return failure(QStringLiteral("无法读取工作表大小"), names);
+
+    TableBuilder builder(limits);
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue cell;
+            if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
+                return failure(QStringLiteral("无法读取单元格（第%1行第%2列）").arg(r + 1).arg(c + 1), names);
+            QString text;
+            switch (cell.type) {
+            case FREEXL_CELL_INT:
+                text = QString::number(cell.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = detail::numberText(cell.value.double_value);
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                text = cell.value.text_value ? QString::fromUtf8(cell.value.text_value) : QString();
+                break;
+            default:
+                break;
+            }
+            if (!builder.set(r, c, text))
+                return failure(builder.error(), names);
+        }
+    }
+    ReadResult result;
+    result.sheetNames = names;
+    result.table.sheetName = names.at(index);
+    if (!builder.finish(result.table))
+        return failure(builder.error(), names);
+    result.ok = true;
+    return result;
+}
+
+// ---------------------------------------------------------------- .csv
+
+// The text of a .csv file: UTF-8 (with or without its byte-order mark), UTF-16 with its mark,
+// else the Chinese ANSI code page (GBK, read through its superset GB18030).
+bool decodeCsv(const QByteArray& bytes, QString& text) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+        return true;
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf16(QStringDecoder::Utf16);
+        text = utf16.decode(bytes);
+        return !utf16.hasError();
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return true;
+    for (const char* name : {"GB18030", "GBK"}) {
+        QStringDecoder gbk(name);
+        if (!gbk.isValid())
+            continue;
+        text = gbk.decode(bytes);
+        return !gbk.hasError();
+    }
+    return false;
+}
+
+// Comma-separated values: a field in double quotes may hold commas, line breaks and doubled
+// quotes; a quote inside an unquoted field is kept as it is; a quote left open runs to the end.
+bool parseCsv(const QString& text, TableBuilder& builder) {
+    const qsizetype n = text.size();
+    qint64 row = 0, column = 0;
+    qsizetype i = 0;
+    while (i < n) {
+        QString field;
+        if (text.at(i) == QLatin1Char('"')) {
+            ++i;
+            while (i < n) {
+                const qsizetype quote = text.indexOf(QLatin1Char('"'), i);
+                if (quote < 0) {
+                    field += QStringView(text).mid(i);
+                    i = n;
+                    break;
+                }
+                field += QStringView(text).mid(i, quote - i);
+                i = quote + 1;
+                if (i < n && text.at(i) == QLatin1Char('"')) {
+                    field += QLatin1Char('"');
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+        }
+        // The rest of the field up to the next separator or line end.
+        const qsizetype start = i;
+        while (i < n) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                break;
+            ++i;
+        }
+        field += QStringView(text).mid(start, i - start);
+        if (!builder.set(row, column, field))
+            return false;
+        if (i >= n)
+            break;
+        if (text.at(i) == QLatin1Char(',')) {
+            ++column;
+            ++i;
+        } else {
+            if (text.at(i) == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            ++i;
+            ++row;
+            column = 0;
+        }
+    }
+    return true;
+}
+
+ReadResult readCsv(const QString& path, const QString& sheetName, const Limits& limits) {
+    const QString ownName = QFileInfo(path).completeBaseName();
+    const QStringList names{ownName};
+    if (pickSheet(names, sheetName) < 0)
+        return failure(noSuchSheet(sheetName), names);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("无法打开文件：%1").arg(file.errorString()), names);
+    const QByteArray bytes = file.read(limits.maxFileBytes + 1);
+    if (bytes.size() > limits.maxFileBytes)
+        return failure(QStringLiteral("文件超过%1字节").arg(limits.maxFileBytes), names);
+    QString text;
+    if (!decodeCsv(bytes, text))
+        return failure(QStringLiteral("文件的文字编码无法识别"), names);
+    TableBuilder builder(limits);
+    ReadResult result;
+    result.sheetNames = names;
+    result.table.sheetName = ownName;
+    if (!parseCsv(text, builder) || !builder.finish(result.table))
+        return failure(builder.error(), names);
+    result.ok = true;
+    return result;
+}
+
+enum class Kind { Xlsx, Xls, Csv, Unknown };
+
+// What the file is by its first bytes, so that a workbook renamed to another extension still
+// reads; a file without a workbook signature is text when its name says .csv or .txt.
+Kind sniff(const QString& path, const QByteArray& head) {
+    if (head.startsWith("PK\x03\x04") || head.startsWith("PK\x05\x06"))
+        return Kind::Xlsx;
+    if (head.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return Kind::Xls;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("csv") || suffix == QLatin1String("txt"))
+        return Kind::Csv;
+    return Kind::Unknown;
+}
+
+} // namespace
+
+ReadResult readSheet(const QString& path, const QString& sheetName, const Limits& limits) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile())
+        return failure(QStringLiteral("文件不存在：%1").arg(path));
+    if (info.size() > limits.maxFileBytes)
+        return failure(QStringLiteral("文件超过%1字节").arg(limits.maxFileBytes));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(QStringLiteral("无法打开文件：%1").arg(file.errorString()));
+    const QByteArray head = file.read(8);
+    file.close();
+    switch (sniff(path, head)) {
+    case Kind::Xlsx:
+        return detail::readXlsx(path, sheetName, limits);
+    case Kind::Xls:
+        return readXls(path, sheetName, limits);
+    case Kind::Csv:
+        return readCsv(path, sheetName, limits);
+    case Kind::Unknown:
+        break;
+    }
+    return failure(QStringLiteral("不是工作簿文件（.xlsx、.xls 或 .csv）"));
+}
+
+Format formatForPath(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("csv"))
+        return Format::Csv;
+    if (suffix == QLatin1String("htm") || suffix == QLatin1String("html"))
+        return Format::Html;
+    if (suffix == QLatin1String("txt"))
+        return Format::Text;
+    return Format::Xlsx;
+}
+
+} // namespace Sheets

@@ -1,0 +1,51 @@
+#pragma once
+
+// Shared by the workbook readers of sheets.cpp and sheets_xlsx.cpp; not for other callers.
+
+#include <QString>
+#include <map>
+
+#include "platform/sheets.h"
+
+namespace Sheets::detail {
+
+// The largest worksheet any spreadsheet program writes: A1:XFD1048576.
+constexpr qint64 kSheetRows = 1048576;
+constexpr qint64 kSheetColumns = 16384;
+
+// Collects the cells of one worksheet as they are read, in any order, and refuses a worksheet
+// that breaks the limits before it can take the memory.
+class TableBuilder {
+public:
+    explicit TableBuilder(const Limits& limits) : m_limits(limits) {}
+
+    // Zero-based row and column. Empty texts are not stored. False (with error()) when the cell
+    // lies outside the sheet or the limits.
+    bool set(qint64 row, qint64 column, const QString& text);
+    // The first row that holds any text gives the column names (trailing empty names dropped);
+    // every later row with text under a named column is a record. False when the records would
+    // take more cells than the limits allow.
+    bool finish(Table& table);
+    const QString& error() const { return m_error; }
+
+private:
+    const Limits& m_limits;
+    std::map<qint64, QStringList> m_rows;
+    qint64 m_cells = 0;
+    QString m_error;
+};
+
+// The text of a number as a spreadsheet shows it in the general format: 3.3 as "3.3" (not the
+// binary neighbour 3.2999999999999998), 7 as "7", at most 15 significant digits.
+QString numberText(double value);
+
+// The text of a spreadsheet date serial: "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss", or "hh:mm:ss" for a
+// time without a day. date1904: the serial counts from 1904-01-01 (old Macintosh workbooks).
+QString serialDateText(double serial, bool date1904);
+
+ReadResult readXlsx(const QString& path, const QString& sheetName, const Limits& limits);
+
+// True when two worksheet names are the same; spreadsheet programs ignore case in them.
+bool sameSheetName(const QString& a, const QString& b);
+
+} // namespace Sheets::detail

@@ -1,0 +1,53 @@
+#pragma once
+
+// Goods in a temporary database, shared by the goods tests.
+
+#include <QString>
+#include <QVariant>
+
+#include "data/db.h"
+
+namespace goodstest {
+
+struct Goods {
+    QString code;
+    QString name;
+    QVariant price = QVariant(QMetaType(QMetaType::Double));        // 售价
+    QVariant perUnit = QVariant(QMetaType(QMetaType::Double));      // 单位数量
+    QString category;                                               // 类别
+    QString spec;                                                   // 规格型号
+};
+
+inline qint64 addGoods(Db& db, const QString& table, const Goods& g) {
+    return db
+        .lastInsertId(QStringLiteral("INSERT INTO ") + table +
+                          QStringLiteral(" (商品编号, 名称, 售价, 单位数量, 类别, 规格型号, 单位, 产地, 进价, 折扣, 含税单价)"
+                                         " VALUES (:bh, :mc, :sj, :dwsl, :lb, :gg, '个', '广州', 6, 95, 11.7)"),
+                      {{QStringLiteral("bh"), g.code},
+                       {QStringLiteral("mc"), g.name},
+                       {QStringLiteral("sj"), g.price},
+                       {QStringLiteral("dwsl"), g.perUnit},
+                       {QStringLiteral("lb"), g.category},
+                       {QStringLiteral("gg"), g.spec}})
+        .toLongLong();
+}
+
+inline qint64 count(Db& db, const QString& sql, const Params& params = {}) { return db.scalar(sql, params).toLongLong(); }
+
+inline qint64 rowsOf(Db& db, const QString& table) {
+    return count(db, QStringLiteral("SELECT COUNT(*) FROM ") + table);
+}
+
+// Makes every insert of a goods row with this code fail, the way a full disk or a lost
+// connection would.
+inline void refuseCode(Db& db, const QString& table, const QString& code) {
+    db.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 WHEN NEW.商品编号 = '%2' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                .arg(table, code));
+}
+
+inline void allowAll(Db& db, const QString& table) {
+    db.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1").arg(table));
+}
+
+} // namespace goodstest

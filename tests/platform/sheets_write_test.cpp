@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/sheets.h"
+#include "platform/sheets_support.h"
+#include "support/qstring_printer.h"
+
+namespace {
+
+QStringList cells(std::initializer_list<const char*> texts) {
+    QStringList out;
+    for (const char* t : texts)
+        out.append(QString::fromUtf8(t));
+    return out;
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Texts that a careless writer changes: leading zeros, a formula, a long number, quotes, commas,
+// line breaks, markup, a tab.
+Sheets::Output awkwardOutput() {
+    Sheets::Output out;
+    out.sheetName = QStringLiteral("客户资料");
+    out.header = cells({"客户编号", "客户名称", "备注"});
+    out.rows = {
+        cells({"00123", "老王\"精品\"店", "=1+1"}),
+        cells({"13800138000", "华强,五金", "-12.5"}),
+        cells({"3.3", "<b>粗</b> & 细", "两\r\n行"}),
+        cells({"", "", "@SUM(A1)"}),
+        cells({"+86", "制表\t符", "-"}),
+    };
+    return out;
+}
+
+class SheetsWrite : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+    QTemporaryDir dir;
+};
+
+TEST_F(SheetsWrite, XlsxKeepsEveryTextAsWrittenAndReadsBack) {
+    const Sheets::Output out = awkwardOutput();
+    const QString file = path(QStringLiteral("导出.xlsx"));
+    ASSERT_EQ(Sheets::write(file, Sheets::Format::Xlsx, out), QString());
+    const Sheets::ReadResult r = Sheets::readSheet(file, QStringLiteral("客户资料"));
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.table.columns, out.header);
+    EXPECT_EQ(r.table.rows, out.rows); // strings stay strings: "00123", "=1+1" and "3.3" as typed
+
+    // Characters XML cannot carry, and text that looks like the escape used for them.
+    Sheets::Output odd;
+    odd.header = cells({"a", "b", "c"});
+    odd.rows = {
+        QStringList{QStringLiteral("响\x01铃"), QStringLiteral("_x0041_ 照写"), QStringLiteral("\t前\r后")}};
+    ASSERT_EQ(Sheets::write(file, Sheets::Format::Xlsx, odd), QString());
+    const Sheets::ReadResult back = Sheets::readSheet(file, QString());
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    EXPECT_EQ(back.table.rows, odd.rows);
+}
+
+TEST_F(SheetsWrite, XlsxTitleStandsInItsColumnAboveTheHeader) {
+    Sheets::Output out;
+    out.title = QStringLiteral("送货统计报表(客户)");
+    out.titleColumn = 2;
+    out.header = cells({"客户名称", "数量", "金额"});
+    out.rows = {cells({"华强五金", "3", "9.9"})};
+    const QString file = path(QStringLiteral("统计.xlsx"));
+    ASSERT_EQ(Sheets::write(file, Sheets::Format::Xlsx, out), QString());
+    const Sheets::ReadResult r = Sheets::readSheet(file, QString());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    // Read as a table, the title row is the first row: the title in column C.
+    EXPECT_EQ(r.table.columns, cells({"", "", "送货统计报表(客户)"}));
+    EXPECT_EQ(r.table.rows, (QList<QStringList>{out.header, out.rows.at(0)}));
+}
+
+TEST_F(SheetsWrite, XlsxSheetNameIsMadeValid) {
+    Sheets::Output out;
+    out.sheetName = QStringLiteral("客户[2024]/资料:一二三四五六七八九十一二三四五六七八九十");
+    out.header = cells({"a"});
+    const QString file = path(QStringLiteral("名.xlsx"));
+    ASSERT_EQ(Sheets::write(file, Sheets::Format::Xlsx, out), QString());
+    const Sheets::ReadResult r = Sheets::readSheet(file, QString());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.sheetNames,
+              QStringList{QStringLiteral("客户_2024__资料_一二三四五六七八九十一二三四五六七八九")});
+}
+
+TEST_F(SheetsWrite, CsvIsUtf8WithMarkQuotedAndGuardedAgainstFormulas) {
+    const QString file = path(QStringLiteral("导出.csv"));
+    ASSERT_EQ(Sheets::write(file, Sheets::Format::Csv, awkwardOutput()), QString());
+    const QByteArray bytes = contents(file);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    EXPECT_EQ(QString::fromUtf8(bytes.mid(3)),
+              QStringLiteral("客户编号,客户名称,备注\r\n"
+                             "00123,\"老王\"\"精品\"\"店\",'=1+1\r\n"
+                             "13800138000,\"华强,五金\",-12.5\r\n"
+                             "3.3,<b>粗</b> & 细,\"两\r\n行\"\r\n"
+                             ",,'@SUM(A1)\r\n"
+                             "+86,制表\t符,'-\r\n")); // +86 is a number, - alone is not
+    // Read back, only the guard marks differ.
+    const Sheets::ReadResult r = Sheets::readSheet(file, QString());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.table.rows.at(0), cells({"00123", "老王\"精品\"店", "'=1+1"}));
+    EXPECT_EQ(r.table.rows.at(2), cells({"3.3", "<b>粗</b> & 细", "两\r\n行"}));
+}
+
+TEST_F(SheetsWrite, HtmlEscapesTextAndTxtSeparatesByTabs) {
+    Sheets::Output out = awkwardOutput();
+    out.title = QStringLiteral("客户资料 <全部>");
+    const QString html = path(QStringLiteral("导出.htm"));
+    ASSERT_EQ(Sheets::write(html, Sheets::Format::Html, out), QString());
+    const QString page = QString::fromUtf8(contents(html));
+    EXPECT_TRUE(page.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<tr><td>客户资料 &lt;全部&gt;</td></tr>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<tr><th>客户编号</th><th>客户名称</th><th>备注</th></tr>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>&lt;b&gt;粗&lt;/b&gt; &amp; 细</td><td>两<br>行</td>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>老王&quot;精品&quot;店</td><td>=1+1</td>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("<b>粗")));
+
+    const QString text = path(QStringLiteral("导出.txt"));
+    ASSERT_EQ(Sheets::write(text, Sheets::Format::Text, awkwardOutput()), QString());
+    const QByteArray bytes = contents(text);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 7); // header, five records, the empty rest after the last line end
+    EXPECT_EQ(lines.at(0), QStringLiteral("客户编号\t客户名称\t备注"));
+    EXPECT_EQ(lines.at(3), QStringLiteral("3.3\t<b>粗</b> & 细\t两 行"));
+    EXPECT_EQ(lines.at(5), QStringLiteral("+86\t制表 符\t-"));
+}
+
+TEST_F(SheetsWrite, FormatFollowsTheExtension) {
+    struct Case {
+        const char* path;
+        Sheets::Format format;
+    };
+    const Case cases[] = {
+        {"a.xlsx", Sheets::Format::Xlsx}, {"a.CSV", Sheets::Format::Csv},  {"a.htm", Sheets::Format::Html},
+        {"a.html", Sheets::Format::Html}, {"a.txt", Sheets::Format::Text}, {"a.xls", Sheets::Format::Xlsx},
+        {"a", Sheets::Format::Xlsx},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Sheets::formatForPath(QString::fromUtf8(c.path)), c.format) << c.path;
+}
+
+TEST_F(SheetsWrite, FailedWriteLeavesTheOldFileAndNoLeftovers) {
+    const QString file = path(QStringLiteral("客户资料.xlsx"));
+    Sheets::Output good;
+    good.header = cells({"旧"});
+    ASSERT_EQ(Sheets::write(file, Sheets::Format::Xlsx, good), QString());
+    const QByteArray before = contents(file);
+
+    Sheets::Output tooWide;
+    tooWide.header = QStringList(16385, QStringLiteral("x")); // one column past XFD
+    EXPECT_NE(Sheets::write(file, Sheets::Format::Xlsx, tooWide), QString());
+    EXPECT_EQ(contents(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("客户资料.xlsx")});
+
+    EXPECT_NE(Sheets::write(path(QStringLiteral("没有的文件夹/a.csv")), Sheets::Format::Csv, good),
+              QString());
+    EXPECT_NE(Sheets::write(QString(), Sheets::Format::Csv, good), QString());
+}
+
+TEST_F(SheetsWrite, WritingAgainReplacesTheFile) {
+    for (Sheets::Format format : {Sheets::Format::Xlsx, Sheets::Format::Csv}) {
+        const QString file =
+            path(format == Sheets::Format::Xlsx ? QStringLiteral("a.xlsx") : QStringLiteral("a.csv"));
+        for (const char* value : {"第一次", "第二次"}) {
+            Sheets::Output out;
+            out.header = cells({value});
+            ASSERT_EQ(Sheets::write(file, format, out), QString());
+        }
+        const Sheets::ReadResult r = Sheets::readSheet(file, QString());
+        ASSERT_TRUE(r.ok) << r.error.toStdString();
+        EXPECT_EQ(r.table.columns, cells({"第二次"}));
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+} // namespace
