@@ -1,7 +1,9 @@
 // A barcode scanned into a customer's working list (QuickEntry of a code that names one product:
 // the line is added or its quantity raised, recomputed and written back), on catalogues of 1,000
 // and 100,000 products, the customer with 2,000 remembered prices. The scan must not cost more
-// with the larger catalogue: "vs_1000" (the time against the 1,000-product run) stays under 2.
+// with the larger catalogue: BM_ScanRatio's "vs_1000" stays under 2. Most of a scan is the
+// synchronous write of the list, whose time swings with the disk by a factor of ten from one
+// minute to the next; so BM_ScanRatio scans the two firms in turn and compares the medians.
 //
 // For comparison: the same scan answered by the query over the catalogue instead of the index
 // (like '%code%' reads every product), and the scan that first copies the whole catalogue into a
@@ -13,9 +15,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "data/db.h"
 #include "data/open_database.h"
@@ -107,7 +111,7 @@ Firm& firm(int products) {
     return *f;
 }
 
-std::map<int, double> g_scanSeconds;
+double g_ratio = 0;
 
 // The scan as the chooser table was once rebuilt for it: the catalogue copied, then one
 // statement per remembered price, then the search.
@@ -141,34 +145,67 @@ void copyingScan(Firm& f, const QString& code) {
 
 enum class Way { Index, Query, Copy };
 
+// One scan; its time in seconds, or a negative number when the code did not name one product.
+double scan(Firm& f, int i, Way way) {
+    const QString& code = f.codes.at(i % kScanCodes);
+    ProductFinder* finder = way == Way::Index ? f.finder.get() : nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    if (way == Way::Copy)
+        copyingScan(f, code);
+    const QuickEntryResult r = QuickEntry(f.db(), *f.list, code, finder);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r.outcome == QuickEntryOutcome::OneMatch ? seconds : -1;
+}
+
 void run(benchmark::State& state, Way way) {
     const int products = static_cast<int>(state.range(0));
     Firm& f = firm(products);
-    ProductFinder* finder = way == Way::Index ? f.finder.get() : nullptr;
-    QuickEntry(f.db(), *f.list, f.codes.first(), finder); // builds the index once
+    scan(f, 0, way); // the first scan reads the catalogue into the index
     int i = 0;
     double total = 0;
     for (auto _ : state) {
-        const QString& code = f.codes.at(i++ % kScanCodes);
-        const auto start = std::chrono::steady_clock::now();
-        if (way == Way::Copy)
-            copyingScan(f, code);
-        const QuickEntryResult r = QuickEntry(f.db(), *f.list, code, finder);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (r.outcome != QuickEntryOutcome::OneMatch) {
+        const double seconds = scan(f, i++, way);
+        if (seconds < 0) {
             state.SkipWithError("the scanned code does not name one product");
             return;
         }
+        total += seconds;
     }
-    const double perScan = total / double(state.iterations());
-    state.counters["ms"] = perScan * 1000.0;
+    state.counters["ms"] = total / double(state.iterations()) * 1000.0;
     state.counters["products"] = products;
-    if (way == Way::Index) {
-        g_scanSeconds[products] = perScan;
-        if (products != 1000 && g_scanSeconds.count(1000))
-            state.counters["vs_1000"] = perScan / g_scanSeconds[1000];
-    }
 }
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The two catalogue sizes scanned in turn, so that both meet the same disk.
+void BM_ScanRatio(benchmark::State& state) {
+    Firm& small = firm(1000);
+    Firm& large = firm(100000);
+    scan(small, 0, Way::Index);
+    scan(large, 0, Way::Index);
+    std::vector<double> smallTimes, largeTimes;
+    int i = 0;
+    for (auto _ : state) {
+        const double a = scan(small, i, Way::Index);
+        const double b = scan(large, i, Way::Index);
+        ++i;
+        if (a < 0 || b < 0) {
+            state.SkipWithError("the scanned code does not name one product");
+            return;
+        }
+        smallTimes.push_back(a);
+        largeTimes.push_back(b);
+    }
+    const double ms1000 = median(smallTimes) * 1000.0, ms100000 = median(largeTimes) * 1000.0;
+    state.counters["ms_1000"] = ms1000;
+    state.counters["ms_100000"] = ms100000;
+    g_ratio = ms1000 > 0 ? ms100000 / ms1000 : 0;
+    state.counters["vs_1000"] = g_ratio;
+}
+BENCHMARK(BM_ScanRatio)->Unit(benchmark::kMillisecond);
 
 void BM_Scan(benchmark::State& state) {
     run(state, Way::Index);
@@ -179,6 +216,22 @@ void BM_ScanByQuery(benchmark::State& state) {
     run(state, Way::Query);
 }
 BENCHMARK(BM_ScanByQuery)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Reading the catalogue into the index: the first scan of a run, or one after another workstation
+// wrote and then was quiet.
+void BM_ReadIndex(benchmark::State& state) {
+    Firm& f = firm(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto finder = std::make_unique<ProductFinder>(f.db());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(finder->find(f.codes.first(), 2));
+        state.PauseTiming();
+        finder.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadIndex)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ScanCopyingTheCatalogue(benchmark::State& state) {
     run(state, Way::Copy);
@@ -196,9 +249,8 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto small = g_scanSeconds.find(1000), large = g_scanSeconds.find(100000);
-    if (small != g_scanSeconds.end() && large != g_scanSeconds.end())
-        std::fprintf(stderr, "scan at 100,000 products against 1,000: %.2f (must stay under 2)\n",
-                     large->second / small->second);
+    if (g_ratio > 0)
+        std::fprintf(stderr, "scan at 100,000 products against 1,000 (medians): %.2f (must stay under 2)\n",
+                     g_ratio);
     return 0;
 }

@@ -64,7 +64,8 @@ std::optional<QList<qint64>> ProductFinder::find(const QString& text, int limit)
     if (!m_db.isSqlite() || m_db.inTransaction() || text.size() < 3 || text.contains(QLatin1Char('%')) ||
         text.contains(QLatin1Char('_')))
         return std::nullopt;
-    sync();
+    if (!sync())
+        return std::nullopt;
 
     const QString wanted = fold(text);
     const std::vector<int>* rarest = nullptr;
@@ -91,25 +92,33 @@ std::optional<QList<qint64>> ProductFinder::find(const QString& text, int limit)
     return out;
 }
 
-void ProductFinder::sync() {
+bool ProductFinder::sync() {
     if (!m_ready || m_db.connection().connectionName() != m_connection) {
         rebuild();
-        return;
+        return true;
     }
-    // Another workstation committed something: which goods it touched is not known here.
-    if (m_db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong() != m_dataVersion) {
+    const qint64 version = m_db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+    if (version != m_dataVersion) {
+        // Another workstation committed something. While they keep writing, the caller
+        // searches the catalogue itself; once they were quiet since the last search, the index
+        // is read again.
+        if (version != m_seenVersion) {
+            m_seenVersion = version;
+            return false;
+        }
         rebuild();
-        return;
+        return true;
     }
     try {
         applyChanges();
     } catch (const DbError&) {
         // The temporary table is gone (a new connection under the old name): start afresh.
         rebuild();
-        return;
+        return true;
     }
     if (m_dead > 1000 && m_dead * 2 > static_cast<qint64>(m_items.size()))
         rebuild();
+    return true;
 }
 
 void ProductFinder::applyChanges() {

@@ -18,11 +18,13 @@ class Db;
 // 100,000 goods as on one of 1,000.
 //
 // The index follows the catalogue. Temporary triggers note the goods this connection inserts,
-// changes or deletes, and the next search reads those rows again; a change committed by another
-// workstation (SQLite's data_version moves) makes the next search rebuild the index. Where the
-// index cannot answer, find() returns nullopt and the caller runs the query itself: a text
-// shorter than three characters or holding a like wildcard (% or _), a search inside an open
-// transaction (what the index would read might still be rolled back), a server database.
+// changes or deletes, and the next search reads those rows again. A commit by another
+// workstation (SQLite's data_version moves) does not say which goods it touched, so the index
+// is read afresh; as that costs several plain searches, it waits until the other workstations
+// have been quiet from one search to the next. Where the index cannot answer, find() returns
+// nullopt and the caller runs the query itself: a text shorter than three characters or holding
+// a like wildcard (% or _), a search inside an open transaction (what the index would read might
+// still be rolled back), a search while other workstations keep writing, a server database.
 class ProductFinder {
 public:
     explicit ProductFinder(Db& db);
@@ -44,7 +46,7 @@ private:
         bool alive = true;
     };
 
-    void sync();
+    bool sync();
     void rebuild();
     void applyChanges();
     void add(qint64 id, std::array<QString, 4> fields);
@@ -59,7 +61,8 @@ private:
     QHash<qint64, int> m_itemOfId;
     QHash<quint64, std::vector<int>> m_postings; // piece -> items holding it, ascending
     qint64 m_dead = 0;
-    qint64 m_dataVersion = -1;
+    qint64 m_dataVersion = -1; // as the index was read
+    qint64 m_seenVersion = -1; // as the last search found it
     bool m_ready = false;
     int m_builds = 0;
 };

@@ -1,6 +1,5 @@
 #include "delivery/working_list_model.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -28,9 +27,7 @@ QVariant var(const std::optional<double>& v) { return v ? QVariant(*v) : QVarian
 
 } // namespace
 
-WorkingListModel::WorkingListModel(Db& db, QObject* parent) : QSqlTableModel(parent, db.connection()), m_db(db) {
-    setTable(QStringLiteral("cust_sp"));
-    setEditStrategy(QSqlTableModel::OnManualSubmit);
+WorkingListModel::WorkingListModel(Db& db, QObject* parent) : BatchTableModel(db, QStringLiteral("cust_sp"), QStringLiteral("id"), parent) {
     connect(this, &QSqlTableModel::primeInsert, this, [this](int, QSqlRecord& record) {
         record.setValue(QStringLiteral("客户名称"), m_customer);
         record.setGenerated(QStringLiteral("客户名称"), true);
@@ -39,20 +36,12 @@ WorkingListModel::WorkingListModel(Db& db, QObject* parent) : QSqlTableModel(par
     });
 }
 
-QString WorkingListModel::selectStatement() const {
-    // The customer's name is bound by the driver's own quoting, never pasted as typed.
-    QSqlField f(QStringLiteral("客户名称"), QMetaType(QMetaType::QString));
-    f.setValue(m_customer);
-    return QStringLiteral("SELECT * FROM cust_sp WHERE 客户名称 = ") + database().driver()->formatValue(f) +
-           QStringLiteral(" ORDER BY id");
-}
-
 void WorkingListModel::setCustomer(const QString& name, qint64 psid) {
     m_customer = name;
     m_psid = psid;
+    setStatement(QStringLiteral("SELECT * FROM cust_sp WHERE 客户名称 = :c ORDER BY id"), {{QStringLiteral("c"), name}});
     select();
-    while (canFetchMore())
-        fetchMore();
+    fetchAllRows();
 }
 
 LineValues WorkingListModel::lineValues(int row) const {
@@ -144,20 +133,12 @@ bool WorkingListModel::setData(const QModelIndex& index, const QVariant& value, 
 QString WorkingListModel::writeBack() {
     if (!isDirty())
         return {};
-    QString error;
-    try {
-        m_db.transaction([&] {
-            if (!submitAll())
-                throw DbError(lastError().text());
-        });
-    } catch (const DbError& e) {
-        error = e.message().isEmpty() ? QStringLiteral("数据保存不成功！") : e.message();
-    }
-    if (error.isEmpty()) {
-        while (canFetchMore())
-            fetchMore();
-    }
-    return error;
+    // A failed batch keeps every pending change, so the next write-back writes them all again.
+    const QString error = BatchTableModel::writeBack();
+    if (!error.isEmpty())
+        return error;
+    fetchAllRows();
+    return {};
 }
 
 int WorkingListModel::appendLine(QString* error) {
@@ -173,6 +154,6 @@ int WorkingListModel::appendLine(QString* error) {
 }
 
 void WorkingListModel::deleteAll() {
-    m_db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"), {{QStringLiteral("c"), m_customer}});
+    db().exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"), {{QStringLiteral("c"), m_customer}});
     select();
 }

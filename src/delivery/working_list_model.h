@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QSqlTableModel>
+#include "masterdata/batch_table_model.h"
 
 #include "delivery/line_arithmetic.h"
 
@@ -10,7 +10,7 @@ class Db;
 // Typing a number into a line recomputes that line at once: 数量, 售价, 折扣, 散数, 散数单价, 长
 // and 宽 recompute tax and amount; 税率 and 含税单价 derive the price first. Cleared number
 // cells become empty (null), not 0.
-class WorkingListModel : public QSqlTableModel {
+class WorkingListModel : public BatchTableModel {
     Q_OBJECT
 public:
     WorkingListModel(Db& db, QObject* parent = nullptr);
@@ -35,14 +35,10 @@ public:
     int fieldColumn(const QString& field) const { return fieldIndex(field); }
     LineValues lineValues(int row) const;
 
-protected:
-    QString selectStatement() const override;
-
 private:
     void applyLine(int row, const LineValues& computed);
     void recompute(int row, LineTrigger trigger);
 
-    Db& m_db;
     QString m_customer;
     qint64 m_psid = 0;
     AmountFormula m_formula = AmountFormula::Standard;

@@ -50,12 +50,16 @@ public:
         query.exec();
         m_changed.clear();
         setQuery(std::move(query));
+        const QSqlRecord r = record();
+        m_fields.clear();
+        for (int i = 0; i < r.count(); ++i)
+            m_fields << r.fieldName(i);
     }
 
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid())
             return {};
-        const QString field = record().fieldName(index.column());
+        const QString field = m_fields.value(index.column());
         const auto own = m_changed.constFind({index.row(), index.column()});
         if (field == kTick) {
             if (role == Qt::CheckStateRole) {
@@ -73,7 +77,7 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = QSqlQueryModel::flags(index);
-        const QString field = record().fieldName(index.column());
+        const QString field = m_fields.value(index.column());
         if (field == kTick)
             f |= Qt::ItemIsUserCheckable;
         else if (kEditable.contains(field))
@@ -84,7 +88,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (!index.isValid())
             return false;
-        const QString field = record().fieldName(index.column());
+        const QString field = m_fields.value(index.column());
         QVariant stored;
         if (field == kTick && role == Qt::CheckStateRole) {
             stored = value.toInt() == Qt::Checked;
@@ -101,7 +105,7 @@ public:
             return false;
         }
         const QVariant key =
-            QSqlQueryModel::data(this->index(index.row(), record().indexOf(QStringLiteral("编号"))));
+            QSqlQueryModel::data(this->index(index.row(), m_fields.indexOf(QStringLiteral("编号"))));
         try {
             // The column is one of the fixed names above, never typed text.
             m_db.exec(QStringLiteral("UPDATE xzcp SET %1 = :v WHERE 编号 = :k").arg(field),
@@ -116,7 +120,8 @@ public:
 
 private:
     Db& m_db;
-    QHash<std::pair<int, int>, QVariant> m_changed;
+    QStringList m_fields;
+    QHash<std::pair<int, int>, QVariant> m_changed; // (row, column) -> the value written
 };
 
 namespace {

@@ -103,15 +103,8 @@ void GoodsListModel::reload() {
     }
     // The first batch belongs to the reset: the grid shows rows at once.
     QList<Line> first;
-    const int offset = m_keyColumn.isEmpty() ? 1 : 0;
-    const int keyIndex = m_fields.indexOf(m_keyColumn);
-    while (first.size() < kBatch && m_query->next()) {
-        Line line = newLine();
-        for (int i = 0; i < m_listed.size(); ++i)
-            line.values[m_listed.at(i)] = m_query->value(i + offset);
-        line.key = offset ? m_query->value(0) : line.values.value(keyIndex);
-        first.append(line);
-    }
+    while (first.size() < kBatch && m_query->next())
+        first.append(currentLine());
     m_read = int(first.size());
     if (first.size() < kBatch) {
         m_exhausted = true;
@@ -146,6 +139,16 @@ GoodsListModel::Line GoodsListModel::newLine() const {
 
 QVariant GoodsListModel::nullOf(int column) const { return QVariant(m_types.at(column)); }
 
+GoodsListModel::Line GoodsListModel::currentLine() const {
+    // The row id, when the table has no key of its own, comes first.
+    const int offset = m_keyColumn.isEmpty() ? 1 : 0;
+    Line line = newLine();
+    for (int i = 0; i < m_listed.size(); ++i)
+        line.values[m_listed.at(i)] = m_query->value(i + offset);
+    line.key = offset ? m_query->value(0) : line.values.value(m_fields.indexOf(m_keyColumn));
+    return line;
+}
+
 void GoodsListModel::readBatch(int count) {
     if (m_exhausted || count <= 0)
         return;
@@ -166,15 +169,8 @@ void GoodsListModel::readBatch(int count) {
         }
     }
     QList<Line> batch;
-    const int offset = m_keyColumn.isEmpty() ? 1 : 0;
-    const int keyIndex = m_fields.indexOf(m_keyColumn);
-    while (batch.size() < count && m_query->next()) {
-        Line line = newLine();
-        for (int i = 0; i < m_listed.size(); ++i)
-            line.values[m_listed.at(i)] = m_query->value(i + offset);
-        line.key = offset ? m_query->value(0) : line.values.value(keyIndex);
-        batch.append(line);
-    }
+    while (batch.size() < count && m_query->next())
+        batch.append(currentLine());
     m_read += int(batch.size());
     if (batch.size() < count) {
         m_exhausted = true;

@@ -101,6 +101,7 @@ private:
     bool isBoolField(int column) const;
     QVariant nullOf(int column) const;
     Line newLine() const;
+    Line currentLine() const; // the row the statement stands on
     void writeLine(Line& line, QVariant* insertedKey);
 
     Db& m_db;

@@ -363,11 +363,14 @@ TEST_F(PickingTest, TheIndexFollowsTheCatalogue) {
     check("own changes");
     EXPECT_EQ(finder.builds(), 1);
 
-    // Another workstation's change is seen too.
+    // Another workstation's change: the first search after it is left to the query, the next
+    // one reads the catalogue again.
     {
         OtherWorkstation other(t.path());
         other.db->exec(u("UPDATE cp SET 拼音码 = 'new2' WHERE 商品编号 = 'G020'"));
     }
+    EXPECT_FALSE(finder.find(u("new2"), -1));
     check("other workstation");
     EXPECT_EQ(finder.find(u("new2"), -1)->size(), 1);
+    EXPECT_EQ(finder.builds(), 2);
 }

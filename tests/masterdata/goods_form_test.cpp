@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -85,13 +84,6 @@ protected:
         editor->selectAll();
         editor->insert(text);
         QTest::keyClick(editor, Qt::Key_Return);
-    }
-    void doubleClick(int row) {
-        QTableView* v = grid()->view();
-        const QModelIndex index = v->model()->index(grid()->viewRowOfSourceRow(row), 2);
-        // QTest's double click carries no press of its own; the view wants one on the same cell.
-        QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
-        QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, v->visualRect(index).center());
     }
     bool said(const QString& text) { return dialogs.texts().contains(text); }
 
