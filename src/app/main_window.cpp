@@ -102,6 +102,8 @@ MainWindow::MainWindow(AppContext& ctx, GridRegistry& grids, QWidget* parent)
         if (m_pgc->currentWidget() == m_p1)
             m_pgc->setCurrentWidget(m_p2);
     });
+    // Once the operator picks products, returning to the window no longer brings the start page.
+    connect(m_p2, &DeliveryEntryPage::productChooserOpened, this, [this] { setPzt(QString()); });
     connect(m_p2, &DeliveryEntryPage::customerFinderRequested, this, [this](const QPoint& mouse) {
         const QString name = customerFinder()->choose(QStringLiteral("shd"), mouse);
         if (name.isEmpty())

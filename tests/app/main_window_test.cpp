@@ -18,6 +18,8 @@
 #include "app/rights.h"
 #include "app/start_page.h"
 #include "app/user_check.h"
+#include "delivery/entry_page.h"
+#include "delivery/xzcp_form.h"
 #include "platform/clock.h"
 #include "support/scripted_dialogs.h"
 
@@ -222,9 +224,14 @@ TEST_F(MainWindowTest, ReturningToTheWindowBringsTheStartPageWhileJustLoggedIn) 
     EXPECT_EQ(currentPage(), QStringLiteral("p2"));
     main()->formActivate();
     EXPECT_EQ(currentPage(), QStringLiteral("p1"));
-    // Once the marker is gone, the page stays where the user left it.
+    // Opening the product chooser from the entry page empties the marker; from then on the
+    // page stays where the user left it.
     main()->launch(QStringLiteral("B1"));
-    main()->setPzt(QString());
+    app.context()->db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('甲公司')"));
+    ASSERT_TRUE(main()->entryPage()->setCurrentCustomerByName(QStringLiteral("甲公司")));
+    main()->entryPage()->openProductChooser(false);
+    EXPECT_EQ(main()->pzt(), QString());
+    main()->entryPage()->productChooser()->close();
     main()->formActivate();
     EXPECT_EQ(currentPage(), QStringLiteral("p2"));
 }
