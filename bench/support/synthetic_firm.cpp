@@ -225,7 +225,7 @@ struct Customer {
 };
 
 struct Product {
-    QString code, name, spec, unit, colour, origin, category, article;
+    QString code, name, model, unit, colour, origin, category, article;
     double price = 0, unitQuantity = 0;
 };
 
@@ -277,7 +277,7 @@ private:
         Product p;
         p.code = barcode(maker, item);
         p.name = text(brand) + text(f.name);
-        p.spec = u(f.specs[m_rng.below(4)]);
+        p.model = u(f.specs[m_rng.below(4)]);
         p.unit = u(f.unit);
         p.category = u(f.category);
         p.origin = u(m_rng.pick(kOrigins));
@@ -303,7 +303,7 @@ private:
             p.colour = m_rng.chance(0.6) ? u(m_rng.pick(kColours)) : QString();
             const QVariant stock =
                 m_rng.chance(0.05) ? QVariant() : QVariant(static_cast<double>(m_rng.between(0, 2000)));
-            ins.run({p.code, p.name, p.spec, nullable(p.colour), p.unit,
+            ins.run({p.code, p.name, p.model, nullable(p.colour), p.unit,
                      p.unitQuantity > 0 ? QVariant(p.unitQuantity) : QVariant(),
                      money(p.price * (0.7 + 0.15 * m_rng.unit())), p.price, stock, 100.0, 10.0, 5000.0,
                      p.origin, p.category, initials(brand) + initials(f.name), p.article});
@@ -324,7 +324,7 @@ private:
             const Family& f = m_rng.pick(kMaterials);
             const Word& brand = m_rng.pick(kBrands);
             const Product p = makeItem(f, brand, i + 1, maker);
-            ins.run({p.code, p.name, p.spec, p.unit,
+            ins.run({p.code, p.name, p.model, p.unit,
                      p.unitQuantity > 0 ? QVariant(p.unitQuantity) : QVariant(), money(p.price * 0.8),
                      p.price, static_cast<double>(m_rng.between(0, 10000)), 100.0, 100.0, 50000.0, p.origin,
                      p.category, u(m_rng.pick(kSubCategories)), initials(brand) + initials(f.name),
@@ -470,7 +470,7 @@ private:
                     inProgress ? QVariant(static_cast<double>(m_rng.between(1, 100))) : QVariant();
                 const QVariant amount =
                     inProgress ? QVariant(money(quantity.toDouble() * price)) : QVariant();
-                ins.run({c.name, c.psid, p.code, p.name, p.spec, p.origin, p.category, nullable(p.colour),
+                ins.run({c.name, c.psid, p.code, p.name, p.model, p.origin, p.category, nullable(p.colour),
                          p.unit, quantity, price, p.unitQuantity > 0 ? QVariant(p.unitQuantity) : QVariant(),
                          amount, p.article});
             }
@@ -548,7 +548,7 @@ private:
                     m_rng.chance(0.1) ? m_rng.between(1, 40) + 0.5 : m_rng.between(1, 200);
                 const double amount = money(quantity * price);
                 total += Money::fromDouble(amount);
-                line.run({number, ++lineId, c.name, p.code, p.article, p.name, p.spec, p.origin, p.category,
+                line.run({number, ++lineId, c.name, p.code, p.article, p.name, p.model, p.origin, p.category,
                           p.unit, quantity, price, QVariant(), amount,
                           p.unitQuantity > 0 ? QVariant(p.unitQuantity) : QVariant()});
             }

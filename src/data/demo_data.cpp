@@ -17,7 +17,7 @@ struct DemoCustomer {
 struct DemoProduct {
     const char* code;
     const char* name;
-    const char* spec;
+    const char* model;
     const char* unit;
     const char* colour;
     double cost;
@@ -105,10 +105,10 @@ void fillDemoFirm(Db& db) {
 
         for (const DemoProduct& p : kProducts) {
             db.exec(QStringLiteral("INSERT INTO cp (商品编号, 名称, 规格型号, 单位, 颜色, 进价, 售价, 库存, 折扣, 类别, 产地)"
-                                   " VALUES (:code, :name, :spec, :unit, :colour, :cost, :price, :stock, 100, :cat, '广东')"),
+                                   " VALUES (:code, :name, :model, :unit, :colour, :cost, :price, :stock, 100, :cat, '广东')"),
                     {{QStringLiteral("code"), QString::fromUtf8(p.code)},
                      {QStringLiteral("name"), QString::fromUtf8(p.name)},
-                     {QStringLiteral("spec"), QString::fromUtf8(p.spec)},
+                     {QStringLiteral("model"), QString::fromUtf8(p.model)},
                      {QStringLiteral("unit"), QString::fromUtf8(p.unit)},
                      {QStringLiteral("colour"), QString::fromUtf8(p.colour)},
                      {QStringLiteral("cost"), p.cost},

@@ -296,7 +296,7 @@ BoundSql lookupList(Db& db, const QString& text) {
 }
 
 LineChange PickFromList(Db& db, WorkingListModel& list, const QSqlRecord& lookupRow) {
-    // Null and empty text are one and the same (a raw material without specification has a twin
+    // Null and empty text are one and the same (a raw material without 规格型号 has a twin
     // product without one).
     QStringList tests;
     Params params;

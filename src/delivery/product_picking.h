@@ -96,7 +96,7 @@ using SeveralMatchesHandler = std::function<std::optional<QSqlRecord>(const QStr
 // 含税单价 of the chosen row, 散数单价 from 售价 / 单位数量 as above. Written back; throws DbError.
 LineChange AddChosenMaterial(WorkingListModel& list, const QSqlRecord& chosen);
 
-// The lookup list under the quick-entry box: raw materials (sp) whose code, name, specification
+// The lookup list under the quick-entry box: raw materials (sp) whose code, name, 规格型号
 // or pinyin code contain the text, with 商品编号, 名称, 规格型号.
 BoundSql lookupList(Db& db, const QString& text);
 

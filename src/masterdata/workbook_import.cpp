@@ -74,7 +74,7 @@ struct Column {
 
 class Importer {
 public:
-    Importer(Db& db, const ImportSpec& spec) : m_db(db), m_spec(spec) {}
+    Importer(Db& db, const ImportSpec& plan) : m_db(db), m_spec(plan) {}
 
     // Finds the columns in the worksheet and prepares the statements; false with detail when a
     // required column is missing.
@@ -209,7 +209,7 @@ QString ImportErrorText() {
     return QStringLiteral("无效的数据文件,\r请检查EXCEL数据格式是否正确\r是否跟要求一致");
 }
 
-ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& spec,
+ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& plan,
                             const ImportProgress& progress) {
     ImportResult result;
     // The worksheet named like the file: its name without folder and extension, whatever the
@@ -223,7 +223,7 @@ ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& spec,
     const Sheets::Table& table = read.table;
     const int total = int(table.rows.size());
 
-    Importer importer(db, spec);
+    Importer importer(db, plan);
     try {
         if (!importer.prepare(table, result.detail))
             return result;
@@ -280,26 +280,26 @@ ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& spec,
 }
 
 ImportSpec CustomerImportSpec() {
-    ImportSpec spec;
-    spec.table = QStringLiteral("cust");
-    spec.keySheetColumn = QStringLiteral("客户名称");
-    spec.keyTableColumn = QStringLiteral("客户名称");
+    ImportSpec plan;
+    plan.table = QStringLiteral("cust");
+    plan.keySheetColumn = QStringLiteral("客户名称");
+    plan.keyTableColumn = QStringLiteral("客户名称");
     for (const char16_t* name : {u"客户编号", u"客户名称", u"送货地址", u"联系人", u"联系电话", u"手机",
                                  u"传真", u"QQ", u"EMAIL", u"备注"})
-        spec.columns.append({QString::fromUtf16(name), QString::fromUtf16(name)});
-    spec.beforeInsert = [](Params& row) {
+        plan.columns.append({QString::fromUtf16(name), QString::fromUtf16(name)});
+    plan.beforeInsert = [](Params& row) {
         const QVariant name = row.value(QStringLiteral("客户名称"));
         if (!name.isNull())
             row.insert(QStringLiteral("拼音"), PinyinCode(name.toString()));
     };
-    return spec;
+    return plan;
 }
 
 ImportSpec GoodsImportSpec(const QString& table) {
-    ImportSpec spec;
-    spec.table = table;
-    spec.keySheetColumn = QStringLiteral("产品编号");
-    spec.keyTableColumn = QStringLiteral("商品编号");
+    ImportSpec plan;
+    plan.table = table;
+    plan.keySheetColumn = QStringLiteral("产品编号");
+    plan.keyTableColumn = QStringLiteral("商品编号");
     const std::pair<const char16_t*, const char16_t*> columns[] = {
         {u"产品编号", u"商品编号"}, {u"产品名称", u"名称"},     {u"规格型号", u"规格型号"},
         {u"单位", u"单位"},         {u"单位数量", u"单位数量"}, {u"折扣(%)", u"折扣"},
@@ -310,6 +310,6 @@ ImportSpec GoodsImportSpec(const QString& table) {
         {u"其它3", u"其它3"},       {u"供货单位", u"供货单位"}, {u"生产厂家", u"生产厂家"},
     };
     for (const auto& [sheet, column] : columns)
-        spec.columns.append({QString::fromUtf16(sheet), QString::fromUtf16(column)});
-    return spec;
+        plan.columns.append({QString::fromUtf16(sheet), QString::fromUtf16(column)});
+    return plan;
 }

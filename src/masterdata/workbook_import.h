@@ -45,7 +45,7 @@ using ImportProgress = std::function<bool(int done, int total)>;
 
 // The worksheet read is the one named like the file (the file name without folder and
 // extension).
-ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& spec, const ImportProgress& progress = {});
+ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& plan, const ImportProgress& progress = {});
 
 // The customer import: the ten columns 客户编号 … 备注 into cust, matched on 客户名称; every new
 // row gets its 拼音 from its 客户名称.

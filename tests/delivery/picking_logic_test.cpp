@@ -222,7 +222,7 @@ TEST_F(PickingTest, APickFromTheLookupListTakesTheTwinProduct) {
         const BoundSql q = lookupList(db(), u(code));
         return db().first(q.sql, q.params).record();
     };
-    PickFromList(db(), *list, lookupRow("M1")); // twin without a specification on either side
+    PickFromList(db(), *list, lookupRow("M1")); // twin with no 规格型号 on either side
     PickFromList(db(), *list, lookupRow("M2")); // no twin: the material's own three values
     PickFromList(db(), *list, lookupRow("M2"));
     const QList<Row> l = lines();

@@ -15,7 +15,7 @@ struct Goods {
     QVariant price = QVariant(QMetaType(QMetaType::Double));        // 售价
     QVariant perUnit = QVariant(QMetaType(QMetaType::Double));      // 单位数量
     QString category;                                               // 类别
-    QString spec;                                                   // 规格型号
+    QString model;                                                   // 规格型号
 };
 
 inline qint64 addGoods(Db& db, const QString& table, const Goods& g) {
@@ -28,7 +28,7 @@ inline qint64 addGoods(Db& db, const QString& table, const Goods& g) {
                        {QStringLiteral("sj"), g.price},
                        {QStringLiteral("dwsl"), g.perUnit},
                        {QStringLiteral("lb"), g.category},
-                       {QStringLiteral("gg"), g.spec}})
+                       {QStringLiteral("gg"), g.model}})
         .toLongLong();
 }
 

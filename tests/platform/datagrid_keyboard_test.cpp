@@ -31,10 +31,10 @@ protected:
         }
         DataGridColumn id = column(QStringLiteral("编号"), {}, 60);
         id.readOnly = true;
-        DataGridColumn spec = column(QStringLiteral("规格"), {}, 60);
-        spec.visible = false;
+        DataGridColumn gg = column(QStringLiteral("规格"), {}, 60);
+        gg.visible = false;
         grid.setObjectName(QStringLiteral("hgrid"));
-        grid.setColumns({id, column(QStringLiteral("名称"), {}, 100), spec,
+        grid.setColumns({id, column(QStringLiteral("名称"), {}, 100), gg,
                          column(QStringLiteral("数量"), {}, 60), column(QStringLiteral("单价"), {}, 60)});
         grid.setSourceModel(&model);
         grid.resize(500, 250);
