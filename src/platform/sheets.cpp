@@ -6,7 +6,6 @@
 #include <QStringDecoder>
 
 #include <cmath>
-#include <freexl.h>
 
 #include "platform/sheets_internal.h"
 
@@ -70,14 +69,6 @@ bool TableBuilder::finish(Table& table) {
     return true;
 }
 
-QString numberText(double value) {
-    if (!std::isfinite(value))
-        return QString::number(value);
-    if (value == std::floor(value) && std::fabs(value) < 1e15)
-        return QString::number(qint64(value));
-    return QString::number(value, 'g', 15);
-}
-
 QString serialDateText(double serial, bool date1904) {
     if (!std::isfinite(serial) || serial < 0 || serial >= 2958466) // past 9999-12-31
         return numberText(serial);
@@ -130,96 +121,6 @@ qsizetype pickSheet(const QStringList& names, const QString& sheetName) {
 QString noSuchSheet(const QString& sheetName) {
     return sheetName.isEmpty() ? QStringLiteral("工作簿中没有工作表")
                                : QStringLiteral("工作簿中没有名为“%1”的工作表").arg(sheetName);
-}
-
-// ---------------------------------------------------------------- .xls (FreeXL)
-
-QString freexlError(int code) {
-    switch (code) {
-    case FREEXL_FILE_NOT_FOUND:
-        return QStringLiteral("文件不存在");
-    case FREEXL_INSUFFICIENT_MEMORY:
-        return QStringLiteral("内存不足");
-    case FREEXL_CRAFTED_FILE:
-        return QStringLiteral("文件结构异常，已拒绝");
-    default:
-        return QStringLiteral("不是有效的Excel 97-2003工作簿（错误 %1）").arg(code);
-    }
-}
-
-ReadResult readXls(const QString& path, const QString& sheetName, const Limits& limits) {
-    const void* handle = nullptr;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &handle);
-    // FreeXL wants its handle closed even when opening failed.
-    struct Closer {
-        const void* h;
-        ~Closer() {
-            if (h)
-                freexl_close(h);
-        }
-    } closer{handle};
-    if (opened != FREEXL_OK)
-        return failure(freexlError(opened));
-
-    unsigned int info = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
-        return failure(QStringLiteral("工作簿有密码保护，无法读取"));
-    if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK)
-        return failure(QStringLiteral("无法读取工作表目录"));
-
-    QStringList names;
-    for (unsigned int i = 0; i < info && i < 0xFFFF; ++i) {
-        const char* name = nullptr;
-        if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) != FREEXL_OK || !name)
-            return failure(QStringLiteral("无法读取工作表名称"));
-        names.append(QString::fromUtf8(name));
-    }
-    const qsizetype index = pickSheet(names, sheetName);
-    if (index < 0)
-        return failure(noSuchSheet(sheetName), names);
-    if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK)
-        return failure(QStringLiteral("无法打开工作表“%1”").arg(names.at(index)), names);
-
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK)
-        return failure(QStringLiteral("无法读取工作表大小"), names);
-
-    TableBuilder builder(limits);
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
-                return failure(QStringLiteral("无法读取单元格（第%1行第%2列）").arg(r + 1).arg(c + 1), names);
-            QString text;
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-                text = QString::number(cell.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = detail::numberText(cell.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                text = cell.value.text_value ? QString::fromUtf8(cell.value.text_value) : QString();
-                break;
-            default:
-                break;
-            }
-            if (!builder.set(r, c, text))
-                return failure(builder.error(), names);
-        }
-    }
-    ReadResult result;
-    result.sheetNames = names;
-    result.table.sheetName = names.at(index);
-    if (!builder.finish(result.table))
-        return failure(builder.error(), names);
-    result.ok = true;
-    return result;
 }
 
 // ---------------------------------------------------------------- .csv
@@ -360,7 +261,7 @@ ReadResult readSheet(const QString& path, const QString& sheetName, const Limits
     case Kind::Xlsx:
         return detail::readXlsx(path, sheetName, limits);
     case Kind::Xls:
-        return readXls(path, sheetName, limits);
+        return detail::readXls(path, sheetName, limits);
     case Kind::Csv:
         return readCsv(path, sheetName, limits);
     case Kind::Unknown:

@@ -43,6 +43,10 @@ struct ReadResult {
 // UTF-8 (with or without its mark), UTF-16 with its mark, or else GBK.
 ReadResult readSheet(const QString& path, const QString& sheetName, const Limits& limits = Limits());
 
+// An .xls is read by the program trfp-xls-reader in a short-lived process of its own, so that a
+// damaged file cannot harm this one. Where that program is; by default beside this program.
+void setXlsReaderPath(const QString& path);
+
 enum class Format { Xlsx, Csv, Html, Text };
 // The format a file name asks for by its extension (.xlsx, .csv, .htm/.html, .txt); Xlsx otherwise.
 Format formatForPath(const QString& path);

@@ -1,8 +1,10 @@
 #pragma once
 
-// Shared by the workbook readers of sheets.cpp and sheets_xlsx.cpp; not for other callers.
+// Shared by the workbook readers of sheets.cpp, sheets_xlsx.cpp and sheets_xls.cpp (numberText also
+// by trfp-xls-reader); not for other callers.
 
 #include <QString>
+#include <cmath>
 #include <map>
 
 #include "platform/sheets.h"
@@ -37,13 +39,24 @@ private:
 
 // The text of a number as a spreadsheet shows it in the general format: 3.3 as "3.3" (not the
 // binary neighbour 3.2999999999999998), 7 as "7", at most 15 significant digits.
-QString numberText(double value);
+inline QString numberText(double value) {
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return QString::number(value, 'g', 15);
+}
 
 // The text of a spreadsheet date serial: "yyyy-MM-dd", "yyyy-MM-dd hh:mm:ss", or "hh:mm:ss" for a
 // time without a day. date1904: the serial counts from 1904-01-01 (old Macintosh workbooks).
 QString serialDateText(double serial, bool date1904);
 
 ReadResult readXlsx(const QString& path, const QString& sheetName, const Limits& limits);
+// Reads an .xls through trfp-xls-reader in a process of its own (see xls_wire.h).
+ReadResult readXls(const QString& path, const QString& sheetName, const Limits& limits);
+
+// How long the reader of an .xls may take before it is killed; 30 seconds unless changed.
+void setXlsReaderTimeout(int milliseconds);
 
 // True when two worksheet names are the same; spreadsheet programs ignore case in them.
 bool sameSheetName(const QString& a, const QString& b);

@@ -4,6 +4,7 @@
 #include <QLocale>
 
 #include "app/password_hash.h"
+#include "platform/sheets.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
     // Password hashing is slow on purpose; tests do not need the full strength.
     PasswordHash::setRounds(1000);
+    // The tests run from their own folder; the .xls reader is built in src/.
+    Sheets::setXlsReaderPath(QStringLiteral(TRFP_XLS_READER));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
