@@ -19,43 +19,11 @@
 #include "masterdata/customer_tree.h"
 #include "masterdata/customer_tree_panel.h"
 #include "masterdata/customer_tree_widget.h"
+#include "support/synthetic_firm.h"
 
 namespace {
 
 constexpr int kCustomers = 5000;
-
-// 10 regions, 5 areas each, 4 districts each (260 groups), the other customers spread over the
-// districts in random order, so that siblings are not written one after the other.
-void writeNestedCustomers(Db& db, int customers, quint64 seed) {
-    QRandomGenerator rng(seed);
-    db.transaction([&] {
-        const auto add = [&db](const QString& name, qint64 father) {
-            return db
-                .lastInsertId(QStringLiteral("INSERT INTO cust (客户名称, fatherid) VALUES (:mc, :fid)"),
-                              {{QStringLiteral("mc"), name}, {QStringLiteral("fid"), father}})
-                .toLongLong();
-        };
-        std::vector<qint64> districts;
-        int written = 0;
-        for (int r = 0; r < 10; ++r) {
-            const qint64 region = add(QStringLiteral("大区%1").arg(r + 1), 0);
-            ++written;
-            for (int a = 0; a < 5; ++a) {
-                const qint64 area = add(QStringLiteral("片区%1-%2").arg(r + 1).arg(a + 1), region);
-                ++written;
-                for (int d = 0; d < 4; ++d) {
-                    districts.push_back(
-                        add(QStringLiteral("区域%1-%2-%3").arg(r + 1).arg(a + 1).arg(d + 1), area));
-                    ++written;
-                }
-            }
-        }
-        for (int i = 0; written < customers; ++i, ++written) {
-            const qint64 father = districts.at(rng.bounded(int(districts.size())));
-            add(QStringLiteral("客户%1商贸有限公司").arg(i + 1, 4, 10, QLatin1Char('0')), father);
-        }
-    });
-}
 
 struct Firm {
     QTemporaryDir dir;
@@ -70,8 +38,10 @@ Db& firm() {
         if (!r.db)
             qFatal("%s", qPrintable(r.error));
         firm->db = std::move(r.db);
-        // The synthetic firm's generator will take this over once it writes customers.
-        writeNestedCustomers(*firm->db, kCustomers, 20261212);
+        FirmScale scale;
+        scale.customers = kCustomers;
+        scale.notes = 0;
+        generateSyntheticFirm(*firm->db, scale, 20261212);
         return firm;
     }();
     return *f->db;
@@ -151,8 +121,8 @@ void BM_RebuildPanel(benchmark::State& state) {
         panel.rebuild();
         QApplication::processEvents(); // layout and paint of the shown part
     });
-    if (panel.tree()->topLevelItemCount() != 10)
-        state.SkipWithError("the tree does not show the ten regions");
+    if (panel.tree()->topLevelItemCount() == 0)
+        state.SkipWithError("the tree shows no customers");
 }
 BENCHMARK(BM_RebuildPanel)->Unit(benchmark::kMillisecond);
 
