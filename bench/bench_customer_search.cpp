@@ -20,33 +20,22 @@
 #include "masterdata/customer_list.h"
 #include "platform/datagrid.h"
 #include "support/synthetic_firm.h"
+#include "support/bench_main.h"
 
 namespace {
 
 constexpr int kCustomers = 20000;
 
-struct Firm {
-    QTemporaryDir dir;
-    std::unique_ptr<Db> db;
-};
-
 Db& firm() {
-    static Firm* f = [] {
-        auto* firm = new Firm;
-        OpenDatabaseResult r =
-            openDatabase(firm->dir.filePath(QStringLiteral("trfp.db")), QStringLiteral("bench"));
-        if (!r.db)
-            qFatal("%s", qPrintable(r.error));
-        firm->db = std::move(r.db);
+    static TemporaryFirm* f = [] {
         FirmScale scale;
         scale.customers = kCustomers;
         scale.products = 200;
         scale.materials = 20;
         scale.notes = 100;
-        generateSyntheticFirm(*firm->db, scale, 20261212);
-        return firm;
+        return new TemporaryFirm(scale, 20261212);
     }();
-    return *f->db;
+    return f->db();
 }
 
 // What the user types, one entry per change of the search box (Chinese arrives a word at a time
@@ -206,14 +195,4 @@ BENCHMARK(BM_SaveOneEditOfAll)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

@@ -10,6 +10,7 @@
 #include "data/db.h"
 #include "data/open_database.h"
 #include "support/synthetic_firm.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -59,12 +60,4 @@ BENCHMARK(BM_GenerateDefaultFirm)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

@@ -15,6 +15,7 @@
 #include "data/open_database.h"
 #include "masterdata/workbook_import.h"
 #include "platform/sheets.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -169,12 +170,4 @@ BENCHMARK(BM_ImportAgainSkipsEveryRow)->Unit(benchmark::kMillisecond)->Iteration
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

@@ -10,6 +10,7 @@
 #include "data/open_database.h"
 #include "delivery/save_note.h"
 #include "support/synthetic_firm.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -91,10 +92,4 @@ BENCHMARK(BM_SaveNoteOf50Lines)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runBenchmarks(argc, argv); }

@@ -27,6 +27,7 @@
 #include "delivery/product_picking.h"
 #include "delivery/working_list_model.h"
 #include "support/synthetic_firm.h"
+#include "support/bench_main.h"
 
 namespace {
 
@@ -241,16 +242,9 @@ BENCHMARK(BM_ScanCopyingTheCatalogue)->Arg(1000)->Arg(100000)->Iterations(5)->Un
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    if (g_ratio > 0)
-        std::fprintf(stderr, "scan at 100,000 products against 1,000 (medians): %.2f (must stay under 2)\n",
-                     g_ratio);
-    return 0;
+    return runBenchmarks(argc, argv, [] {
+        if (g_ratio > 0)
+            std::fprintf(stderr, "scan at 100,000 products against 1,000 (medians): %.2f (must stay under 2)\n",
+                         g_ratio);
+    });
 }

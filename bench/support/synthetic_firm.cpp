@@ -15,6 +15,7 @@
 
 #include "app/app_info.h"
 #include "data/db.h"
+#include "data/open_database.h"
 #include "data/numeric.h"
 #include "delivery/amount_in_capitals.h"
 #include "platform/clock.h"
@@ -632,3 +633,13 @@ private:
 void generateSyntheticFirm(Db& db, const FirmScale& scale, quint64 seed) {
     db.transaction([&] { Generator(db, scale, seed).run(); });
 }
+
+TemporaryFirm::TemporaryFirm(const FirmScale& scale, quint64 seed) {
+    OpenDatabaseResult r = openDatabase(m_dir.filePath(QStringLiteral("trfp.db")), QStringLiteral("bench_firm"));
+    if (!r.db)
+        qFatal("%s", qPrintable(r.error));
+    m_db = std::move(r.db);
+    generateSyntheticFirm(*m_db, scale, seed);
+}
+
+TemporaryFirm::~TemporaryFirm() { closeDatabase(m_db); }

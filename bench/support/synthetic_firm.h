@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QTemporaryDir>
 #include <QtGlobal>
+#include <memory>
 
 class Db;
 
@@ -23,3 +25,17 @@ struct FirmScale {
 // day (or with a fixed clock) gives the same content. Notes are numbered by the monthly rule
 // (yyyymm + four digits) and the counter row is left at the next number of the current month.
 void generateSyntheticFirm(Db& db, const FirmScale& scale, quint64 seed);
+
+// A synthetic firm in a temporary database of its own, removed with the object. Benchmarks keep
+// one for the whole run (a function-local static).
+class TemporaryFirm {
+public:
+    TemporaryFirm(const FirmScale& scale, quint64 seed);
+    ~TemporaryFirm();
+    Db& db() { return *m_db; }
+    QString folder() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<Db> m_db;
+};
