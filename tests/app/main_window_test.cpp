@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
@@ -305,14 +306,24 @@ TEST_F(MainWindowTest, TheCustomerPanelFollowsTheSetting) {
     EXPECT_FALSE(main()->customerPanel()->isHidden());
 }
 
-TEST_F(MainWindowTest, Screenshots) {
+TEST_F(MainWindowTest, TheModeMenuSwitchesModes) {
+    login(QStringLiteral("Admin"));
+    const QList<QAction*> entries = main()->modeMenu()->actions();
+    const QStringList modes = {AppInfo::modePro(), AppInfo::modeJxc(), AppInfo::modeBom(), AppInfo::modeExpress()};
     const QByteArray out = qgetenv("TRFP_SHOTS");
-    if (out.isEmpty())
-        GTEST_SKIP() << "set TRFP_SHOTS to a folder to write screenshots";
-    login(QStringLiteral("Admin"), AppInfo::modeBom());
-    main()->resize(1280, 760);
-    main()->show();
-    main()->grab().save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("main_bom.png")));
-    main()->pages()->setCurrentWidget(main()->page(QStringLiteral("p4")));
-    main()->grab().save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("main_stats.png")));
+    if (!out.isEmpty()) {
+        main()->resize(1280, 760);
+        main()->show();
+    }
+    for (int i = entries.size() - 1; i >= 0; --i) {
+        entries[i]->trigger();
+        EXPECT_EQ(main()->mode(), modes[i]);
+        EXPECT_EQ(currentPage(), modes[i] == AppInfo::modeExpress() ? QStringLiteral("kddy") : QStringLiteral("p1"));
+        if (!out.isEmpty()) {
+            QApplication::processEvents(); // let the toolbar lay itself out again
+            main()->grab().save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("mode_%1.png").arg(i)));
+        }
+    }
+    // The caption stays as the login set it.
+    EXPECT_TRUE(main()->windowTitle().startsWith(QStringLiteral("Korvane送货单打印软件V3.9 专业版 ---")));
 }
