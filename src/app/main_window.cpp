@@ -470,6 +470,17 @@ void MainWindow::changeEvent(QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Open module windows close first, so each can ask about its unsaved edits; one that stays
+    // open (its save failed, or the user went back to it) keeps the program running.
+    if (!m_closed) {
+        const QList<QWidget*> windows = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget* w : windows) {
+            if (w->isWindow() && w->isVisible() && !w->close()) {
+                event->ignore();
+                return;
+            }
+        }
+    }
     if (!m_closed && m_closeSequence) {
         m_closed = true;
         m_closeSequence();

@@ -705,3 +705,15 @@ TEST_F(CustFormTest, Screenshot) {
     QApplication::processEvents();
     form.grab().save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("cust_form.png")));
 }
+
+TEST_F(CustomerWindowsTest, ClosingTheProgramAsksAboutTheCustomerWindowsEdits) {
+    main()->launch(QStringLiteral("B7"));
+    CustForm* form = main()->findChild<CustForm*>(QStringLiteral("custForm"));
+    ASSERT_NE(form, nullptr);
+    form->addRow();
+    form->grid()->setValue(form->grid()->currentSourceRow(), QStringLiteral("客户名称"), QStringLiteral("关闭前新增"));
+    dialogs.answerNext(true); // save the edits
+    main()->close();
+    EXPECT_EQ(dialogs.messages().first().text, QStringLiteral("您修改了这笔记录,要保存吗?"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE 客户名称 = '关闭前新增'")).toInt(), 1);
+}
