@@ -25,6 +25,7 @@
 #include "delivery/line_arithmetic.h"
 #include "delivery/quick_entry.h"
 #include "delivery/working_list_model.h"
+#include "masterdata/customer_lookup.h"
 #include "delivery/xzcp_form.h"
 #include "platform/datagrid.h"
 #include "platform/clock.h"
@@ -400,12 +401,8 @@ bool DeliveryEntryPage::setCurrentCustomer(qint64 psid) {
 }
 
 bool DeliveryEntryPage::setCurrentCustomerByName(const QString& name) {
-    const Row r = m_ctx.db.first(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = :n ORDER BY psid") +
-                                     m_ctx.db.dialect().limit(1),
-                                 {{QStringLiteral("n"), name}});
-    if (!r.has(QStringLiteral("psid")))
-        return false;
-    return setCurrentCustomer(r.integer(QStringLiteral("psid")));
+    const qint64 psid = psidOfCustomer(m_ctx.db, name);
+    return psid != 0 && setCurrentCustomer(psid);
 }
 
 void DeliveryEntryPage::showCustomer() {
@@ -429,9 +426,7 @@ void DeliveryEntryPage::saveCustomerField(const QString& column, const QVariant&
     if (m_psid == 0)
         return;
     try {
-        // The column comes from the page's own fixed list, never from the user.
-        m_ctx.db.exec(QStringLiteral("UPDATE cust SET \"%1\" = :v WHERE psid = :p").arg(column),
-                      {{QStringLiteral("v"), value}, {QStringLiteral("p"), m_psid}});
+        SaveCustomerField(m_ctx.db, m_psid, column, value);
     } catch (const DbError& e) {
         Dialogs::error(QStringLiteral("信息"), e.message(), this);
     }

@@ -39,17 +39,18 @@ struct Boxes {
 std::optional<QString> readBoxes(const NoteInput& in, Boxes& b) {
     const std::pair<const QString*, const char*> boxes[] = {
         {&in.previousDebt, "上欠金额"}, {&in.delivered, "本次发货"}, {&in.received, "本次收款"}, {&in.debtAfter, "累计欠款"}};
-    double* targets[] = {&b.previous, &b.delivered, &b.received, &b.after};
+    std::optional<double> values[4];
     for (int i = 0; i < 4; ++i) {
         bool ok = true;
-        const std::optional<double> v = parseNumber(*boxes[i].first, &ok);
+        values[i] = parseNumber(*boxes[i].first, &ok);
         if (!ok)
             return QString::fromUtf8(boxes[i].second);
-        if (i == 3 && !v)
-            b.after = b.previous - b.received + b.delivered;
-        else
-            *targets[i] = v.value_or(0);
     }
+    b.previous = values[0].value_or(0);
+    b.delivered = values[1].value_or(0);
+    b.received = values[2].value_or(0);
+    // An empty 累计欠款 is what the page would have computed.
+    b.after = values[3] ? *values[3] : debtAfter(b.previous, b.received, b.delivered);
     return std::nullopt;
 }
 
@@ -119,8 +120,8 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
                                               db.dialect().limit(1),
                                           byName);
             const double current = customer.num(QStringLiteral("上欠金额"));
-            const double typedOver = boxes.after - (boxes.previous - boxes.received + boxes.delivered);
-            const double after = RoundTo(static_cast<long double>(current) + total.toDouble() - boxes.received + typedOver, 4);
+            const double typedOver = boxes.after - debtAfter(boxes.previous, boxes.received, boxes.delivered);
+            const double after = RoundTo(static_cast<long double>(debtAfter(current, boxes.received, total.toDouble())) + typedOver, 4);
             const QString shownCapitals = SignedAmountInCapitals(boxes.delivered);
             const QString capitals =
                 in.capitals == shownCapitals ? SignedAmountInCapitals(total.toDouble()) : in.capitals;

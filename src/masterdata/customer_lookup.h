@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariant>
+
 #include <QString>
 #include <QtGlobal>
 
@@ -32,3 +34,7 @@ qint64 psidOfCustomer(Db& db, const QString& name);
 // For inserts that copy rows with one INSERT ... SELECT and cannot name the psid themselves.
 // Returns the number of rows tied.
 int tieWorkingListRows(Db& db, qint64 psid, const QString& name);
+
+// Writes one column of a customer row, as the delivery header does when a box is left. Only the
+// columns the header edits are accepted; any other name throws DbError.
+void SaveCustomerField(Db& db, qint64 psid, const QString& column, const QVariant& value);

@@ -86,14 +86,18 @@ void GoodsListModel::setQuery(const QString& tail, const Params& params) {
     reload();
 }
 
-void GoodsListModel::reload() {
-    m_signalling = true;
-    beginResetModel();
+void GoodsListModel::dropRows() {
     m_lines.clear();
     m_deleted.clear();
     m_query.reset();
     m_read = 0;
     m_exhausted = true;
+}
+
+void GoodsListModel::reload() {
+    m_signalling = true;
+    beginResetModel();
+    dropRows();
     try {
         runQuery();
     } catch (const DbError&) {
@@ -118,11 +122,7 @@ void GoodsListModel::reload() {
 void GoodsListModel::clearRows() {
     m_signalling = true;
     beginResetModel();
-    m_lines.clear();
-    m_deleted.clear();
-    m_query.reset();
-    m_read = 0;
-    m_exhausted = true;
+    dropRows();
     endResetModel();
     m_signalling = false;
 }

@@ -86,6 +86,8 @@ public:
     static constexpr int kBatch = 256;
 
 private:
+    // Forgets every row, pending change and open query (inside a model reset).
+    void dropRows();
     struct Line {
         QVariant key;
         QList<QVariant> values;
