@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <functional>
+
+#include "platform/report/report_engine.h"
+
+// The designer: edits one template. The caller gives the stored bytes and a save function that
+// writes them back (into bbmc.bc); the preview uses the datasets and functions of the report
+// given, so a format can be tried on real data before it is saved.
+class ReportDesigner : public QDialog {
+    Q_OBJECT
+public:
+    // save returns an empty text on success, else why it failed (shown to the user).
+    ReportDesigner(const QString& formatName, const QByteArray& bytes, const report::Report& dataSource,
+                   const QString& dataFolder, std::function<QString(const QByteArray&)> save,
+                   QWidget* parent = nullptr);
+    ~ReportDesigner() override;
+
+    report::ReportDocument& document();
+    bool isModified() const;
+
+private:
+    struct Ui;
+    Ui* m_ui = nullptr;
+};
