@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "data/db.h"
+#include "printing/report_formats.h"
 
 namespace schema {
 namespace {
@@ -206,7 +207,10 @@ void migration1(Db& db) {
     insertFirstRows(db);
 }
 
-const std::function<void(Db&)> kMigrations[] = {migration1};
+// The report formats that come with the program.
+void migration2(Db& db) { formats::InstallShippedFormats(db); }
+
+const std::function<void(Db&)> kMigrations[] = {migration1, migration2};
 
 } // namespace
 
