@@ -19,6 +19,7 @@
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
+#include "printing/printing_windows.h"
 #include "platform/datagrid.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -74,6 +75,7 @@ bool Application::start(const QStringList& arguments, const QString& programFold
     m_main->setCloseSequence([this] { closeSequence(); });
     installCustomerWindows(*m_main, *m_ctx);
     installGoodsWindows(*m_main, *m_ctx, m_grids.get());
+    installPrintingWindows(*m_main, *m_ctx, m_grids.get());
     // A typed code that matches several goods: the raw-material window chooses one.
     m_main->entryPage()->setSeveralMatchesHandler([](const QString&) -> std::optional<QSqlRecord> {
         GoodsForm* materials = goodsWindow(GoodsKind::Materials);

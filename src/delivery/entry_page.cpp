@@ -219,7 +219,7 @@ void DeliveryEntryPage::buildToolbar() {
     note->setStyleSheet(QStringLiteral("color:#666;"));
     m_prnbtn = new QPushButton(QStringLiteral("打印&P"), bar);
     m_prnbtn->setObjectName(QStringLiteral("prnbtn"));
-    m_prnbtn->setEnabled(false); // printing arrives with the report formats
+    connect(m_prnbtn, &QPushButton::clicked, this, [this] { printNote(); });
     m_save = new QPushButton(QStringLiteral("保存&S"), bar);
     m_save->setObjectName(QStringLiteral("BitBtn17"));
     connect(m_save, &QPushButton::clicked, this, [this] { saveNote(); });

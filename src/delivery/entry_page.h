@@ -4,7 +4,10 @@
 #include <QHash>
 #include <QWidget>
 
+#include <functional>
+
 #include "delivery/product_picking.h"
+#include "delivery/save_note.h"
 
 struct AppContext;
 class DataGrid;
@@ -57,6 +60,20 @@ public:
     // page for the customer's next note. True when the note was saved.
     bool saveNote();
     QPushButton* saveButton() const { return m_save; }
+
+    // "打印&P": checks the number and the lines, then hands over to the print handler (the
+    // format window). False when a check refused.
+    bool printNote();
+    QPushButton* printButton() const { return m_prnbtn; }
+    // Opens the format window for the note on the page; installed by the printing windows.
+    void setPrintHandler(std::function<void()> handler) { m_printHandler = std::move(handler); }
+    // What the page holds for a save or a print; printing sets the hidden marker prn to "t".
+    NoteInput gatherNoteInput(bool printing);
+    // Shows the outcome of a save or print: the next number, the customer's new debt, the
+    // blanked list. Refusals and failures are shown as messages; announce shows the success.
+    bool applySaveResult(const SaveResult& result, bool announce);
+    // The footer sum of 金额 of the lines grid.
+    double gridTotal();
 
     DataGrid* grid() const { return m_grid; }
     WorkingListModel* workingList() const { return m_list; }
@@ -135,4 +152,5 @@ private:
     QMenu* m_menu = nullptr;
     QuickEntryBox* m_quick = nullptr;
     XzcpForm* m_chooser = nullptr;
+    std::function<void()> m_printHandler;
 };

@@ -6,16 +6,15 @@
 #include <QLineEdit>
 
 #include "app/app_context.h"
+#include "data/db.h"
 #include "delivery/entry_page.h"
+#include "delivery/numbering.h"
 #include "delivery/save_note.h"
 #include "delivery/working_list_model.h"
+#include "platform/datagrid.h"
 #include "platform/dialogs.h"
 
-bool DeliveryEntryPage::saveNote() {
-    if (m_psid == 0)
-        return false;
-    if (!writeBackWorkingList())
-        return false;
+NoteInput DeliveryEntryPage::gatherNoteInput(bool printing) {
     // The marker tells the save whether it runs for a print ("t") or for a save ("f").
     auto* prn = findChild<QLabel*>(QStringLiteral("prn"));
     if (!prn) {
@@ -23,7 +22,7 @@ bool DeliveryEntryPage::saveNote() {
         prn->setObjectName(QStringLiteral("prn"));
         prn->hide();
     }
-    prn->setText(QStringLiteral("f"));
+    prn->setText(printing ? QStringLiteral("t") : QStringLiteral("f"));
 
     NoteInput in;
     in.shownNumber = m_shdno->text();
@@ -45,8 +44,10 @@ bool DeliveryEntryPage::saveNote() {
     in.capitals = m_jedx->text();
     in.userName = m_ctx.session.userName;
     in.printing = prn->text() == QLatin1String("t");
+    return in;
+}
 
-    const SaveResult r = SaveNote(m_ctx.db, in, SaveSettings::fromRecord(m_ctx.settings));
+bool DeliveryEntryPage::applySaveResult(const SaveResult& r, bool announce) {
     if (!r.next.number.isEmpty() || r.ok())
         m_shdno->setText(r.next.number);
     if (r.next.otherBox)
@@ -68,6 +69,54 @@ bool DeliveryEntryPage::saveNote() {
     m_list->setCustomer(currentCustomerName(), m_psid);
     showCustomer();
     Q_EMIT noteSaved(r.storedNumber);
-    Dialogs::warn(QStringLiteral("信息"), r.message, this);
+    if (announce)
+        Dialogs::warn(QStringLiteral("信息"), r.message, this);
+    return true;
+}
+
+bool DeliveryEntryPage::saveNote() {
+    if (m_psid == 0)
+        return false;
+    if (!writeBackWorkingList())
+        return false;
+    const SaveResult r = SaveNote(m_ctx.db, gatherNoteInput(false), SaveSettings::fromRecord(m_ctx.settings));
+    return applySaveResult(r, true);
+}
+
+double DeliveryEntryPage::gridTotal() { return m_grid->footerValue(QStringLiteral("金额")); }
+
+bool DeliveryEntryPage::printNote() {
+    if (m_psid == 0)
+        return false;
+    const SaveSettings settings = SaveSettings::fromRecord(m_ctx.settings);
+    try {
+        const NumberCheck check = CheckNumberFree(m_ctx.db, m_shdno->text(), settings.numbering);
+        if (!check.isFree()) {
+            if (check.outcome == NumberCheck::Outcome::Taken) {
+                m_shdno->setText(check.fresh.number);
+                if (check.fresh.otherBox)
+                    setOtherBox(*check.fresh.otherBox);
+            }
+            Dialogs::warn(QStringLiteral("信息"), check.message, this);
+            m_shdno->setFocus();
+            return false;
+        }
+        if (!writeBackWorkingList())
+            return false;
+        const int lines = m_ctx.db
+                              .scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :c") +
+                                          (settings.onlyWithQuantity ? QStringLiteral(" AND (数量 > 0 OR 数量 < 0)") : QString()),
+                                      {{QStringLiteral("c"), currentCustomerName()}})
+                              .toInt();
+        if (lines == 0) {
+            Dialogs::warn(QStringLiteral("信息"), QStringLiteral("送货产品不能为空!"), this);
+            return false;
+        }
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("信息"), e.message(), this);
+        return false;
+    }
+    if (m_printHandler)
+        m_printHandler();
     return true;
 }

@@ -16,10 +16,11 @@ const QString kNumberTaken = QStringLiteral("单号已使用,重新生成,请重
 const char* const kHeaderColumns[] = {"客户编号", "送货地址", "联系电话", "手机",   "传真",   "联系人",  "备注",
                                       "送货车牌", "开票方式", "发货方式", "收款方式", "业务员", "订单号码"};
 
-// The working-list columns a note line keeps.
+// The working-list columns a note line keeps. 订单号 and 入库单号 say which order and purchase
+// lines the goods were taken from, so printing the stored note later credits the same lines.
 const QString kLineColumns = QStringLiteral(
     "id, 商品编号, 货号, 名称, 规格型号, 产地, 单位, 数量, 售价, 折扣, 金额, 备注, 散数, 散数单价, 税率, 含税单价, 税额,"
-    " 单位数量, 散数单位, 订单号码, 其它1, 其它2, 其它3, 客户名称, 类别");
+    " 单位数量, 散数单位, 订单号码, 其它1, 其它2, 其它3, 客户名称, 类别, 订单号, 入库单号");
 
 QString linesCondition(bool onlyWithQuantity) {
     return onlyWithQuantity ? QStringLiteral(" AND (数量 > 0 OR 数量 < 0)") : QString();

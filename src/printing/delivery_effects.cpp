@@ -1,0 +1,72 @@
+#include "printing/delivery_effects.h"
+
+#include "data/db.h"
+#include "data/numeric.h"
+
+namespace {
+
+std::optional<double> present(const QVariant& v) {
+    if (v.isNull() || !v.isValid())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return d;
+}
+
+} // namespace
+
+std::optional<double> LineQuantity(const QVariant& quantity, const QVariant& loose, const QVariant& unitQuantity) {
+    const std::optional<double> q = present(quantity);
+    const std::optional<double> l = present(loose);
+    std::optional<double> u = present(unitQuantity);
+    // A unit quantity of 0 cannot divide the loose pieces: treated as missing.
+    if (u && *u == 0)
+        u.reset();
+    if (!q && !l)
+        return std::nullopt;
+    const double fromLoose = (l && u) ? RoundTo(static_cast<long double>(*l) / *u, 2) : 0.0;
+    if (q)
+        return (l && u) ? RoundTo(static_cast<long double>(*q) + fromLoose, 4) : *q;
+    return fromLoose;
+}
+
+void ApplyDeliveryEffects(Db& db, const QString& noteNumber, EffectDirection direction) {
+    const double sign = static_cast<int>(direction);
+    db.transaction([&] {
+        const QList<Row> lines = db.rows(QStringLiteral("SELECT 商品编号, 数量, 散数, 单位数量, 订单号, 入库单号 FROM shdsp"
+                                                        " WHERE 送货单号 = :no ORDER BY spid"),
+                                         {{QStringLiteral("no"), noteNumber}});
+        for (const Row& line : lines) {
+            const std::optional<double> q =
+                LineQuantity(line.value(QStringLiteral("数量")), line.value(QStringLiteral("散数")),
+                             line.value(QStringLiteral("单位数量")));
+            if (!q)
+                continue;
+            const double moved = sign * *q;
+            const QString code = line.text(QStringLiteral("商品编号"));
+            db.exec(QStringLiteral("UPDATE cp SET 库存 = COALESCE(库存, 0) - :q WHERE 商品编号 = :code"),
+                    {{QStringLiteral("q"), moved}, {QStringLiteral("code"), code}});
+            const QList<Row> materials = db.rows(QStringLiteral("SELECT d.原料编号, d.数量 FROM pfd d JOIN pfm m ON m.idn = d.idn"
+                                                                " WHERE m.编号 = :code ORDER BY d.编号"),
+                                                 {{QStringLiteral("code"), code}});
+            for (const Row& m : materials)
+                db.exec(QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) - :q WHERE 商品编号 = :code"),
+                        {{QStringLiteral("q"), moved * m.num(QStringLiteral("数量"))},
+                         {QStringLiteral("code"), m.text(QStringLiteral("原料编号"))}});
+            const QString order = line.text(QStringLiteral("订单号"));
+            if (!order.isEmpty())
+                db.exec(QStringLiteral("UPDATE xdd SET 送货数量 = COALESCE(送货数量, 0) + :q,"
+                                       " 剩余数量 = COALESCE(数量, 0) - (COALESCE(送货数量, 0) + :q)"
+                                       " WHERE 产品编号 = :code AND 订单号 = :order"),
+                        {{QStringLiteral("q"), moved}, {QStringLiteral("code"), code}, {QStringLiteral("order"), order}});
+            const QString receipt = line.text(QStringLiteral("入库单号"));
+            if (!receipt.isEmpty())
+                db.exec(QStringLiteral("UPDATE cid SET 送货数量 = COALESCE(送货数量, 0) + :q,"
+                                       " 剩余数量 = COALESCE(数量, 0) - (COALESCE(送货数量, 0) + :q)"
+                                       " WHERE 商品编号 = :code AND 单据编号 = :receipt"),
+                        {{QStringLiteral("q"), moved}, {QStringLiteral("code"), code}, {QStringLiteral("receipt"), receipt}});
+        }
+    });
+}

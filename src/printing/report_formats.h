@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+
+class Db;
+namespace report {
+class Report;
+struct Dataset;
+}
+class Row;
+
+// The report formats: rows of bbmc, each a template stored whole under its name (报表名称) and
+// a category ("送货单" for delivery notes, "其它" for the fixed-name templates of other windows).
+namespace formats {
+
+inline const QString kDeliveryCategory = QStringLiteral("送货单");
+inline const QString kOtherCategory = QStringLiteral("其它");
+inline const QString kStatementName = QStringLiteral("客户对账单");
+
+struct FormatEntry {
+    qint64 id = 0;
+    QString name;
+    QString category;
+};
+
+enum class Listing {
+    DeliveryNewestFirst, // the print windows: category 送货单, newest first
+    AllOldestFirst,      // the settings: every category, in the order they were added
+};
+QList<FormatEntry> ListFormats(Db& db, Listing listing);
+
+// The stored template of a format. No value: no format of that name. An empty array: the
+// format exists but holds no template.
+std::optional<QByteArray> TemplateOf(Db& db, const QString& name);
+
+// Writes a template back into its format row (the designer's save).
+void StoreTemplate(Db& db, const QString& name, const QByteArray& bytes);
+
+// Adds a format. Returns an empty text, or why it was refused (empty or duplicate name).
+QString AddFormat(Db& db, const QString& name, const QString& category, const QByteArray& bytes);
+
+void DeleteFormat(Db& db, qint64 id);
+
+// The formats that come with the program, in the order they are installed: name, category and
+// the template's bytes.
+struct ShippedFormat {
+    QString name;
+    QString category;
+    QByteArray bytes;
+};
+QList<ShippedFormat> ShippedFormats();
+// Adds every shipped format whose name the database does not have yet, and makes the A4 note
+// the default format when none is set.
+void InstallShippedFormats(Db& db);
+inline const QString kDefaultFormat = QStringLiteral("送货单(A4)");
+
+// Declares the report function LTU (the amount in Chinese capitals) on a report object.
+void RegisterLtu(report::Report& report);
+
+// Rows of a query as a report dataset.
+report::Dataset DatasetFromRows(const QList<Row>& rows);
+
+} // namespace formats
