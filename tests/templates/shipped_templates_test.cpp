@@ -20,6 +20,7 @@
 
 #include "delivery/amount_in_capitals.h"
 #include "platform/report/report_engine.h"
+#include "printing/report_formats.h"
 #include "platform/report/report_output.h"
 #include "support/temp_db.h"
 
@@ -274,19 +275,6 @@ double statementTotal() {
     return t;
 }
 
-void registerLtu(report::Report& r) {
-    report::UserFunction ltu;
-    ltu.name = QStringLiteral("LTU");
-    ltu.declaration = QStringLiteral("function LTU(Value:Extended):string");
-    ltu.category = QStringLiteral("Money");
-    ltu.description = QStringLiteral("L TO U");
-    ltu.call = [](const QVariantList& args) -> QVariant {
-        if (args.isEmpty() || args.first().isNull())
-            return {};
-        return AmountInCapitals(args.first().toDouble());
-    };
-    r.addFunction(ltu);
-}
 
 bool isStatement(const Shipped& s) {
     return s.name == QString::fromUtf8("客户对账单");
@@ -296,7 +284,7 @@ bool isStatement(const Shipped& s) {
 void prepareLikeTheProgram(report::Report& r, const Shipped& s, Db& db) {
     QString error;
     ASSERT_TRUE(r.loadFromBytes(templateBytes(s), &error)) << s.file << ": " << error;
-    registerLtu(r);
+    formats::RegisterLtu(r);
     if (isStatement(s)) {
         r.setDataset(QStringLiteral("dzdbdst"), statementDataset());
         const auto texts = statementTexts();
