@@ -210,7 +210,10 @@ void migration1(Db& db) {
 // The report formats that come with the program.
 void migration2(Db& db) { formats::InstallShippedFormats(db); }
 
-const std::function<void(Db&)> kMigrations[] = {migration1, migration2};
+// The records page searches notes by their date range.
+void migration3(Db& db) { db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_日期2\" ON \"shd\" (\"日期2\")")); }
+
+const std::function<void(Db&)> kMigrations[] = {migration1, migration2, migration3};
 
 } // namespace
 

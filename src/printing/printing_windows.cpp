@@ -6,33 +6,44 @@
 #include "data/db.h"
 #include "delivery/entry_page.h"
 #include "platform/datagrid.h"
+#include "platform/dialogs.h"
+#include "printing/pcl_form.h"
+#include "printing/records_install.h"
+#include "printing/shdxg_form.h"
 #include "printing/sprn_form.h"
 
-namespace {
-
-// Until the records page exists, the stored note of the records and settings modes is the
-// newest one.
-QString newestNote(Db& db) {
-    try {
-        return db.scalar(QStringLiteral("SELECT 送货单号 FROM shd ORDER BY psid DESC") + db.dialect().limit(1)).toString();
-    } catch (const DbError&) {
-        return {};
-    }
-}
-
-} // namespace
 
 SprnForm* formatWindow(MainWindow& main, AppContext& ctx) {
     auto* form = main.findChild<SprnForm*>(QStringLiteral("SprnForm"), Qt::FindDirectChildrenOnly);
     if (!form) {
         form = new SprnForm(ctx, &main);
         form->setEntryPage(main.entryPage());
-        form->setStoredNoteProvider([&ctx] { return newestNote(ctx.db); });
     }
     return form;
 }
 
+// The record editor and the batch window: made on first use and kept, shown modally.
+template <typename Window> Window* keptWindow(MainWindow& main, AppContext& ctx, const QString& name) {
+    auto* w = main.findChild<Window*>(name, Qt::FindDirectChildrenOnly);
+    return w ? w : new Window(ctx, &main);
+}
+
 void installPrintingWindows(MainWindow& main, AppContext& ctx, GridRegistry* grids) {
+    installRecordsPage(
+        main, ctx, grids,
+        [&main, &ctx](const QString& number) {
+            ShdxgForm* editor = keptWindow<ShdxgForm>(main, ctx, QStringLiteral("ShdxgForm"));
+            if (!editor->loadNote(number)) {
+                Dialogs::warn(QStringLiteral("信息"), QStringLiteral("找不到这张送货单，可能已被删除。"), &main);
+                return;
+            }
+            Dialogs::showModal(editor);
+        },
+        [&main, &ctx] {
+            PclForm* batch = keptWindow<PclForm>(main, ctx, QStringLiteral("pclForm"));
+            batch->reload();
+            Dialogs::showModal(batch);
+        });
     main.registerWindow(QStringLiteral("SprnForm"), [&main, &ctx] { formatWindow(main, ctx)->openIn(SprnForm::Mode::Settings); });
     DeliveryEntryPage* entry = main.entryPage();
     if (!entry)

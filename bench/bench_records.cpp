@@ -1,0 +1,207 @@
+// The records page on a firm of 200,000 notes with about 2,000,000 lines: opening its list (the
+// 200 newest), a typed search text and a filter change, each beside the same rows read by plain
+// SQL in the same run ("plain_*"). The page's cost includes the footer sums, which read every
+// listed row. Each query's plan is printed once, so a missing index shows.
+#include <benchmark/benchmark.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <cstdio>
+
+#include "app/app_context.h"
+#include "data/db.h"
+#include "platform/clock.h"
+#include "platform/datagrid.h"
+#include "printing/records_page.h"
+#include "printing/records_search.h"
+#include "support/bench_main.h"
+#include "support/synthetic_firm.h"
+
+namespace {
+
+struct RecordsFirm {
+    TemporaryFirm firm;
+    AppContext ctx;
+    RecordsPage* page = nullptr;
+    static FirmScale scale() {
+        FirmScale s;
+        s.customers = 5000;
+        s.products = 2000;
+        s.notes = qEnvironmentVariableIntValue("TRFP_BENCH_NOTES") > 0 ? qEnvironmentVariableIntValue("TRFP_BENCH_NOTES")
+                                                                       : 200000;
+        s.linesPerNote = 10; // 1 … 19 lines, about 2,000,000 in all
+        s.years = 3;
+        return s;
+    }
+    RecordsFirm() : firm(scale(), 4202), ctx(firm.db(), firm.folder()) {
+        ctx.settings.load(firm.db());
+        ctx.session.userName = QStringLiteral("Admin");
+        page = new RecordsPage(ctx);
+        page->resize(1280, 720);
+        page->startUp();
+        std::fprintf(stderr, "notes %lld, lines %lld\n",
+                     firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toLongLong(),
+                     firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp")).toLongLong());
+    }
+};
+
+RecordsFirm& firm() {
+    static RecordsFirm* f = new RecordsFirm;
+    return *f;
+}
+
+void printPlan(const char* what, const records::ListQuery& q) {
+    static QStringList printed;
+    if (printed.contains(QString::fromUtf8(what)))
+        return;
+    printed << QString::fromUtf8(what);
+    QSqlQuery query(firm().ctx.db.connection());
+    query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql);
+    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
+        query.bindValue(QLatin1Char(':') + it.key(), it.value());
+    query.exec();
+    std::fprintf(stderr, "plan of %s:\n", what);
+    while (query.next())
+        std::fprintf(stderr, "  %s\n", qPrintable(query.value(3).toString()));
+}
+
+// Reads every row of the statement and every column, as the grid would.
+qint64 plainRead(const records::ListQuery& q) {
+    QSqlQuery query(firm().ctx.db.connection());
+    query.setForwardOnly(true);
+    query.prepare(q.sql);
+    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
+        query.bindValue(QLatin1Char(':') + it.key(), it.value());
+    query.exec();
+    qint64 rows = 0;
+    double sum = 0;
+    const int columns = query.record().count();
+    while (query.next()) {
+        ++rows;
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(query.value(c));
+        sum += query.value(QStringLiteral("总金额")).toDouble();
+    }
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+// The page's list as the user sees it: the rows, the current note's lines and the sums.
+qint64 pageShows(RecordsPage& page) {
+    DataGrid* grid = page.notesGrid();
+    benchmark::DoNotOptimize(grid->footerValue(QStringLiteral("总金额")));
+    return grid->rowCount();
+}
+
+records::SearchFilters lastMonth() {
+    records::SearchFilters f;
+    f.dateFrom = records::ShortDateText(Clock::today().addDays(-30));
+    f.dateTo = records::ShortDateText(Clock::today());
+    return f;
+}
+
+void setSearchBoxes(RecordsPage& page, const records::SearchFilters& f) {
+    page.findChild<QLineEdit*>(QStringLiteral("rqedit"))->setText(f.dateFrom);
+    page.findChild<QLineEdit*>(QStringLiteral("TqEdit"))->setText(f.dateTo);
+    page.findChild<QLineEdit*>(QStringLiteral("ztedit"))->setText(f.state);
+    page.findChild<QLineEdit*>(QStringLiteral("locedit"))->setText(f.text);
+}
+
+void BM_OpenNewest_Page(benchmark::State& state) {
+    RecordsPage& page = *firm().page;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        page.showNewest();
+        rows = pageShows(page);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_OpenNewest_Page)->Unit(benchmark::kMillisecond);
+
+void BM_OpenNewest_PlainSql(benchmark::State& state) {
+    const records::ListQuery q = records::NewestQuery(firm().ctx.db.dialect());
+    printPlan("newest", q);
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = plainRead(q);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_OpenNewest_PlainSql)->Unit(benchmark::kMillisecond);
+
+// Arg 0: within the start-up range of 30 days; arg 1: both dates emptied (every note).
+records::SearchFilters typedSearch(int everyDate) {
+    records::SearchFilters f = everyDate ? records::SearchFilters() : lastMonth();
+    f.text = QStringLiteral("明辉");
+    return f;
+}
+
+void BM_TypedSearch_Page(benchmark::State& state) {
+    RecordsPage& page = *firm().page;
+    const records::SearchFilters f = typedSearch(int(state.range(0)));
+    qint64 rows = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        records::SearchFilters before = f;
+        before.text.clear();
+        setSearchBoxes(page, before);
+        state.ResumeTiming();
+        page.findChild<QLineEdit*>(QStringLiteral("locedit"))->setText(f.text); // the measured keystroke
+        rows = pageShows(page);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_TypedSearch_Page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_TypedSearch_PlainSql(benchmark::State& state) {
+    const records::ListQuery q = records::SearchQuery(firm().ctx.db.dialect(), typedSearch(int(state.range(0))));
+    printPlan(state.range(0) ? "typed search, every date" : "typed search, 30 days", q);
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = plainRead(q);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_TypedSearch_PlainSql)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FilterChange_Page(benchmark::State& state) {
+    RecordsPage& page = *firm().page;
+    records::SearchFilters f = lastMonth();
+    setSearchBoxes(page, f);
+    auto* zt = page.findChild<QLineEdit*>(QStringLiteral("ztedit"));
+    qint64 rows = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        // Alternating states, so each change lists other rows.
+        zt->setText(flip ? QStringLiteral("未打印") : QStringLiteral("已签回"));
+        flip = !flip;
+        rows = pageShows(page);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_FilterChange_Page)->Unit(benchmark::kMillisecond);
+
+void BM_FilterChange_PlainSql(benchmark::State& state) {
+    records::SearchFilters a = lastMonth();
+    a.state = QStringLiteral("未打印");
+    records::SearchFilters b = a;
+    b.state = QStringLiteral("已签回");
+    const records::ListQuery qa = records::SearchQuery(firm().ctx.db.dialect(), a);
+    const records::ListQuery qb = records::SearchQuery(firm().ctx.db.dialect(), b);
+    printPlan("state filter, 30 days", qa);
+    qint64 rows = 0;
+    bool flip = false;
+    for (auto _ : state) {
+        rows = plainRead(flip ? qa : qb);
+        flip = !flip;
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_FilterChange_PlainSql)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

@@ -1,0 +1,529 @@
+#include "printing/note_editing.h"
+
+#include <QLocale>
+
+#include <cmath>
+
+#include "data/numeric.h"
+#include "delivery/amount_in_capitals.h"
+#include "printing/note_states.h"
+
+namespace editing {
+namespace {
+
+// The line columns that hold numbers (the others are text).
+const QStringList kNumberFields = {
+    QStringLiteral("id"),   QStringLiteral("数量"),     QStringLiteral("售价"),     QStringLiteral("折扣"),
+    QStringLiteral("金额"), QStringLiteral("散数"),     QStringLiteral("散数单价"), QStringLiteral("税率"),
+    QStringLiteral("含税单价"), QStringLiteral("税额"), QStringLiteral("单位数量"), QStringLiteral("其它3"),
+    QStringLiteral("长"),   QStringLiteral("宽"),       QStringLiteral("高"),       QStringLiteral("面积"),
+};
+
+QVariant nullNumber() { return QVariant(QMetaType(QMetaType::Double)); }
+
+QVariant asNumber(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return nullNumber();
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = true;
+        const std::optional<double> d = parseNumber(v.toString(), &ok);
+        return ok && d ? QVariant(*d) : nullNumber();
+    }
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? QVariant(d) : nullNumber();
+}
+
+std::optional<double> opt(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toDouble();
+}
+
+bool isUniqueClash(const DbError& e) {
+    return e.message().contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive) ||
+           e.message().contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
+}
+
+// The goods columns a chosen product gives a new line, when the chooser's table has them.
+const QStringList kGoodsColumns = {
+    QStringLiteral("商品编号"), QStringLiteral("名称"),  QStringLiteral("类别"),  QStringLiteral("规格型号"),
+    QStringLiteral("单位"),     QStringLiteral("售价"),  QStringLiteral("备注"),  QStringLiteral("产地"),
+    QStringLiteral("颜色"),     QStringLiteral("其它1"), QStringLiteral("其它2"), QStringLiteral("其它3"),
+    QStringLiteral("货号"),     QStringLiteral("长"),    QStringLiteral("宽"),    QStringLiteral("高"),
+    QStringLiteral("面积"),     QStringLiteral("单位数量"),
+};
+// What a double click on a product overwrites in a line.
+const QStringList kOverwrittenColumns = {QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("类别"),
+                                         QStringLiteral("规格型号"), QStringLiteral("单位"), QStringLiteral("售价"),
+                                         QStringLiteral("产地")};
+
+void writeLines(Db& db, const QString& oldNumber, const QString& number, const QString& customer,
+                const LinesChange& change) {
+    for (qint64 spid : change.removed)
+        db.exec(QStringLiteral("DELETE FROM shdsp WHERE spid = :id AND 送货单号 = :no"),
+                {{QStringLiteral("id"), spid}, {QStringLiteral("no"), oldNumber}});
+    for (const NoteLine& line : change.lines) {
+        QVariantMap values = line.values;
+        values.remove(QStringLiteral("spid"));
+        // Every line carries the note's number and customer.
+        values.insert(QStringLiteral("送货单号"), number);
+        values.insert(QStringLiteral("客户名称"), customer);
+        Params p;
+        QStringList names, marks, sets;
+        int i = 0;
+        for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
+            // Column names come from the table itself, never from typed text.
+            const QString mark = QStringLiteral("p%1").arg(i);
+            names << it.key();
+            marks << QLatin1Char(':') + mark;
+            sets << it.key() + QStringLiteral(" = :") + mark;
+            p.insert(mark, it.value());
+        }
+        if (line.spid.isNull()) {
+            db.exec(QStringLiteral("INSERT INTO shdsp (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")),
+                                                                           marks.join(QStringLiteral(", "))),
+                    p);
+        } else {
+            p.insert(QStringLiteral("spid"), line.spid);
+            db.exec(QStringLiteral("UPDATE shdsp SET %1 WHERE spid = :spid").arg(sets.join(QStringLiteral(", "))), p);
+        }
+    }
+    // Lines the editor did not hold follow the note too.
+    db.exec(QStringLiteral("UPDATE shdsp SET 送货单号 = :no, 客户名称 = :c WHERE 送货单号 = :old"),
+            {{QStringLiteral("no"), number}, {QStringLiteral("c"), customer}, {QStringLiteral("old"), oldNumber}});
+}
+
+void moveDebt(Db& db, const QString& customer, double delta) {
+    if (std::abs(delta) >= 0.00005)
+        notes::MoveCustomerDebt(db, customer, delta);
+}
+
+} // namespace
+
+const QStringList& headerTextColumns() {
+    static const QStringList columns = {
+        QStringLiteral("客户编号"), QStringLiteral("送货地址"), QStringLiteral("联系电话"), QStringLiteral("手机"),
+        QStringLiteral("联系人"),   QStringLiteral("订单号码"), QStringLiteral("备注"),     QStringLiteral("送货车牌"),
+        QStringLiteral("开票方式"), QStringLiteral("发货方式"), QStringLiteral("收款方式"), QStringLiteral("业务员"),
+    };
+    return columns;
+}
+
+StoredNote LoadNote(Db& db, const QString& number) {
+    StoredNote n;
+    const Row r = db.first(QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :no"), {{QStringLiteral("no"), number}});
+    if (!r.has(QStringLiteral("psid")))
+        return n;
+    n.found = true;
+    n.psid = r.integer(QStringLiteral("psid"));
+    n.number = r.text(QStringLiteral("送货单号"));
+    n.state = r.text(QStringLiteral("状态"));
+    n.customer = r.text(QStringLiteral("客户名称"));
+    n.date = r.value(QStringLiteral("日期2")).toDate();
+    n.text.insert(QStringLiteral("日期"), r.text(QStringLiteral("日期")));
+    for (const QString& c : headerTextColumns())
+        n.text.insert(c, r.text(c));
+    n.previousDebt = r.isNull(QStringLiteral("上欠金额")) ? QVariant() : QVariant(r.num(QStringLiteral("上欠金额")));
+    n.total = r.num(QStringLiteral("总金额"));
+    n.received = r.isNull(QStringLiteral("本次收款")) ? QVariant() : QVariant(r.num(QStringLiteral("本次收款")));
+    n.debtAfter = r.num(QStringLiteral("累计欠款"));
+    n.capitals = r.text(QStringLiteral("大写金额"));
+    return n;
+}
+
+QString NoteState(Db& db, const QString& number) {
+    const QVariant v =
+        db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :no"), {{QStringLiteral("no"), number}});
+    return v.isNull() ? QString() : v.toString();
+}
+
+std::optional<CustomerContact> CustomerContactOf(Db& db, const QString& name) {
+    const Row r = db.first(QStringLiteral("SELECT * FROM cust WHERE 客户名称 = :c ORDER BY psid") + db.dialect().limit(1),
+                           {{QStringLiteral("c"), name}});
+    if (!r.has(QStringLiteral("psid")))
+        return std::nullopt;
+    return CustomerContact{r.text(QStringLiteral("客户编号")), r.text(QStringLiteral("送货地址")),
+                           r.text(QStringLiteral("联系电话")), r.text(QStringLiteral("手机")),
+                           r.text(QStringLiteral("联系人"))};
+}
+
+QStringList CustomerNames(Db& db) {
+    QStringList names;
+    for (const Row& r : db.rows(QStringLiteral("SELECT DISTINCT 客户名称 FROM cust WHERE 客户名称 IS NOT NULL ORDER BY 客户名称")))
+        names << r.text(QStringLiteral("客户名称"));
+    return names;
+}
+
+QString LongDateText(const QDate& date) { return date.toString(QStringLiteral("yyyy年MM月dd日")); }
+
+QString ShortDateText(const QDate& date) { return QLocale().toString(date, QLocale::ShortFormat); }
+
+// ---------------------------------------------------------------- lines in memory
+
+NoteLinesModel::NoteLinesModel(Db& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {
+    for (const QString& c : db.columns(QStringLiteral("shdsp"))) {
+        if (c == QLatin1String("spid"))
+            continue;
+        m_fields << c;
+        m_numeric << kNumberFields.contains(c);
+    }
+}
+
+void NoteLinesModel::load(const QString& number) {
+    beginResetModel();
+    m_rows.clear();
+    m_spids.clear();
+    m_removed.clear();
+    m_dirty = false;
+    for (const Row& r : m_db.rows(QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :no ORDER BY spid"),
+                                  {{QStringLiteral("no"), number}})) {
+        QVector<QVariant> values(m_fields.size());
+        for (int c = 0; c < m_fields.size(); ++c) {
+            const QVariant v = r.value(m_fields[c]);
+            values[c] = m_numeric[c] ? asNumber(v) : (v.isNull() ? QVariant() : QVariant(v.toString()));
+        }
+        m_rows << values;
+        m_spids << r.value(QStringLiteral("spid"));
+    }
+    endResetModel();
+}
+
+void NoteLinesModel::clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_spids.clear();
+    m_removed.clear();
+    m_dirty = false;
+    endResetModel();
+}
+
+int NoteLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows.size(); }
+
+int NoteLinesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_fields.size(); }
+
+QVariant NoteLinesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_rows.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return m_rows[index.row()][index.column()];
+}
+
+bool NoteLinesModel::isNumberField(int column) const { return column >= 0 && column < m_numeric.size() && m_numeric[column]; }
+
+bool NoteLinesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || index.row() >= m_rows.size())
+        return false;
+    QVariant stored = value;
+    if (isNumberField(index.column())) {
+        if (value.typeId() == QMetaType::QString) {
+            bool ok = true;
+            const std::optional<double> d = parseNumber(value.toString(), &ok);
+            if (!ok)
+                return false;
+            stored = d ? QVariant(*d) : nullNumber();
+        } else {
+            stored = asNumber(value);
+        }
+    } else if (value.isValid() && !value.isNull()) {
+        stored = value.toString();
+    }
+    QVariant& cell = m_rows[index.row()][index.column()];
+    if (cell.isNull() == stored.isNull() && cell == stored)
+        return true;
+    cell = stored;
+    m_dirty = true;
+    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    // Tax rate and tax-inclusive price only recompute the line here: the price stays as typed.
+    // A line without a tax rate has no tax either.
+    const LineTrigger trigger = triggerOf(m_fields[index.column()]);
+    if (trigger == LineTrigger::TaxRate && stored.isNull())
+        setValue(index.row(), LineFields::tax, nullNumber());
+    if (trigger != LineTrigger::None)
+        computeLine(index.row());
+    return true;
+}
+
+Qt::ItemFlags NoteLinesModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
+}
+
+QVariant NoteLinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_fields.size())
+        return m_fields[section];
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+QVariant NoteLinesModel::value(int row, const QString& field) const {
+    const int c = fieldColumn(field);
+    if (row < 0 || row >= m_rows.size() || c < 0)
+        return {};
+    return m_rows[row][c];
+}
+
+void NoteLinesModel::setValue(int row, const QString& field, const QVariant& value) {
+    const int c = fieldColumn(field);
+    if (row < 0 || row >= m_rows.size() || c < 0)
+        return;
+    const QVariant stored = m_numeric[c] ? asNumber(value) : (value.isNull() ? QVariant() : QVariant(value.toString()));
+    QVariant& cell = m_rows[row][c];
+    if (cell.isNull() == stored.isNull() && cell == stored)
+        return;
+    cell = stored;
+    m_dirty = true;
+    const QModelIndex i = index(row, c);
+    Q_EMIT dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+}
+
+LineValues NoteLinesModel::lineValues(int row) const {
+    using namespace LineFields;
+    LineValues l;
+    l.quantity = opt(value(row, quantity));
+    l.price = opt(value(row, price));
+    l.discount = opt(value(row, discount));
+    l.looseQty = opt(value(row, looseQty));
+    l.loosePrice = opt(value(row, loosePrice));
+    l.taxRate = opt(value(row, taxRate));
+    l.taxPrice = opt(value(row, taxPrice));
+    l.tax = opt(value(row, tax));
+    l.amount = opt(value(row, amount));
+    l.length = opt(value(row, length));
+    l.width = opt(value(row, width));
+    l.area = opt(value(row, area));
+    return l;
+}
+
+void NoteLinesModel::computeLine(int row) {
+    if (m_formula == AmountFormula::None || row < 0 || row >= m_rows.size())
+        return;
+    using namespace LineFields;
+    LineValues l = lineValues(row);
+    ComputeLine(l, m_formula);
+    auto num = [](const std::optional<double>& v) { return v ? QVariant(*v) : nullNumber(); };
+    setValue(row, tax, num(l.tax));
+    setValue(row, amount, num(l.amount));
+    setValue(row, area, num(l.area));
+}
+
+int NoteLinesModel::appendLine(const QString& number, const QString& customer) {
+    const int row = m_rows.size();
+    QVector<QVariant> values(m_fields.size());
+    for (int c = 0; c < m_fields.size(); ++c)
+        values[c] = m_numeric[c] ? nullNumber() : QVariant();
+    beginInsertRows({}, row, row);
+    m_rows << values;
+    m_spids << QVariant();
+    endInsertRows();
+    m_dirty = true;
+    setValue(row, QStringLiteral("送货单号"), number);
+    setValue(row, QStringLiteral("客户名称"), customer);
+    return row;
+}
+
+void NoteLinesModel::removeLine(int row) {
+    if (row < 0 || row >= m_rows.size())
+        return;
+    beginRemoveRows({}, row, row);
+    if (!m_spids[row].isNull())
+        m_removed << m_spids[row].toLongLong();
+    m_rows.removeAt(row);
+    m_spids.removeAt(row);
+    endRemoveRows();
+    m_dirty = true;
+}
+
+void NoteLinesModel::stampNumber(int row, const QString& number) { setValue(row, QStringLiteral("送货单号"), number); }
+
+LinesChange NoteLinesModel::change() const {
+    LinesChange c;
+    c.removed = m_removed;
+    for (int r = 0; r < m_rows.size(); ++r) {
+        NoteLine line;
+        line.spid = m_spids[r];
+        for (int f = 0; f < m_fields.size(); ++f)
+            line.values.insert(m_fields[f], m_rows[r][f]);
+        c.lines << line;
+    }
+    return c;
+}
+
+double NoteLinesModel::total() const {
+    Money sum;
+    const int c = fieldColumn(LineFields::amount);
+    for (const QVector<QVariant>& r : m_rows)
+        sum += Money::fromDouble(numOrZero(r[c]));
+    return sum.toDouble();
+}
+
+// ---------------------------------------------------------------- goods from the chooser
+
+int AddGoodsLines(NoteLinesModel& lines, const QList<Row>& goods, const QString& number, const QString& customer) {
+    int first = -1;
+    for (const Row& g : goods) {
+        const int row = lines.appendLine(number, customer);
+        if (first < 0)
+            first = row;
+        for (const QString& c : kGoodsColumns)
+            if (g.has(c) && !g.isNull(c))
+                lines.setValue(row, c, g.value(c));
+        lines.computeLine(row);
+    }
+    return first;
+}
+
+int WriteGoodsIntoLine(NoteLinesModel& lines, int row, const Row& goods, const QString& number,
+                       const QString& customer) {
+    if (row < 0 || row >= lines.rowCount())
+        row = lines.appendLine(number, customer);
+    for (const QString& c : kOverwrittenColumns)
+        lines.setValue(row, c, goods.has(c) ? goods.value(c) : QVariant());
+    lines.stampNumber(row, number);
+    lines.computeLine(row);
+    return row;
+}
+
+bool HasGoods(const NoteLinesModel& lines, const QString& code) {
+    for (int r = 0; r < lines.rowCount(); ++r)
+        if (lines.value(r, QStringLiteral("商品编号")).toString() == code)
+            return true;
+    return false;
+}
+
+QList<Row> TakeTickedGoods(Db& db) {
+    QList<Row> ticked;
+    db.transaction([&] {
+        ticked = db.rows(QStringLiteral("SELECT * FROM xzcp WHERE 选择 = ") + db.dialect().trueLiteral() +
+                         QStringLiteral(" ORDER BY 商品编号"));
+        db.exec(QStringLiteral("UPDATE xzcp SET 选择 = ") + db.dialect().falseLiteral());
+    });
+    return ticked;
+}
+
+// ---------------------------------------------------------------- saving
+
+EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput& header, const LinesChange& lines) {
+    EditResult r;
+    bool okPrev = true, okRec = true;
+    const std::optional<double> previous = parseNumber(header.previousDebt, &okPrev);
+    const std::optional<double> received = parseNumber(header.received, &okRec);
+    if (!okPrev || !okRec) {
+        r.outcome = EditResult::Outcome::NotANumber;
+        r.message = kNotANumber.arg(okPrev ? QStringLiteral("本次收款") : QStringLiteral("上欠金额"));
+        return r;
+    }
+    const QString number = header.number.trimmed();
+    if (number.isEmpty()) {
+        r.outcome = EditResult::Outcome::EmptyNumber;
+        r.message = kEmptyNumber;
+        return r;
+    }
+    try {
+        db.transaction([&] {
+            const StoredNote stored = LoadNote(db, loadedNumber);
+            if (!stored.found) {
+                r.outcome = EditResult::Outcome::Missing;
+                r.message = kNoteMissing;
+                return;
+            }
+            // Read inside the transaction: another workstation may have printed it meanwhile.
+            if (stored.state != notes::kUnprinted) {
+                r.outcome = EditResult::Outcome::NotUnprinted;
+                r.message = kNotUnprintedUnlock;
+                return;
+            }
+            if (number != stored.number) {
+                const QVariant other = db.scalar(QStringLiteral("SELECT psid FROM shd WHERE 送货单号 = :no AND psid <> :id"),
+                                                 {{QStringLiteral("no"), number}, {QStringLiteral("id"), stored.psid}});
+                if (other.isValid()) {
+                    r.outcome = EditResult::Outcome::NumberTaken;
+                    r.message = kNumberTaken.arg(number);
+                    return;
+                }
+            }
+
+            writeLines(db, stored.number, number, header.customer, lines);
+
+            Money sum;
+            for (const Row& line : db.rows(QStringLiteral("SELECT 金额 FROM shdsp WHERE 送货单号 = :no"),
+                                           {{QStringLiteral("no"), number}}))
+                sum += Money::fromDouble(line.num(QStringLiteral("金额")));
+            const double total = RoundTo(sum.toDouble(), 2);
+            const QString capitals = SignedAmountInCapitals(sum.toDouble());
+            const double after =
+                RoundTo(static_cast<long double>(previous.value_or(0)) + total - received.value_or(0), 4);
+
+            Params p{{QStringLiteral("id"), stored.psid},
+                     {QStringLiteral("no"), number},
+                     {QStringLiteral("c"), header.customer},
+                     {QStringLiteral("d2"), header.date.isValid() ? QVariant(header.date) : QVariant(QMetaType(QMetaType::QDate))},
+                     {QStringLiteral("d"), header.text.value(QStringLiteral("日期"))},
+                     {QStringLiteral("prev"), previous ? QVariant(*previous) : QVariant(QMetaType(QMetaType::Double))},
+                     {QStringLiteral("rec"), received ? QVariant(*received) : QVariant(QMetaType(QMetaType::Double))},
+                     {QStringLiteral("total"), total},
+                     {QStringLiteral("after"), after},
+                     {QStringLiteral("caps"), capitals}};
+            QString sets = QStringLiteral("送货单号 = :no, 客户名称 = :c, 日期2 = :d2, 日期 = :d, 上欠金额 = :prev,"
+                                          " 本次收款 = :rec, 总金额 = :total, 累计欠款 = :after, 大写金额 = :caps");
+            int i = 0;
+            for (const QString& col : headerTextColumns()) {
+                const QString mark = QStringLiteral("h%1").arg(i++);
+                sets += QStringLiteral(", ") + col + QStringLiteral(" = :") + mark;
+                p.insert(mark, header.text.value(col));
+            }
+            db.exec(QStringLiteral("UPDATE shd SET ") + sets + QStringLiteral(" WHERE psid = :id"), p);
+
+            // The debt follows the change of what the note adds to it, customer by customer.
+            const double before = notes::DebtContribution(stored.state, stored.total, numOrZero(stored.received));
+            const double now = notes::DebtContribution(stored.state, total, received.value_or(0));
+            if (stored.customer == header.customer) {
+                moveDebt(db, header.customer, now - before);
+            } else {
+                moveDebt(db, stored.customer, -before);
+                moveDebt(db, header.customer, now);
+            }
+            // When this note is its customer's latest, the move above landed on its own
+            // 累计欠款; the note keeps the figure the editor computed.
+            db.exec(QStringLiteral("UPDATE shd SET 累计欠款 = :after WHERE psid = :id"),
+                    {{QStringLiteral("after"), after}, {QStringLiteral("id"), stored.psid}});
+
+            r.outcome = EditResult::Outcome::Saved;
+            r.number = number;
+            r.total = total;
+            r.capitals = capitals;
+            r.debtAfter = after;
+        });
+    } catch (const DbError& e) {
+        r = EditResult();
+        if (isUniqueClash(e)) {
+            // Another workstation stored the number between the check and the write.
+            r.outcome = EditResult::Outcome::NumberTaken;
+            r.message = kNumberTaken.arg(number);
+        } else {
+            r.outcome = EditResult::Outcome::Failed;
+            r.message = kSaveFailed + QLatin1Char('\n') + e.message();
+        }
+    }
+    return r;
+}
+
+EditResult SaveNoteLines(Db& db, const QString& number, const LinesChange& lines) {
+    const StoredNote stored = LoadNote(db, number);
+    if (!stored.found) {
+        EditResult r;
+        r.outcome = EditResult::Outcome::Missing;
+        r.message = kNoteMissing;
+        return r;
+    }
+    // The header as stored: only the lines and what follows from them change.
+    HeaderInput h;
+    h.number = stored.number;
+    h.customer = stored.customer;
+    h.date = stored.date;
+    h.text = stored.text;
+    h.previousDebt = stored.previousDebt.isNull() ? QString() : shortestGeneral(stored.previousDebt.toDouble());
+    h.received = stored.received.isNull() ? QString() : shortestGeneral(stored.received.toDouble());
+    return SaveEditedNote(db, number, h, lines);
+}
+
+} // namespace editing

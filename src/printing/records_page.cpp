@@ -1,0 +1,726 @@
+#include "printing/records_page.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCalendarWidget>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <QVBoxLayout>
+
+#include "app/app_context.h"
+#include "data/db.h"
+#include "delivery/entry_page.h"
+#include "masterdata/batch_table_model.h"
+#include "platform/clock.h"
+#include "platform/datagrid.h"
+#include "platform/dialogs.h"
+#include "printing/note_printing.h"
+#include "printing/note_states.h"
+#include "printing/records_lines.h"
+
+namespace {
+
+const QString kInfo = QStringLiteral("信息");
+const QString kAsk = QStringLiteral("提示信息");
+
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+DataGridColumn col(const char* field, const char* title = nullptr, int width = 0) {
+    DataGridColumn c;
+    c.field = u(field);
+    c.title = title ? u(title) : QString();
+    c.width = width;
+    c.readOnly = true;
+    return c;
+}
+
+DataGridColumn money(const char* field, const char* title = nullptr, FooterKind footer = FooterKind::None) {
+    DataGridColumn c = col(field, title);
+    c.decimals = 2;
+    c.footer = footer;
+    return c;
+}
+
+bool isInside(const QWidget* w, const QWidget* container) {
+    return w && container && (w == container || container->isAncestorOf(w));
+}
+
+// A label that names its box for the keyboard and screen readers.
+QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+RecordsPage::RecordsPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("p3page"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    buildTop();
+    buildFilters();
+    buildGrids();
+    buildMenus();
+    wire();
+}
+
+RecordsPage::~RecordsPage() {
+    // The children go after this object's own part: focus moving among them must not reach it.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void RecordsPage::buildTop() {
+    auto* bar = new QHBoxLayout;
+    m_locedit = new QLineEdit(this);
+    m_locedit->setObjectName(QStringLiteral("locedit"));
+    m_locedit->setMinimumWidth(180);
+    bar->addWidget(labelFor(QStringLiteral("智能查询"), m_locedit, this));
+    bar->addWidget(m_locedit);
+    auto button = [this, bar](const char* name, const char* caption) {
+        auto* b = new QPushButton(u(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        bar->addWidget(b);
+        return b;
+    };
+    m_copy = button("BitBtn12", "复制送货单");
+    m_edit = button("BitBtn13", "修改送货单");
+    m_batch = button("BitBtn6", "批量打印/处理");
+    m_printBtn = button("BitBtn7", "送货单记录打印");
+    m_jlcx = new QCheckBox(QStringLiteral("详细查询"), this);
+    m_jlcx->setObjectName(QStringLiteral("jlcx"));
+    m_jlsp = new QCheckBox(QStringLiteral("显示商品"), this);
+    m_jlsp->setObjectName(QStringLiteral("jlsp"));
+    bar->addWidget(m_jlcx);
+    bar->addWidget(m_jlsp);
+    m_aloc = button("aloc", "全部");
+    bar->addStretch(1);
+    static_cast<QVBoxLayout*>(layout())->addLayout(bar);
+}
+
+void RecordsPage::buildFilters() {
+    m_filters = new QGroupBox(QStringLiteral("送货单记录查询"), this);
+    m_filters->setObjectName(QStringLiteral("cxpan"));
+    auto* g = new QGridLayout(m_filters);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setHorizontalSpacing(6);
+
+    auto edit = [this](const char* name, int width = 110) {
+        auto* e = new QLineEdit(m_filters);
+        e->setObjectName(QString::fromLatin1(name));
+        e->setMinimumWidth(width);
+        return e;
+    };
+    auto chooser = [this](const char* name, const char* accessible) {
+        auto* c = new QComboBox(m_filters);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setAccessibleName(u(accessible));
+        c->setFixedWidth(26);
+        c->view()->setMinimumWidth(140);
+        return c;
+    };
+
+    m_khedit = new QComboBox(m_filters);
+    m_khedit->setObjectName(QStringLiteral("khedit"));
+    m_khedit->setEditable(true);
+    m_khedit->setInsertPolicy(QComboBox::NoInsert);
+    m_khedit->setMinimumWidth(200);
+    m_ztedit = edit("ztedit", 70);
+    m_szt = chooser("szt", "状态列表");
+    m_rqedit = edit("rqedit", 90);
+    m_sfd = datePicker("sfd", "选择开始日期", m_rqedit);
+    m_tqedit = edit("TqEdit", 90);
+    m_std = datePicker("std", "选择结束日期", m_tqedit);
+    m_ywedit = edit("ywedit", 80);
+    m_syw = chooser("syw", "业务员列表");
+    m_skedit = edit("skedit", 80);
+    m_skloc = chooser("skloc", "收款方式列表");
+    m_qhedit = edit("qhedit", 80);
+    m_sqh = chooser("sqh", "签回人列表");
+
+    auto pair = [](QWidget* a, QWidget* b) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(0);
+        h->addWidget(a, 1);
+        h->addWidget(b);
+        return h;
+    };
+    g->addWidget(labelFor(QStringLiteral("客户名称"), m_khedit, m_filters), 0, 0);
+    g->addWidget(m_khedit, 0, 1);
+    g->addWidget(labelFor(QStringLiteral("状态"), m_ztedit, m_filters), 0, 2);
+    g->addLayout(pair(m_ztedit, m_szt), 0, 3);
+    g->addWidget(labelFor(QStringLiteral("日期从"), m_rqedit, m_filters), 0, 4);
+    g->addLayout(pair(m_rqedit, m_sfd), 0, 5);
+    g->addWidget(labelFor(QStringLiteral("日期到"), m_tqedit, m_filters), 0, 6);
+    g->addLayout(pair(m_tqedit, m_std), 0, 7);
+    g->addWidget(labelFor(QStringLiteral("业务员"), m_ywedit, m_filters), 1, 0);
+    g->addLayout(pair(m_ywedit, m_syw), 1, 1);
+    g->addWidget(labelFor(QStringLiteral("收款方式"), m_skedit, m_filters), 1, 2);
+    g->addLayout(pair(m_skedit, m_skloc), 1, 3);
+    g->addWidget(labelFor(QStringLiteral("签回人"), m_qhedit, m_filters), 1, 4);
+    g->addLayout(pair(m_qhedit, m_sqh), 1, 5);
+    g->setColumnStretch(8, 1);
+    static_cast<QVBoxLayout*>(layout())->addWidget(m_filters);
+}
+
+// A calendar under a small button; the picked day goes into the date box as short date text.
+QToolButton* RecordsPage::datePicker(const char* name, const char* accessible, QLineEdit* target) {
+    auto* button = new QToolButton(m_filters);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAccessibleName(u(accessible));
+    button->setArrowType(Qt::DownArrow);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    auto* menu = new QMenu(button);
+    auto* calendar = new QCalendarWidget(menu);
+    calendar->setObjectName(QString::fromLatin1(name) + QStringLiteral("_calendar"));
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(calendar);
+    menu->addAction(action);
+    button->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, calendar, [calendar, target] {
+        calendar->setSelectedDate(records::ParseShortDate(target->text()).value_or(Clock::today()));
+    });
+    connect(calendar, &QCalendarWidget::clicked, target, [menu, target](const QDate& d) {
+        menu->close();
+        target->setText(records::ShortDateText(d));
+    });
+    return button;
+}
+
+void RecordsPage::buildGrids() {
+    auto* split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("jlsplit"));
+
+    m_shdgrid = new DataGrid(QStringLiteral("shdgrid"), split);
+    DataGridColumn name = col("客户名称", nullptr, 180);
+    name.footerLabel = QStringLiteral("合计：");
+    m_shdgrid->setColumns({col("状态", nullptr, 60), col("日期", nullptr, 110), col("送货单号", nullptr, 100), name,
+                           money("上欠金额"), money("总金额", "本次发货", FooterKind::Sum),
+                           money("本次收款", nullptr, FooterKind::Sum), money("累计欠款"), col("签回人员"),
+                           col("签回时间", nullptr, 140), col("送货车牌"), col("送货地址", nullptr, 160),
+                           col("收款方式"), col("发货方式"), col("联系电话", nullptr, 110), col("开票方式"),
+                           col("业务员"), col("录入人员", "开单人员"), col("录入时间", "开单时间", 140),
+                           col("客户编号"), col("订单号码"), col("备注", nullptr, 140)});
+    m_shdgrid->setReadOnly(true);
+    m_shdgrid->setRowSelect(true);
+    m_shdgrid->setToolTip(QStringLiteral("按 每栏标题 可以排序"));
+    m_shdgrid->setAccessibleText(QStringLiteral("送货单记录"));
+    m_notes = new QSqlQueryModel(this);
+    m_shdgrid->setSourceModel(m_notes);
+    m_shdgrid->setRowColorFunction([this](int row) { return stateColour(row); });
+
+    m_linePanel = new QWidget(split);
+    m_linePanel->setObjectName(QStringLiteral("sppan"));
+    auto* lv = new QVBoxLayout(m_linePanel);
+    lv->setContentsMargins(0, 0, 0, 0);
+    lv->setSpacing(2);
+    auto* find = new QHBoxLayout;
+    m_sploc = new QLineEdit(m_linePanel);
+    m_sploc->setObjectName(QStringLiteral("sploc"));
+    m_sploc->setMaximumWidth(220);
+    find->addWidget(labelFor(QStringLiteral("查找商品"), m_sploc, m_linePanel));
+    find->addWidget(m_sploc);
+    find->addStretch(1);
+    lv->addLayout(find);
+
+    m_cpgrid = new DataGrid(QStringLiteral("cpgrid"), m_linePanel);
+    DataGridColumn unit = col("单位");
+    unit.footerLabel = QStringLiteral("合计：");
+    DataGridColumn quantity = col("数量");
+    quantity.footer = FooterKind::Sum;
+    auto hidden = [](DataGridColumn c) {
+        c.visible = false;
+        return c;
+    };
+    m_cpgrid->setColumns({col("订单号码"), col("商品编号", "编号/条码", 100), col("名称", "产品名称", 140), col("产地"),
+                          col("类别"), col("规格型号", nullptr, 100), unit, quantity, col("售价", "单价"), col("散数"),
+                          col("折扣"), col("税率"), col("含税单价"), col("税额"), money("金额", nullptr, FooterKind::Sum),
+                          col("备注", nullptr, 120), col("其它1"), col("其它2"), col("其它3"), col("长"), col("宽"),
+                          col("高"), col("面积"), col("颜色"), hidden(col("散数单价")), hidden(col("单位数量")),
+                          hidden(col("散数单位")), hidden(col("货号"))});
+    // Designed read-only; the menu's 修改 opens the lines of an unprinted note for correction.
+    for (const DataGridColumn& c : m_cpgrid->columns())
+        m_cpgrid->setColumnReadOnly(c.field, false);
+    m_cpgrid->setReadOnly(true);
+    m_cpgrid->setAccessibleText(QStringLiteral("送货单商品"));
+    m_lines = new BatchTableModel(m_ctx.db, QStringLiteral("shdsp"), QStringLiteral("spid"), this);
+    m_cpgrid->setSourceModel(m_lines);
+    lv->addWidget(m_cpgrid, 1);
+
+    split->addWidget(m_shdgrid);
+    split->addWidget(m_linePanel);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    static_cast<QVBoxLayout*>(layout())->addWidget(split, 1);
+}
+
+void RecordsPage::buildMenus() {
+    m_stateMenu = new QMenu(this);
+    m_stateMenu->setObjectName(QStringLiteral("shdpop"));
+    const std::pair<const char*, const QString*> entries[] = {
+        {"未打印 &W", &notes::kUnprinted}, {"已打印 &Y", &notes::kPrinted}, {"已签回 &Q", &notes::kSigned},
+        {"已收款 &S", &notes::kPaid},      {"已作废 &F", &notes::kVoid},    {"外发单 &E", &notes::kSentOut}};
+    for (const auto& [caption, state] : entries) {
+        const QString s = *state;
+        m_stateMenu->addAction(u(caption), this, [this, s] { changeState(s); });
+    }
+    m_stateMenu->addAction(QStringLiteral("删除   &D"), this, [this] { deleteCurrent(); });
+
+    m_lineMenu = new QMenu(this);
+    m_lineMenu->setObjectName(QStringLiteral("sppop"));
+    m_lineMenu->addAction(QStringLiteral("增加"), this, [this] { addLine(); });
+    m_lineMenu->addAction(QStringLiteral("修改"), this, [this] { beginLineEdit(); });
+    m_lineMenu->addAction(QStringLiteral("删除"), this, [this] { deleteLine(); });
+    m_lineMenu->addAction(QStringLiteral("保存"), this, [this] { saveLines(); });
+
+    for (auto [grid, menu] : {std::pair{m_shdgrid, m_stateMenu}, std::pair{m_cpgrid, m_lineMenu}}) {
+        QTableView* view = grid->view();
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this, [view, menu = menu](const QPoint& pos) {
+            menu->popup(view->viewport()->mapToGlobal(pos));
+        });
+    }
+}
+
+void RecordsPage::wire() {
+    for (QLineEdit* e : {m_locedit, m_ztedit, m_qhedit, m_ywedit, m_skedit, m_rqedit, m_tqedit})
+        connect(e, &QLineEdit::textChanged, this, [this] { runSearch(); });
+    connect(m_khedit, &QComboBox::editTextChanged, this, [this] { runSearch(); });
+    for (auto [from, to] : {std::pair{m_szt, m_ztedit}, std::pair{m_syw, m_ywedit}, std::pair{m_skloc, m_skedit},
+                            std::pair{m_sqh, m_qhedit}})
+        connect(from, &QComboBox::textActivated, to, &QLineEdit::setText);
+    connect(m_rqedit, &QLineEdit::returnPressed, m_tqedit, [this] { m_tqedit->setFocus(); });
+    connect(m_sploc, &QLineEdit::textChanged, this, [this] { runProductSearch(); });
+    connect(m_aloc, &QPushButton::clicked, this, [this] { showAll(); });
+    connect(m_copy, &QPushButton::clicked, this, [this] { copyCurrent(); });
+    connect(m_edit, &QPushButton::clicked, this, [this] { editCurrent(); });
+    connect(m_batch, &QPushButton::clicked, this, [this] { openBatch(); });
+    connect(m_printBtn, &QPushButton::clicked, this, [this] { printCurrent(); });
+    // Both check boxes edit the settings row directly.
+    connect(m_jlcx, &QCheckBox::toggled, this, [this](bool on) {
+        m_filters->setVisible(on);
+        if (m_ctx.settings.isLoaded() && m_ctx.settings.flag(QStringLiteral("显示查询")) != on) {
+            m_ctx.settings.setValue(QStringLiteral("显示查询"), on);
+            m_ctx.settings.save(m_ctx.db);
+        }
+    });
+    connect(m_jlsp, &QCheckBox::toggled, this, [this](bool on) {
+        m_linePanel->setVisible(on);
+        if (m_ctx.settings.isLoaded() && m_ctx.settings.flag(QStringLiteral("显示商品")) != on) {
+            m_ctx.settings.setValue(QStringLiteral("显示商品"), on);
+            m_ctx.settings.save(m_ctx.db);
+        }
+    });
+    connect(m_shdgrid, &DataGrid::currentRowChanged, this, [this] { onCurrentNoteChanged(); });
+    connect(m_shdgrid, &DataGrid::doubleClicked, this, [this](int row) {
+        if (row >= 0)
+            editCurrent();
+    });
+    connect(qApp, &QApplication::focusChanged, this, &RecordsPage::onFocusChanged);
+}
+
+// ---------------------------------------------------------------- start-up and options
+
+void RecordsPage::startUp() {
+    const QDate today = Clock::today();
+    // The range is set before any search: the page still shows the newest notes.
+    for (auto [edit, date] : {std::pair{m_rqedit, today.addDays(-30)}, std::pair{m_tqedit, today}}) {
+        const QSignalBlocker block(edit);
+        edit->setText(records::ShortDateText(date));
+    }
+    fillPickLists();
+    applyViewOptions();
+}
+
+void RecordsPage::fillPickLists() {
+    try {
+        const QString typed = m_khedit->currentText();
+        {
+            const QSignalBlocker block(m_khedit);
+            m_khedit->clear();
+            m_khedit->addItems(records::DistinctValues(m_ctx.db, QStringLiteral("客户名称")));
+            m_khedit->setCurrentIndex(-1);
+            m_khedit->setEditText(typed);
+        }
+        for (auto [combo, column] : {std::pair{m_szt, "状态"}, std::pair{m_syw, "业务员"},
+                                     std::pair{m_skloc, "收款方式"}, std::pair{m_sqh, "签回人员"}}) {
+            const QSignalBlocker block(combo);
+            combo->clear();
+            combo->addItems(records::DistinctValues(m_ctx.db, u(column)));
+            combo->setCurrentIndex(-1);
+        }
+    } catch (const DbError& e) {
+        Dialogs::error(kInfo, e.message(), this);
+    }
+}
+
+void RecordsPage::applyViewOptions() {
+    const bool filters = m_ctx.settings.isLoaded() && m_ctx.settings.flag(QStringLiteral("显示查询"));
+    const bool lines = !m_ctx.settings.isLoaded() || m_ctx.settings.flag(QStringLiteral("显示商品"));
+    const QSignalBlocker a(m_jlcx);
+    const QSignalBlocker b(m_jlsp);
+    m_jlcx->setChecked(filters);
+    m_jlsp->setChecked(lines);
+    m_filters->setVisible(filters);
+    m_linePanel->setVisible(lines);
+}
+
+void RecordsPage::setCustomerColumnsHidden(bool hidden) {
+    m_shdgrid->setColumnVisible(QStringLiteral("送货地址"), !hidden);
+    m_shdgrid->setColumnVisible(QStringLiteral("联系电话"), !hidden);
+}
+
+void RecordsPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        if (m_rqedit->text().isEmpty())
+            startUp();
+    }
+    applyViewOptions();
+    rerun();
+}
+
+// ---------------------------------------------------------------- lists
+
+records::SearchFilters RecordsPage::filters() const {
+    records::SearchFilters f;
+    f.text = m_locedit->text();
+    f.customer = m_khedit->currentText();
+    f.state = m_ztedit->text();
+    f.signedBy = m_qhedit->text();
+    f.salesman = m_ywedit->text();
+    f.payment = m_skedit->text();
+    f.dateFrom = m_rqedit->text();
+    f.dateTo = m_tqedit->text();
+    return f;
+}
+
+void RecordsPage::showNewest() {
+    runList(records::NewestQuery(m_ctx.db.dialect()), ListKind::Newest);
+}
+
+void RecordsPage::showAll() {
+    runList(records::AllQuery(), ListKind::All);
+}
+
+void RecordsPage::runSearch() {
+    runList(records::SearchQuery(m_ctx.db.dialect(), filters()), ListKind::Search);
+}
+
+void RecordsPage::runProductSearch() {
+    // An emptied product box goes back to the list it replaced, not to every line of every note.
+    if (m_sploc->text().isEmpty()) {
+        if (m_kind == ListKind::Product)
+            showNewest();
+        return;
+    }
+    runList(records::ProductQuery(m_ctx.db.dialect(), m_sploc->text()), ListKind::Product);
+}
+
+void RecordsPage::rerun() {
+    switch (m_kind) {
+    case ListKind::Newest:
+        showNewest();
+        break;
+    case ListKind::Search:
+        runSearch();
+        break;
+    case ListKind::All:
+        showAll();
+        break;
+    case ListKind::Product:
+        runProductSearch();
+        break;
+    }
+}
+
+void RecordsPage::runList(const records::ListQuery& q, ListKind kind) {
+    const QString keep = currentNumber();
+    QSqlQuery query(m_ctx.db.connection());
+    query.setForwardOnly(false);
+    if (!query.prepare(q.sql)) {
+        Dialogs::error(kInfo, query.lastError().text(), this);
+        return;
+    }
+    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
+        query.bindValue(QLatin1Char(':') + it.key(), it.value());
+    if (!query.exec()) {
+        Dialogs::error(kInfo, query.lastError().text(), this);
+        return;
+    }
+    m_kind = kind;
+    m_notes->setQuery(std::move(query));
+    if (keep.isEmpty() || !selectNumber(keep)) {
+        if (m_shdgrid->rowCount() > 0)
+            m_shdgrid->setCurrentSourceRow(0);
+    }
+    onCurrentNoteChanged();
+}
+
+QString RecordsPage::currentNumber() const {
+    const int row = m_shdgrid->currentSourceRow();
+    return row < 0 ? QString() : m_shdgrid->value(row, QStringLiteral("送货单号")).toString();
+}
+
+bool RecordsPage::selectNumber(const QString& number) {
+    // Only the rows fetched so far are looked at: the grid never loads a whole table for it.
+    for (int row = 0; row < m_notes->rowCount(); ++row) {
+        if (m_shdgrid->value(row, QStringLiteral("送货单号")).toString() == number) {
+            m_shdgrid->setCurrentSourceRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+QColor RecordsPage::stateColour(int row) const {
+    static const QHash<QString, QColor> colours = {
+        {notes::kUnprinted, QColor(0xFD, 0xD0, 0xD9)}, {notes::kPrinted, QColor(0xA6, 0xCA, 0xF0)},
+        {notes::kSigned, QColor(0xD2, 0x82, 0xD2)},    {notes::kPaid, QColor(0xFB, 0xD9, 0x51)},
+        {notes::kPosted, QColor(0xC0, 0xDC, 0xC0)},    {notes::kVoid, QColor(0x80, 0x80, 0x80)},
+        {notes::kSentOut, QColor(0x4B, 0x98, 0x98)}};
+    return colours.value(m_shdgrid->value(row, QStringLiteral("状态")).toString());
+}
+
+void RecordsPage::onCurrentNoteChanged() {
+    const QString number = currentNumber();
+    if (number == m_linesOf && !m_lines->isDirty()) {
+        // Same note: its lines may still have changed (a state change, a correction).
+        reloadLines();
+        return;
+    }
+    if (m_lines->isDirty() && !m_linesOf.isEmpty())
+        leaveLines();
+    reloadLines();
+}
+
+void RecordsPage::reloadLines() {
+    m_linesOf = currentNumber();
+    m_lines->setStatement(QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :n ORDER BY spid"),
+                          {{QStringLiteral("n"), m_linesOf}});
+    m_lines->select();
+    m_cpgrid->setReadOnly(true);
+}
+
+// ---------------------------------------------------------------- actions on the current note
+
+void RecordsPage::changeState(const QString& newState) {
+    const QString number = currentNumber();
+    if (number.isEmpty())
+        return;
+    const QString refusal = notes::RefusalFor(m_ctx.session.right(), newState);
+    if (!refusal.isEmpty()) {
+        Dialogs::warn(kInfo, refusal, this);
+        return;
+    }
+    try {
+        notes::ChangeNoteState(m_ctx.db, number, newState, m_ctx.session.userName);
+    } catch (const DbError& e) {
+        Dialogs::error(kInfo, e.message(), this);
+        return;
+    }
+    rerun();
+    Q_EMIT notesChanged();
+}
+
+void RecordsPage::deleteCurrent() {
+    const QString number = currentNumber();
+    if (number.isEmpty())
+        return;
+    try {
+        if (records::NoteState(m_ctx.db, number) != notes::kUnprinted) {
+            Dialogs::warn(kInfo, notes::kNotUnprintedDelete, this);
+            return;
+        }
+        if (!Dialogs::ask(kAsk, QStringLiteral("您是否真的要删除这笔送货单记录吗?"), this))
+            return;
+        if (notes::DeleteNote(m_ctx.db, number) == notes::DeleteOutcome::NotUnprinted) {
+            // Another workstation printed it in between.
+            Dialogs::warn(kInfo, notes::kNotUnprintedDelete, this);
+        }
+    } catch (const DbError& e) {
+        Dialogs::error(kInfo, e.message(), this);
+    }
+    rerun();
+    Q_EMIT notesChanged();
+}
+
+void RecordsPage::copyCurrent() {
+    const QString number = currentNumber();
+    if (number.isEmpty() || !m_entry)
+        return;
+    if (!Dialogs::ask(kAsk, QStringLiteral("您是否确定要复制当前送货单记录吗?"), this))
+        return;
+    const QString customer = m_entry->currentCustomerName();
+    const qint64 psid = m_entry->currentPsid();
+    if (customer.isEmpty()) {
+        Dialogs::warn(kInfo, QStringLiteral("请先在“打印送货单”页选择客户！"), this);
+        return;
+    }
+    // Edits still pending in the entry page's list go first, so none lands on a copied row.
+    if (!m_entry->writeBackWorkingList())
+        return;
+    try {
+        records::CopyNoteToWorkingList(m_ctx.db, number, customer, psid);
+    } catch (const DbError& e) {
+        Dialogs::error(kInfo, e.message(), this);
+        return;
+    }
+    m_entry->setCurrentCustomer(psid);
+    if (m_showEntry)
+        m_showEntry();
+    Dialogs::info(kInfo, QStringLiteral("送货单记录已复制"), this);
+}
+
+void RecordsPage::editCurrent() {
+    const QString number = currentNumber();
+    if (number.isEmpty() || !m_openEditor)
+        return;
+    m_openEditor(number);
+    rerun();
+    Q_EMIT notesChanged();
+}
+
+void RecordsPage::openBatch() {
+    if (!m_openBatch)
+        return;
+    m_openBatch();
+    rerun();
+    Q_EMIT notesChanged();
+}
+
+void RecordsPage::printCurrent() {
+    const QString number = currentNumber();
+    if (number.isEmpty())
+        return;
+    bool marked = false;
+    try {
+        // An unprinted note becomes printed before a format is chosen, and stays so.
+        marked = MarkNotePrinted(m_ctx.db, number);
+    } catch (const DbError& e) {
+        Dialogs::error(kInfo, e.message(), this);
+        return;
+    }
+    if (marked) {
+        rerun();
+        Q_EMIT notesChanged();
+    }
+    if (m_print)
+        m_print(number);
+    reloadLines();
+}
+
+// ---------------------------------------------------------------- line correction
+
+bool RecordsPage::currentIsUnprinted(const QString& refusal) {
+    if (m_linesOf.isEmpty())
+        return false;
+    QString state;
+    try {
+        state = records::NoteState(m_ctx.db, m_linesOf);
+    } catch (const DbError& e) {
+        Dialogs::error(kInfo, e.message(), this);
+        return false;
+    }
+    if (state != notes::kUnprinted) {
+        m_cpgrid->setReadOnly(true);
+        Dialogs::warn(kInfo, refusal, this);
+        return false;
+    }
+    return true;
+}
+
+void RecordsPage::beginLineEdit() {
+    if (currentIsUnprinted(QStringLiteral("送货单不是未打印状态，不能再修改!")))
+        m_cpgrid->setReadOnly(false);
+}
+
+void RecordsPage::addLine() {
+    if (!currentIsUnprinted(QStringLiteral("送货单不是未打印状态，不能再修改!")))
+        return;
+    m_cpgrid->setReadOnly(false);
+    const int row = m_cpgrid->appendRow();
+    if (row < 0)
+        return;
+    const QString customer = m_shdgrid->value(m_shdgrid->currentSourceRow(), QStringLiteral("客户名称")).toString();
+    m_cpgrid->setValue(row, QStringLiteral("送货单号"), m_linesOf);
+    m_lines->setData(m_lines->index(row, m_lines->fieldIndex(QStringLiteral("客户名称"))), customer);
+    m_cpgrid->setCurrentCell(row, QStringLiteral("商品编号"));
+    m_cpgrid->setFocus();
+}
+
+void RecordsPage::deleteLine() {
+    if (!currentIsUnprinted(QStringLiteral("送货单不是未打印状态，不能删除商品!")))
+        return;
+    const int row = m_cpgrid->currentSourceRow();
+    if (row < 0)
+        return;
+    if (!Dialogs::ask(kInfo, QStringLiteral("您真的要删除这个商品吗?"), this))
+        return;
+    m_lines->removeRows(row, 1);
+    saveLines();
+}
+
+bool RecordsPage::saveLines() {
+    if (m_linesOf.isEmpty())
+        return false;
+    if (!currentIsUnprinted(QStringLiteral("送货单不是未打印状态，不能再修改!")))
+        return false;
+    const QString failure = records::SaveCorrectedLines(m_ctx.db, *m_lines, m_linesOf);
+    if (!failure.isEmpty()) {
+        Dialogs::error(kInfo, QStringLiteral("数据保存不成功！"), this);
+        return false;
+    }
+    // The total, the capitals and the debt moved with the lines.
+    const QString number = m_linesOf;
+    rerun();
+    selectNumber(number);
+    Q_EMIT notesChanged();
+    return true;
+}
+
+void RecordsPage::leaveLines() {
+    if (m_leaving || !m_lines->isDirty())
+        return;
+    m_leaving = true;
+    if (Dialogs::ask(kInfo, QStringLiteral("您修改了这笔记录,要保存吗?"), this)) {
+        const QString failure = records::SaveCorrectedLines(m_ctx.db, *m_lines, m_linesOf);
+        if (!failure.isEmpty())
+            Dialogs::error(kInfo, QStringLiteral("数据保存不成功！"), this);
+        else
+            Q_EMIT notesChanged();
+    } else {
+        m_lines->select();
+    }
+    m_cpgrid->setReadOnly(true);
+    m_leaving = false;
+}
+
+void RecordsPage::onFocusChanged(QWidget* old, QWidget* now) {
+    if (!now || qobject_cast<QMenu*>(now) || qobject_cast<QMenu*>(now->window()))
+        return;
+    // Entering the records grid ends a correction of the lines.
+    if (isInside(now, m_shdgrid))
+        m_cpgrid->setReadOnly(true);
+    if (isInside(old, m_cpgrid) && !isInside(now, m_cpgrid) && m_lines->isDirty())
+        QTimer::singleShot(0, this, [this] { leaveLines(); });
+}

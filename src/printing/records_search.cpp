@@ -1,0 +1,129 @@
+#include "printing/records_search.h"
+
+#include <QRegularExpression>
+
+namespace records {
+
+namespace {
+
+QString quoted(const QString& column) {
+    return QStringLiteral("\"") + column + QStringLiteral("\"");
+}
+
+QString selectList(const QString& table = QString()) {
+    QStringList cols;
+    for (const QString& c : ListColumns())
+        cols << (table.isEmpty() ? quoted(c) : table + QLatin1Char('.') + quoted(c));
+    return cols.join(QStringLiteral(", "));
+}
+
+QString pattern(const QString& text) {
+    return QStringLiteral("%") + text + QStringLiteral("%");
+}
+
+} // namespace
+
+const QStringList& ListColumns() {
+    static const QStringList columns = {
+        QStringLiteral("psid"),     QStringLiteral("状态"),     QStringLiteral("日期"),     QStringLiteral("日期2"),
+        QStringLiteral("送货单号"), QStringLiteral("客户名称"), QStringLiteral("上欠金额"), QStringLiteral("总金额"),
+        QStringLiteral("本次收款"), QStringLiteral("累计欠款"), QStringLiteral("签回人员"), QStringLiteral("签回时间"),
+        QStringLiteral("送货车牌"), QStringLiteral("送货地址"), QStringLiteral("收款方式"), QStringLiteral("发货方式"),
+        QStringLiteral("联系电话"), QStringLiteral("开票方式"), QStringLiteral("业务员"),   QStringLiteral("录入人员"),
+        QStringLiteral("录入时间"), QStringLiteral("开单人员"), QStringLiteral("客户编号"), QStringLiteral("订单号码"),
+        QStringLiteral("备注"),     QStringLiteral("大写金额")};
+    return columns;
+}
+
+const QStringList& SearchedColumns() {
+    static const QStringList columns = {
+        QStringLiteral("日期"),     QStringLiteral("送货单号"), QStringLiteral("客户名称"), QStringLiteral("状态"),
+        QStringLiteral("签回人员"), QStringLiteral("送货车牌"), QStringLiteral("送货地址"), QStringLiteral("联系电话"),
+        QStringLiteral("开单人员"), QStringLiteral("业务员"),   QStringLiteral("录入人员"), QStringLiteral("备注")};
+    return columns;
+}
+
+ListQuery NewestQuery(const SqlDialect& dialect, int count) {
+    return {QStringLiteral("SELECT ") + selectList() +
+                QStringLiteral(" FROM shd ORDER BY \"日期\" DESC, \"送货单号\" DESC") + dialect.limit(count),
+            {}};
+}
+
+ListQuery AllQuery() {
+    return {QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM shd ORDER BY \"送货单号\" DESC"), {}};
+}
+
+ListQuery SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
+    ListQuery q;
+    QStringList any;
+    const QStringList& searched = SearchedColumns();
+    for (int i = 0; i < searched.size(); ++i) {
+        const QString p = QStringLiteral("k%1").arg(i);
+        any << dialect.likeNoCase(quoted(searched.at(i)), p);
+        q.params.insert(p, pattern(f.text));
+    }
+    QStringList where = {QStringLiteral("(") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")")};
+
+    if (!f.dateFrom.trimmed().isEmpty() && !f.dateTo.trimmed().isEmpty()) {
+        const std::optional<QDate> from = ParseShortDate(f.dateFrom);
+        const std::optional<QDate> to = ParseShortDate(f.dateTo);
+        if (from && to) {
+            // The day after the last day as an open end, so a stored time of day on the last
+            // day still counts.
+            where << QStringLiteral("\"日期2\" >= :d1 AND \"日期2\" < :d2");
+            q.params.insert(QStringLiteral("d1"), *from);
+            q.params.insert(QStringLiteral("d2"), to->addDays(1));
+        }
+    }
+    const std::pair<const QString*, const char*> filters[] = {
+        {&f.customer, "客户名称"}, {&f.state, "状态"}, {&f.signedBy, "签回人员"},
+        {&f.salesman, "业务员"},   {&f.payment, "收款方式"}};
+    int n = 0;
+    for (const auto& [value, column] : filters) {
+        if (value->isEmpty())
+            continue;
+        const QString p = QStringLiteral("f%1").arg(n++);
+        where << dialect.likeNoCase(quoted(QString::fromUtf8(column)), p);
+        q.params.insert(p, pattern(*value));
+    }
+    q.sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM shd WHERE ") +
+            where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY \"送货单号\" DESC");
+    return q;
+}
+
+ListQuery ProductQuery(const SqlDialect& dialect, const QString& text) {
+    ListQuery q;
+    q.sql = QStringLiteral("SELECT ") + selectList(QStringLiteral("shd")) +
+            QStringLiteral(" FROM shd INNER JOIN shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\" WHERE ") +
+            dialect.likeNoCase(QStringLiteral("shdsp.\"商品编号\""), QStringLiteral("p1")) + QStringLiteral(" OR ") +
+            dialect.likeNoCase(QStringLiteral("shdsp.\"名称\""), QStringLiteral("p2")) + QStringLiteral(" OR ") +
+            dialect.likeNoCase(QStringLiteral("shdsp.\"规格型号\""), QStringLiteral("p3")) +
+            QStringLiteral(" ORDER BY shd.\"送货单号\" DESC");
+    for (const char* p : {"p1", "p2", "p3"})
+        q.params.insert(QString::fromLatin1(p), pattern(text));
+    return q;
+}
+
+std::optional<QDate> ParseShortDate(const QString& text) {
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?\\s*$"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+QString ShortDateText(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy/M/d"));
+}
+
+QStringList DistinctValues(Db& db, const QString& column) {
+    QStringList out;
+    const QString c = quoted(column);
+    for (const Row& r : db.rows(QStringLiteral("SELECT DISTINCT ") + c + QStringLiteral(" FROM shd WHERE ") + c +
+                                QStringLiteral(" IS NOT NULL AND ") + c + QStringLiteral(" <> '' ORDER BY ") + c))
+        out << r.text(column);
+    return out;
+}
+
+} // namespace records

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "data/db.h"
+
+// The lists of the records page: the newest notes, the typed search with its filters, every
+// note, and the notes holding a product. Each is one statement with its values bound.
+namespace records {
+
+// What the search boxes of the records page hold.
+struct SearchFilters {
+    QString text;      // locedit: contained in any of the searched columns
+    QString customer;  // khedit
+    QString state;     // ztedit
+    QString signedBy;  // qhedit
+    QString salesman;  // ywedit
+    QString payment;   // skedit
+    QString dateFrom;  // rqedit (short date text)
+    QString dateTo;    // TqEdit
+};
+
+struct ListQuery {
+    QString sql;
+    Params params;
+};
+
+// The columns of shd the records grid shows, with the row key and the number.
+const QStringList& ListColumns();
+// The columns the typed text is looked for in.
+const QStringList& SearchedColumns();
+
+// The notes before any search: the 200 newest by 日期, then 送货单号, both descending.
+ListQuery NewestQuery(const SqlDialect& dialect, int count = 200);
+// "全部": every note by 送货单号 descending.
+ListQuery AllQuery();
+// The typed search: the text in any searched column (an empty text matches every non-null
+// value), 日期2 within the date range when both ends parse (both ends included), and each
+// non-empty filter contained in its column; by 送货单号 descending.
+ListQuery SearchQuery(const SqlDialect& dialect, const SearchFilters& filters);
+// Notes with a line whose 商品编号, 名称 or 规格型号 contains the text, once per matching line,
+// by 送货单号 descending.
+ListQuery ProductQuery(const SqlDialect& dialect, const QString& text);
+
+// A date typed or picked into a date box: "2026/3/5", "2026-03-05", "2026.3.5", "2026年3月5日".
+std::optional<QDate> ParseShortDate(const QString& text);
+// How a picked date is written into a date box.
+QString ShortDateText(const QDate& date);
+
+// The distinct non-empty values of a column of shd, in order (pick lists of the filters).
+QStringList DistinctValues(Db& db, const QString& column);
+
+} // namespace records

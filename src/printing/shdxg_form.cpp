@@ -1,0 +1,694 @@
+#include "printing/shdxg_form.h"
+
+#include <QAbstractItemDelegate>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <functional>
+
+#include "app/app_context.h"
+#include "data/db.h"
+#include "data/dictionaries.h"
+#include "delivery/line_arithmetic.h"
+#include "delivery/working_list_model.h"
+#include "delivery/xzcp_form.h"
+#include "masterdata/customer_lookup.h"
+#include "platform/clock.h"
+#include "platform/datagrid.h"
+#include "platform/dialogs.h"
+#include "printing/note_editing.h"
+#include "printing/note_states.h"
+
+using namespace editing;
+
+namespace {
+
+const QString kCaption = QStringLiteral("信息");
+const QString kCodeField = QStringLiteral("商品编号");
+
+// The goods-code cells carry a small "…" button that opens the product chooser for their line.
+// Enter in the cell's editor moves on like everywhere else in the grid.
+class GoodsCodeDelegate : public QStyledItemDelegate {
+public:
+    GoodsCodeDelegate(std::function<bool()> shown, std::function<void(int viewRow)> pressed, QObject* parent)
+        : QStyledItemDelegate(parent), m_shown(std::move(shown)), m_pressed(std::move(pressed)) {}
+
+    static QRect buttonRect(const QRect& cell) {
+        const int w = qMin(22, cell.width() / 2);
+        return QRect(cell.right() - w, cell.top() + 1, w, cell.height() - 2);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!m_shown())
+            return;
+        QStyleOptionButton b;
+        b.rect = buttonRect(option.rect);
+        b.text = QStringLiteral("…");
+        b.state = QStyle::State_Enabled | QStyle::State_Raised;
+        const QWidget* w = option.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &b, painter, w);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (m_shown() && event->type() == QEvent::MouseButtonRelease &&
+            buttonRect(option.rect).contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            m_pressed(index.row());
+            return true;
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* editor = qobject_cast<QWidget*>(watched);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                Q_EMIT commitData(editor);
+                Q_EMIT closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> m_shown;
+    std::function<void(int)> m_pressed;
+};
+
+QLineEdit* lineEdit(const QString& name, QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
+}
+
+QComboBox* comboBox(const QString& name, QWidget* parent) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMinimumWidth(110);
+    return c;
+}
+
+QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setBuddy(buddy);
+    buddy->setAccessibleName(QString(text).remove(QLatin1Char(' ')));
+    return l;
+}
+
+DataGridColumn column(const char* field, int width, bool visible = true) {
+    DataGridColumn c;
+    c.field = QString::fromUtf8(field);
+    c.width = width;
+    c.visible = visible;
+    return c;
+}
+
+} // namespace
+
+ShdxgForm::ShdxgForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
+    setObjectName(QStringLiteral("ShdxgForm"));
+    setWindowTitle(QStringLiteral("送货单记录修改"));
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    buildHeader();
+    buildGrid();
+    buildButtons();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    outer->setSpacing(6);
+    outer->addWidget(m_header);
+    outer->addWidget(m_grid, 1);
+    outer->addWidget(findChild<QWidget*>(QStringLiteral("bpan")));
+    resize(1180, 660);
+    setHeaderLocked(true);
+}
+
+ShdxgForm::~ShdxgForm() = default;
+
+void ShdxgForm::buildHeader() {
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("hpan"));
+    m_header->setStyleSheet(QStringLiteral("QWidget#hpan { background:#eef4fb; border:1px solid #c6d6ea; }"));
+    QWidget* p = m_header;
+
+    m_shdno = lineEdit(QStringLiteral("shdno"), p);
+    QFont bold = m_shdno->font();
+    bold.setBold(true);
+    m_shdno->setFont(bold);
+    m_shdno->setStyleSheet(QStringLiteral("color:#b00000;"));
+    m_shdno->setMinimumWidth(130);
+    m_kp = new QDateEdit(p);
+    m_kp->setObjectName(QStringLiteral("kp"));
+    m_kp->setCalendarPopup(true);
+    m_kp->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    m_kpdate = lineEdit(QStringLiteral("kpdate"), p);
+    m_kpdate->setAccessibleName(QStringLiteral("送货日期文字"));
+    m_kpdate->setMaximumWidth(130);
+    m_shrq = lineEdit(QStringLiteral("shrq"), p);
+    m_shrq->setAccessibleName(QStringLiteral("送货日期(短日期)"));
+    m_shrq->setReadOnly(true);
+    m_shrq->setMaximumWidth(100);
+    connect(m_kp, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+        if (m_loading)
+            return;
+        m_kpdate->setText(LongDateText(d));
+        m_shrq->setText(ShortDateText(d));
+    });
+
+    m_custname = comboBox(QStringLiteral("custname"), p);
+    m_custname->setMinimumWidth(220);
+    m_custname->lineEdit()->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3f72;"));
+    connect(m_custname, &QComboBox::currentTextChanged, this, [this](const QString& name) {
+        if (!m_loading && !m_headerLocked)
+            customerChanged(name);
+    });
+
+    const std::pair<const char*, const char*> texts[] = {
+        {"客户编号", "khno"}, {"送货地址", "shdz"}, {"联系电话", "lxdh"}, {"手机", "sjedit"},
+        {"联系人", "lxr"},   {"订单号码", "ddno"}, {"备注", "bz"},
+    };
+    for (const auto& [col, name] : texts)
+        m_texts.insert(QString::fromUtf8(col), lineEdit(QString::fromUtf8(name), p));
+    const std::pair<const char*, const char*> combos[] = {
+        {"送货车牌", "shcp"}, {"开票方式", "kpfs"}, {"发货方式", "fhedit"}, {"收款方式", "skfs"}, {"业务员", "ywy"},
+    };
+    for (const auto& [col, name] : combos)
+        m_combos.insert(QString::fromUtf8(col), comboBox(QString::fromUtf8(name), p));
+
+    m_sqje = lineEdit(QStringLiteral("sqje"), p);
+    m_bcje = lineEdit(QStringLiteral("bcje"), p);
+    m_bcje->setReadOnly(true);
+    m_bcsk = lineEdit(QStringLiteral("bcsk"), p);
+    m_qkje = lineEdit(QStringLiteral("qkje"), p);
+    m_qkje->setReadOnly(true);
+    for (QLineEdit* e : {m_sqje, m_bcje, m_bcsk, m_qkje}) {
+        e->setAlignment(Qt::AlignRight);
+        e->setMaximumWidth(120);
+        connect(e, &QLineEdit::textChanged, this, [this] {
+            if (!m_loading && !m_headerLocked)
+                refreshDebt();
+        });
+    }
+    m_bcje->setStyleSheet(QStringLiteral("color:#0b5d1e; font-weight:bold;"));
+    m_qkje->setStyleSheet(QStringLiteral("color:#b00000; font-weight:bold;"));
+
+    auto* g = new QGridLayout(p);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setHorizontalSpacing(6);
+    g->setVerticalSpacing(4);
+    auto* dateRow = new QHBoxLayout;
+    dateRow->setSpacing(4);
+    dateRow->addWidget(m_kp, 1);
+    dateRow->addWidget(m_kpdate);
+    dateRow->addWidget(m_shrq);
+    auto text = [this](const char* col) { return m_texts.value(QString::fromUtf8(col)); };
+    auto combo = [this](const char* col) { return m_combos.value(QString::fromUtf8(col)); };
+    // Row 0: number, date, customer.
+    g->addWidget(labelFor(QStringLiteral("送货单号"), m_shdno, p), 0, 0);
+    g->addWidget(m_shdno, 0, 1);
+    g->addWidget(labelFor(QStringLiteral("送货日期"), m_kp, p), 0, 2);
+    g->addLayout(dateRow, 0, 3, 1, 3);
+    g->addWidget(labelFor(QStringLiteral("客户名称"), m_custname, p), 0, 6);
+    g->addWidget(m_custname, 0, 7, 1, 3);
+    // Row 1: the customer's contact.
+    g->addWidget(labelFor(QStringLiteral("客户编号"), text("客户编号"), p), 1, 0);
+    g->addWidget(text("客户编号"), 1, 1);
+    g->addWidget(labelFor(QStringLiteral("送货地址"), text("送货地址"), p), 1, 2);
+    g->addWidget(text("送货地址"), 1, 3, 1, 3);
+    g->addWidget(labelFor(QStringLiteral("联系人"), text("联系人"), p), 1, 6);
+    g->addWidget(text("联系人"), 1, 7);
+    g->addWidget(labelFor(QStringLiteral("联系电话"), text("联系电话"), p), 1, 8);
+    g->addWidget(text("联系电话"), 1, 9);
+    // Row 2: delivery and payment.
+    g->addWidget(labelFor(QStringLiteral("手机"), text("手机"), p), 2, 0);
+    g->addWidget(text("手机"), 2, 1);
+    g->addWidget(labelFor(QStringLiteral("送货车牌"), combo("送货车牌"), p), 2, 2);
+    g->addWidget(combo("送货车牌"), 2, 3);
+    g->addWidget(labelFor(QStringLiteral("开票方式"), combo("开票方式"), p), 2, 4);
+    g->addWidget(combo("开票方式"), 2, 5);
+    g->addWidget(labelFor(QStringLiteral("发货方式"), combo("发货方式"), p), 2, 6);
+    g->addWidget(combo("发货方式"), 2, 7);
+    g->addWidget(labelFor(QStringLiteral("付款方式"), combo("收款方式"), p), 2, 8);
+    g->addWidget(combo("收款方式"), 2, 9);
+    // Row 3: salesman, order, remarks.
+    g->addWidget(labelFor(QStringLiteral("业务员"), combo("业务员"), p), 3, 0);
+    g->addWidget(combo("业务员"), 3, 1);
+    g->addWidget(labelFor(QStringLiteral("订单号码"), text("订单号码"), p), 3, 2);
+    g->addWidget(text("订单号码"), 3, 3);
+    g->addWidget(labelFor(QStringLiteral("备  注"), text("备注"), p), 3, 4);
+    g->addWidget(text("备注"), 3, 5, 1, 5);
+    // Row 4: the debt figures.
+    g->addWidget(labelFor(QStringLiteral("上欠金额"), m_sqje, p), 4, 0);
+    g->addWidget(m_sqje, 4, 1);
+    g->addWidget(labelFor(QStringLiteral("本次发货"), m_bcje, p), 4, 2);
+    g->addWidget(m_bcje, 4, 3);
+    g->addWidget(labelFor(QStringLiteral("本次收款"), m_bcsk, p), 4, 4);
+    g->addWidget(m_bcsk, 4, 5);
+    g->addWidget(labelFor(QStringLiteral("累计欠款"), m_qkje, p), 4, 6);
+    g->addWidget(m_qkje, 4, 7);
+    for (int c : {1, 3, 5, 7, 9})
+        g->setColumnStretch(c, 1);
+
+    m_headerBoxes = {m_shdno, m_kp, m_kpdate, m_custname, m_sqje, m_bcsk};
+    for (QLineEdit* e : std::as_const(m_texts))
+        m_headerBoxes << e;
+    for (QComboBox* c : std::as_const(m_combos))
+        m_headerBoxes << c;
+}
+
+void ShdxgForm::buildGrid() {
+    m_lines = new NoteLinesModel(m_ctx.db, this);
+    m_lines->setFormula(formulaFromSetting(m_ctx.settings.value(QStringLiteral("金额公式"))));
+    m_grid = new DataGrid(QStringLiteral("xggrid"), this);
+    m_grid->setToolTip(QStringLiteral("双击打开商品资料，可以选择输入送货商品。"));
+    m_grid->setAccessibleText(QStringLiteral("送货单商品"));
+    QList<DataGridColumn> cols = {
+        column("订单号码", 80),  column("商品编号", 120), column("名称", 150),      column("产地", 60, false),
+        column("类别", 60, false), column("规格型号", 110), column("颜色", 55),     column("单位", 50),
+        column("数量", 70),      column("售价", 70),      column("散数", 55),       column("散数单价", 70),
+        column("折扣", 55),      column("税率", 55),      column("含税单价", 70),   column("税额", 70),
+        column("金额", 90),      column("备注", 120),     column("单位数量", 70, false), column("散数单位", 70, false),
+        column("其它1", 70),     column("其它2", 70),     column("其它3", 70),      column("货号", 70, false),
+        column("长", 55),        column("宽", 55),        column("高", 55),         column("面积", 60),
+    };
+    for (DataGridColumn& c : cols) {
+        if (c.field == QStringLiteral("规格型号"))
+            c.footerLabel = QStringLiteral("合计：");
+        if (c.field == QStringLiteral("数量") || c.field == QStringLiteral("金额"))
+            c.footer = FooterKind::Sum;
+        if (c.field == QStringLiteral("金额") || c.field == QStringLiteral("税额"))
+            c.decimals = 2;
+    }
+    m_grid->setColumns(cols);
+    m_grid->setSourceModel(m_lines);
+    m_grid->setAlternatingRowColors(true);
+    m_grid->setEnterMovesNext(true);
+    m_grid->setSortingEnabled(false);
+    QTableView* view = m_grid->view();
+    // A double click chooses goods; cells are edited by typing or a second click.
+    view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
+                          QAbstractItemView::AnyKeyPressed);
+    connect(m_grid, &DataGrid::doubleClicked, this, [this](int row, const QString&) { openProductChooser(row); });
+
+    int codeColumn = 0;
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field == kCodeField)
+            codeColumn = i;
+    auto* codeDelegate = new GoodsCodeDelegate([this] { return !m_grid->isReadOnly(); },
+                                               [this](int viewRow) {
+                                                   openProductChooser(m_grid->sourceRowOfViewRow(viewRow));
+                                               },
+                                               this);
+    view->setItemDelegateForColumn(codeColumn, codeDelegate);
+
+    // Enter stamps the line with the note's number: in a cell's editor (the line is the one the
+    // edit was committed to) and on a cell that is not being edited.
+    view->installEventFilter(this);
+    for (QAbstractItemDelegate* d : {view->itemDelegate(), static_cast<QAbstractItemDelegate*>(codeDelegate)}) {
+        connect(d, &QAbstractItemDelegate::commitData, this, [this] { m_editedRow = m_grid->currentSourceRow(); });
+        connect(d, &QAbstractItemDelegate::closeEditor, this,
+                [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                    if (hint == QAbstractItemDelegate::EditNextItem)
+                        stampLine(m_editedRow);
+                    m_editedRow = -1;
+                });
+    }
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("PopupMenu1"));
+    connect(m_menu->addAction(QStringLiteral("增加")), &QAction::triggered, this, &ShdxgForm::addLine);
+    connect(m_menu->addAction(QStringLiteral("修改")), &QAction::triggered, this, &ShdxgForm::editLines);
+    connect(m_menu->addAction(QStringLiteral("删除")), &QAction::triggered, this, &ShdxgForm::deleteLine);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { m_menu->popup(m_grid->view()->viewport()->mapToGlobal(pos)); });
+}
+
+void ShdxgForm::buildButtons() {
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("bpan"));
+    auto* h = new QHBoxLayout(bar);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* hint = new QLabel(QStringLiteral("按“修改”后可更改表头；双击商品行或点击商品编号旁的按钮选择商品。"), bar);
+    hint->setStyleSheet(QStringLiteral("color:#555;"));
+    m_ebtn = new QPushButton(QStringLiteral("修改 &E"), bar);
+    m_ebtn->setObjectName(QStringLiteral("ebtn"));
+    m_sbtn = new QPushButton(QStringLiteral("保存 &S"), bar);
+    m_sbtn->setObjectName(QStringLiteral("sbtn"));
+    m_close = new QPushButton(QStringLiteral("关闭 &X"), bar);
+    m_close->setObjectName(QStringLiteral("gbbtn"));
+    for (QPushButton* b : {m_ebtn, m_sbtn, m_close}) {
+        b->setAutoDefault(false);
+        b->setMinimumSize(96, 30);
+    }
+    connect(m_ebtn, &QPushButton::clicked, this, &ShdxgForm::unlock);
+    connect(m_sbtn, &QPushButton::clicked, this, [this] { save(); });
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    h->addWidget(hint, 1);
+    h->addWidget(m_ebtn);
+    h->addWidget(m_sbtn);
+    h->addWidget(m_close);
+}
+
+void ShdxgForm::fillPickLists() {
+    const bool loading = m_loading;
+    m_loading = true;
+    const QString name = m_custname->currentText();
+    m_custname->clear();
+    m_custname->addItems(CustomerNames(m_ctx.db));
+    m_custname->setEditText(name);
+    const std::pair<const char*, const char*> lists[] = {
+        {"送货车牌", "送货车牌"}, {"开票方式", "开票方式"}, {"发货方式", "发货方式"},
+        {"收款方式", "付款方式"}, {"业务员", "业务员"},
+    };
+    for (const auto& [col, category] : lists) {
+        QComboBox* c = m_combos.value(QString::fromUtf8(col));
+        const QString text = c->currentText();
+        c->clear();
+        c->addItems(dictionaries::entries(m_ctx.db, QString::fromUtf8(category)));
+        c->setEditText(text);
+    }
+    m_grid->setColumnPickList(QStringLiteral("单位"), dictionaries::entries(m_ctx.db, QStringLiteral("单位"), true));
+    m_grid->setColumnPickList(QStringLiteral("颜色"), dictionaries::entries(m_ctx.db, QStringLiteral("颜色"), true));
+    m_loading = loading;
+}
+
+bool ShdxgForm::loadNote(const QString& number) {
+    StoredNote n;
+    try {
+        n = LoadNote(m_ctx.db, number);
+        if (!n.found)
+            return false;
+        m_loading = true;
+        fillPickLists();
+        m_lines->load(n.number);
+    } catch (const DbError& e) {
+        m_loading = false;
+        Dialogs::error(kCaption, e.message(), this);
+        return false;
+    }
+    m_number = n.number;
+    m_state = n.state;
+    m_shdno->setText(n.number);
+    QDate date = n.date;
+    if (!date.isValid())
+        date = QDate::fromString(n.text.value(QStringLiteral("日期")), QStringLiteral("yyyy年MM月dd日"));
+    m_kp->setDate(date.isValid() ? date : Clock::today());
+    m_kpdate->setText(n.text.value(QStringLiteral("日期")));
+    m_shrq->setText(n.date.isValid() ? ShortDateText(n.date) : QString());
+    m_custname->setEditText(n.customer);
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        it.value()->setText(n.text.value(it.key()));
+    for (auto it = m_combos.cbegin(); it != m_combos.cend(); ++it)
+        it.value()->setEditText(n.text.value(it.key()));
+    m_sqje->setText(n.previousDebt.isNull() ? QString() : shortestGeneral(n.previousDebt.toDouble()));
+    m_bcsk->setText(n.received.isNull() ? QString() : shortestGeneral(n.received.toDouble()));
+    showStoredTotals(n.total, n.debtAfter);
+    m_loading = false;
+    setHeaderLocked(true);
+    setLinesReadOnly(m_state != notes::kUnprinted);
+    return true;
+}
+
+void ShdxgForm::showStoredTotals(double total, double debtAfter) {
+    const bool loading = m_loading;
+    m_loading = true;
+    m_bcje->setText(shortestGeneral(total));
+    m_qkje->setText(shortestGeneral(debtAfter));
+    m_loading = loading;
+}
+
+void ShdxgForm::setHeaderLocked(bool locked) {
+    m_headerLocked = locked;
+    for (QWidget* w : std::as_const(m_headerBoxes)) {
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            e->setReadOnly(locked);
+        else if (auto* d = qobject_cast<QDateEdit*>(w))
+            d->setReadOnly(locked);
+        else
+            w->setEnabled(!locked);
+    }
+    // Boxes that cannot be typed into look it, while locked and (the totals) always.
+    const QString readOnly = QStringLiteral(
+        " QLineEdit[readOnly=\"true\"], QDateEdit[readOnly=\"true\"] { background:#f1f3f6; }");
+    m_header->setStyleSheet((locked ? QStringLiteral("QWidget#hpan { background:#eef1f5; border:1px solid #c6d0dc; }")
+                                    : QStringLiteral("QWidget#hpan { background:#fff8e1; border:1px solid #e0b84a; }")) +
+                            readOnly);
+}
+
+void ShdxgForm::setLinesReadOnly(bool readOnly) { m_grid->setReadOnly(readOnly); }
+
+bool ShdxgForm::areLinesReadOnly() const { return m_grid->isReadOnly(); }
+
+void ShdxgForm::unlock() {
+    try {
+        m_state = NoteState(m_ctx.db, m_number);
+    } catch (const DbError& e) {
+        Dialogs::error(kCaption, e.message(), this);
+        return;
+    }
+    if (m_state != notes::kUnprinted) {
+        Dialogs::warn(kCaption, kNotUnprintedUnlock, this);
+        return;
+    }
+    setHeaderLocked(false);
+    setLinesReadOnly(false);
+    m_shdno->setFocus();
+}
+
+void ShdxgForm::customerChanged(const QString& name) {
+    std::optional<CustomerContact> c;
+    try {
+        c = CustomerContactOf(m_ctx.db, name.trimmed());
+    } catch (const DbError&) {
+        return;
+    }
+    // A name that is no customer keeps the note's own contact.
+    if (!c)
+        return;
+    m_texts.value(QStringLiteral("客户编号"))->setText(c->code);
+    m_texts.value(QStringLiteral("送货地址"))->setText(c->address);
+    m_texts.value(QStringLiteral("联系电话"))->setText(c->phone);
+    m_texts.value(QStringLiteral("手机"))->setText(c->mobile);
+    m_texts.value(QStringLiteral("联系人"))->setText(c->contact);
+}
+
+void ShdxgForm::refreshDebt() {
+    bool okA = true, okT = true, okB = true;
+    const std::optional<double> a = parseNumber(m_sqje->text(), &okA);
+    const std::optional<double> t = parseNumber(m_bcje->text(), &okT);
+    const std::optional<double> b = parseNumber(m_bcsk->text(), &okB);
+    if (!okA || !okT || !okB)
+        return;
+    const bool loading = m_loading;
+    m_loading = true;
+    m_qkje->setText(shortestGeneral(debtAfter(a.value_or(0), b.value_or(0), t.value_or(0))));
+    m_loading = loading;
+}
+
+HeaderInput ShdxgForm::gatherHeader() const {
+    HeaderInput h;
+    h.number = m_shdno->text();
+    h.customer = m_custname->currentText().trimmed();
+    h.date = m_kp->date();
+    h.text.insert(QStringLiteral("日期"), m_kpdate->text());
+    for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
+        h.text.insert(it.key(), it.value()->text());
+    for (auto it = m_combos.cbegin(); it != m_combos.cend(); ++it)
+        h.text.insert(it.key(), it.value()->currentText());
+    h.previousDebt = m_sqje->text();
+    h.received = m_bcsk->text();
+    return h;
+}
+
+bool ShdxgForm::save() {
+    const EditResult r = SaveEditedNote(m_ctx.db, m_number, gatherHeader(), m_lines->change());
+    if (!r.ok()) {
+        if (r.outcome == EditResult::Outcome::Failed)
+            Dialogs::error(kCaption, r.message, this);
+        else
+            Dialogs::warn(kCaption, r.message, this);
+        return false;
+    }
+    m_number = r.number;
+    m_loading = true;
+    m_shdno->setText(r.number);
+    try {
+        m_lines->load(r.number);
+    } catch (const DbError& e) {
+        Dialogs::error(kCaption, e.message(), this);
+    }
+    m_loading = false;
+    showStoredTotals(r.total, r.debtAfter);
+    setHeaderLocked(true);
+    setLinesReadOnly(true);
+    Dialogs::info(kCaption, kSaved, this);
+    Q_EMIT noteSaved(r.number);
+    return true;
+}
+
+bool ShdxgForm::linesMayChange(const QString& refusal) {
+    try {
+        m_state = NoteState(m_ctx.db, m_number);
+    } catch (const DbError& e) {
+        Dialogs::error(kCaption, e.message(), this);
+        return false;
+    }
+    if (m_state != notes::kUnprinted) {
+        setLinesReadOnly(true);
+        Dialogs::warn(kCaption, refusal, this);
+        return false;
+    }
+    return true;
+}
+
+void ShdxgForm::addLine() {
+    if (!linesMayChange(kNotUnprintedLines))
+        return;
+    setLinesReadOnly(false);
+    const int row = m_lines->appendLine(m_shdno->text().trimmed(), m_custname->currentText().trimmed());
+    m_grid->setCurrentCell(row, kCodeField);
+    m_grid->view()->setFocus();
+    m_grid->view()->edit(m_grid->view()->currentIndex());
+}
+
+void ShdxgForm::editLines() {
+    if (!linesMayChange(kNotUnprintedLines))
+        return;
+    setLinesReadOnly(false);
+    const QModelIndex i = m_grid->view()->currentIndex();
+    if (i.isValid())
+        m_grid->view()->edit(i);
+}
+
+void ShdxgForm::deleteLine() {
+    if (!linesMayChange(kNotUnprintedDelete))
+        return;
+    const int row = m_grid->currentSourceRow();
+    if (row < 0)
+        return;
+    if (!Dialogs::ask(kCaption, kAskDeleteLine, this))
+        return;
+    m_lines->removeLine(row);
+    const EditResult r = SaveNoteLines(m_ctx.db, m_number, m_lines->change());
+    if (!r.ok()) {
+        if (r.outcome == EditResult::Outcome::Failed)
+            Dialogs::error(kCaption, r.message, this);
+        else
+            Dialogs::warn(kCaption, r.message, this);
+        return;
+    }
+    try {
+        m_lines->load(m_number);
+    } catch (const DbError& e) {
+        Dialogs::error(kCaption, e.message(), this);
+    }
+    // The stored total follows the lines; an unlocked header recomputes its debt from it.
+    if (m_headerLocked) {
+        showStoredTotals(r.total, r.debtAfter);
+    } else {
+        m_bcje->setText(shortestGeneral(r.total));
+    }
+    Q_EMIT noteSaved(m_number);
+}
+
+void ShdxgForm::stampLine(int row) {
+    if (row >= 0 && !m_grid->isReadOnly())
+        m_lines->stampNumber(row, m_shdno->text().trimmed());
+}
+
+bool ShdxgForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid->view() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // The view sees the key only while no cell is edited (an editor takes it itself).
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            stampLine(m_grid->currentSourceRow());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+XzcpForm* ShdxgForm::productChooser() {
+    if (!m_chooser) {
+        m_chooser = new XzcpForm(m_ctx.db, this);
+        m_priceList = new WorkingListModel(m_ctx.db, this);
+        m_chooser->setTarget(m_priceList, nullptr);
+        m_chooser->setServesRecordEditor(true);
+        // Serving the editor, the chooser's own buttons leave the delivery working list alone;
+        // its choice becomes lines of this note here.
+        if (auto* ok = m_chooser->findChild<QPushButton*>(QStringLiteral("qdbtn")))
+            connect(ok, &QPushButton::clicked, this, &ShdxgForm::chooserConfirmed);
+        connect(m_chooser->grid(), &DataGrid::doubleClicked, this,
+                [this](int row, const QString&) { chooserDoubleClicked(row); });
+    }
+    return m_chooser;
+}
+
+void ShdxgForm::openProductChooser(int row) {
+    if (!linesMayChange(kNotUnprintedLines))
+        return;
+    setLinesReadOnly(false);
+    XzcpForm* chooser = productChooser();
+    const QString customer = m_custname->currentText().trimmed();
+    try {
+        // The chooser offers the note's customer's remembered prices.
+        m_priceList->setCustomer(customer, psidOfCustomer(m_ctx.db, customer));
+    } catch (const DbError& e) {
+        Dialogs::error(kCaption, e.message(), this);
+        return;
+    }
+    m_chooserLine = row;
+    chooser->setServesRecordEditor(true);
+    chooser->openModal(QStringLiteral("xg"));
+}
+
+void ShdxgForm::chooserConfirmed() {
+    QList<Row> goods;
+    try {
+        goods = TakeTickedGoods(m_ctx.db);
+    } catch (const DbError& e) {
+        Dialogs::error(kCaption, kSaveFailed + QLatin1Char('\n') + e.message(), m_chooser);
+        return;
+    }
+    const int first =
+        AddGoodsLines(*m_lines, goods, m_shdno->text().trimmed(), m_custname->currentText().trimmed());
+    if (first >= 0) {
+        m_grid->setCurrentCell(first, QStringLiteral("数量"));
+        Dialogs::info(kCaption, QStringLiteral("产品已加入!"), m_chooser);
+    }
+    m_chooser->accept();
+}
+
+void ShdxgForm::chooserDoubleClicked(int chooserRow) {
+    auto* model = qobject_cast<QSqlQueryModel*>(m_chooser->grid()->sourceModel());
+    if (!model || chooserRow < 0 || chooserRow >= model->rowCount())
+        return;
+    const Row goods(model->record(chooserRow));
+    if (HasGoods(*m_lines, goods.text(kCodeField)) &&
+        !Dialogs::ask(kCaption, QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"), m_chooser))
+        return;
+    const int line = WriteGoodsIntoLine(*m_lines, m_chooserLine, goods, m_shdno->text().trimmed(),
+                                        m_custname->currentText().trimmed());
+    m_grid->setCurrentCell(line, QStringLiteral("数量"));
+    m_chooser->accept();
+}
