@@ -30,31 +30,9 @@
 #include "platform/datagrid.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/form_widgets.h"
 
 namespace {
-
-QLineEdit* lineEdit(const QString& name, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QComboBox* comboBox(const QString& name, QWidget* parent) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setMinimumWidth(110);
-    return c;
-}
-
-// A label that names its box for the keyboard and for screen readers.
-QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QStringLiteral("：")).trimmed());
-    return l;
-}
 
 QString fieldText(QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w))
@@ -65,6 +43,9 @@ QString fieldText(QWidget* w) {
 }
 
 } // namespace
+
+using FormWidgets::labelFor;
+using FormWidgets::lineEdit;
 
 DeliveryEntryPage::DeliveryEntryPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("p2"));
@@ -109,11 +90,11 @@ void DeliveryEntryPage::buildHeader() {
     connect(m_kp, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         m_kpdate->setText(d.toString(QStringLiteral("yyyy年MM月dd日")));
     });
-    m_fhedit = comboBox(QStringLiteral("fhedit"), m_titlepan);
-    m_shcp = comboBox(QStringLiteral("shcp"), m_titlepan);
-    m_skfs = comboBox(QStringLiteral("skfs"), m_titlepan);
-    m_kpfs = comboBox(QStringLiteral("kpfs"), m_titlepan);
-    m_ywy = comboBox(QStringLiteral("ywy"), m_titlepan);
+    m_fhedit = FormWidgets::pickList(QStringLiteral("fhedit"), m_titlepan);
+    m_shcp = FormWidgets::pickList(QStringLiteral("shcp"), m_titlepan);
+    m_skfs = FormWidgets::pickList(QStringLiteral("skfs"), m_titlepan);
+    m_kpfs = FormWidgets::pickList(QStringLiteral("kpfs"), m_titlepan);
+    m_ywy = FormWidgets::pickList(QStringLiteral("ywy"), m_titlepan);
     m_ddno = lineEdit(QStringLiteral("ddno"), m_titlepan);
 
     auto* tg = new QGridLayout(m_titlepan);

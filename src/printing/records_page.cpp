@@ -28,6 +28,7 @@
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/form_widgets.h"
 #include "printing/note_printing.h"
 #include "printing/note_states.h"
 #include "printing/records_lines.h"
@@ -61,14 +62,9 @@ bool isInside(const QWidget* w, const QWidget* container) {
     return w && container && (w == container || container->isAncestorOf(w));
 }
 
-// A label that names its box for the keyboard and screen readers.
-QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
 } // namespace
+
+using FormWidgets::labelFor;
 
 RecordsPage::RecordsPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("p3page"));

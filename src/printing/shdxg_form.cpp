@@ -31,6 +31,7 @@
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/form_widgets.h"
 #include "printing/note_editing.h"
 #include "printing/note_states.h"
 
@@ -95,28 +96,6 @@ private:
     std::function<void(int)> m_pressed;
 };
 
-QLineEdit* lineEdit(const QString& name, QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    return e;
-}
-
-QComboBox* comboBox(const QString& name, QWidget* parent) {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setMinimumWidth(110);
-    return c;
-}
-
-QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setBuddy(buddy);
-    buddy->setAccessibleName(QString(text).remove(QLatin1Char(' ')));
-    return l;
-}
-
 DataGridColumn column(const char* field, int width, bool visible = true) {
     DataGridColumn c;
     c.field = QString::fromUtf8(field);
@@ -126,6 +105,9 @@ DataGridColumn column(const char* field, int width, bool visible = true) {
 }
 
 } // namespace
+
+using FormWidgets::labelFor;
+using FormWidgets::lineEdit;
 
 ShdxgForm::ShdxgForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("ShdxgForm"));
@@ -176,7 +158,7 @@ void ShdxgForm::buildHeader() {
         m_shrq->setText(ShortDateText(d));
     });
 
-    m_custname = comboBox(QStringLiteral("custname"), p);
+    m_custname = FormWidgets::pickList(QStringLiteral("custname"), p);
     m_custname->setMinimumWidth(220);
     m_custname->lineEdit()->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3f72;"));
     connect(m_custname, &QComboBox::currentTextChanged, this, [this](const QString& name) {
@@ -194,7 +176,7 @@ void ShdxgForm::buildHeader() {
         {"送货车牌", "shcp"}, {"开票方式", "kpfs"}, {"发货方式", "fhedit"}, {"收款方式", "skfs"}, {"业务员", "ywy"},
     };
     for (const auto& [col, name] : combos)
-        m_combos.insert(QString::fromUtf8(col), comboBox(QString::fromUtf8(name), p));
+        m_combos.insert(QString::fromUtf8(col), FormWidgets::pickList(QString::fromUtf8(name), p));
 
     m_sqje = lineEdit(QStringLiteral("sqje"), p);
     m_bcje = lineEdit(QStringLiteral("bcje"), p);
