@@ -140,16 +140,6 @@ QString RefusalFor(const QString& right, Action action) {
     return {};
 }
 
-QColor StateColor(const QString& state) {
-    static const QHash<QString, QColor> colours = {
-        {notes::kUnprinted, QColor(0xFD, 0xD0, 0xD9)}, {notes::kPrinted, QColor(0xA6, 0xCA, 0xF0)},
-        {notes::kSigned, QColor(0xD2, 0x82, 0xD2)},    {notes::kPosted, QColor(0xC0, 0xDC, 0xC0)},
-        {notes::kVoid, QColor(0x80, 0x80, 0x80)},      {notes::kSentOut, QColor(0x4B, 0x98, 0x98)},
-        {notes::kPaid, QColor(0xFB, 0xD9, 0x51)},
-    };
-    return colours.value(state);
-}
-
 QList<Row> ListNotes(Db& db, const QString& search) {
     if (search.isEmpty())
         return db.rows(QStringLiteral("SELECT * FROM shd ORDER BY 送货单号 DESC"));

@@ -30,8 +30,6 @@ QStringList ActionCaptions();
 // The refusal for a user of that right (usertable.权限), or an empty text when it may.
 QString RefusalFor(const QString& right, Action action);
 
-// The row colour of a note in that state; an invalid colour for any other text.
-QColor StateColor(const QString& state);
 
 // The list: with an empty search text every note, newest number first; otherwise the notes
 // whose state, date, customer, number, payment or dispatch method contains the text, in

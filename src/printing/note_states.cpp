@@ -1,5 +1,7 @@
 #include "printing/note_states.h"
 
+#include <QHash>
+
 #include "data/db.h"
 #include "data/numeric.h"
 #include "delivery/amount_in_capitals.h"
@@ -20,6 +22,14 @@ Params byNumber(const QString& number) { return {{QStringLiteral("no"), number}}
 
 bool EffectsApplied(const QString& state) {
     return state == kPrinted || state == kSigned || state == kPaid || state == kPosted || state == kSentOut;
+}
+
+QColor StateColor(const QString& state) {
+    static const QHash<QString, QColor> colours = {
+        {kUnprinted, QColor(0xFD, 0xD0, 0xD9)}, {kPrinted, QColor(0xA6, 0xCA, 0xF0)}, {kSigned, QColor(0xD2, 0x82, 0xD2)},
+        {kPaid, QColor(0xFB, 0xD9, 0x51)},      {kPosted, QColor(0xC0, 0xDC, 0xC0)},  {kVoid, QColor(0x80, 0x80, 0x80)},
+        {kSentOut, QColor(0x4B, 0x98, 0x98)}};
+    return colours.value(state);
 }
 
 double DebtContribution(const QString& state, double total, double received) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 
@@ -29,6 +30,8 @@ inline const QString kVoid = QStringLiteral("已作废");
 inline const QString kSentOut = QStringLiteral("外发单");
 
 bool EffectsApplied(const QString& state);
+// The colour of a note's row in the lists; invalid (the list's own colour) for an unknown state.
+QColor StateColor(const QString& state);
 // What a note in that state adds to its customer's debt.
 double DebtContribution(const QString& state, double total, double received);
 

@@ -1,5 +1,7 @@
 #include "printing/pcl_form.h"
 
+#include "printing/note_states.h"
+
 #include <algorithm>
 
 #include <QApplication>
@@ -128,7 +130,7 @@ void PclForm::build() {
     m_grid->setAccessibleText(QStringLiteral("送货单列表，勾选要处理的送货单"));
     m_grid->setRowSelect(false);
     m_grid->setEnterMovesNext(false);
-    m_grid->setRowColorFunction([this](int row) { return batch::StateColor(m_model->stateAt(row)); });
+    m_grid->setRowColorFunction([this](int row) { return notes::StateColor(m_model->stateAt(row)); });
     m_grid->setSourceModel(m_model);
     m_grid->view()->setItemDelegateForColumn(0, new CenteredCheckDelegate(m_grid->view()));
     connect(m_grid, &DataGrid::sortRequested, this, &PclForm::onSortRequested);

@@ -489,12 +489,7 @@ bool RecordsPage::selectNumber(const QString& number) {
 }
 
 QColor RecordsPage::stateColour(int row) const {
-    static const QHash<QString, QColor> colours = {
-        {notes::kUnprinted, QColor(0xFD, 0xD0, 0xD9)}, {notes::kPrinted, QColor(0xA6, 0xCA, 0xF0)},
-        {notes::kSigned, QColor(0xD2, 0x82, 0xD2)},    {notes::kPaid, QColor(0xFB, 0xD9, 0x51)},
-        {notes::kPosted, QColor(0xC0, 0xDC, 0xC0)},    {notes::kVoid, QColor(0x80, 0x80, 0x80)},
-        {notes::kSentOut, QColor(0x4B, 0x98, 0x98)}};
-    return colours.value(m_shdgrid->value(row, QStringLiteral("状态")).toString());
+    return notes::StateColor(m_shdgrid->value(row, QStringLiteral("状态")).toString());
 }
 
 void RecordsPage::onCurrentNoteChanged() {
