@@ -246,7 +246,7 @@ void RecordsPage::buildGrids() {
         c.visible = false;
         return c;
     };
-    m_cpgrid->setColumns({col("订单号码"), col("商品编号", "编号/条码", 100), col("名称", "产品名称", 140), col("产地"),
+    m_cpgrid->setColumns({col("订单号码"), col("商品编号", "编号/条码", 115), col("名称", "产品名称", 140), col("产地"),
                           col("类别"), col("规格型号", nullptr, 100), unit, quantity, col("售价", "单价"), col("散数"),
                           col("折扣"), col("税率"), col("含税单价"), col("税额"), money("金额", nullptr, FooterKind::Sum),
                           col("备注", nullptr, 120), col("其它1"), col("其它2"), col("其它3"), col("长"), col("宽"),

@@ -379,8 +379,12 @@ void SprnForm::designClicked() {
         report::Report source;
         formats::RegisterLtu(source);
         const QString number = m_storedNote ? m_storedNote() : QString();
-        if (!number.isEmpty())
-            BindStoredNote(m_ctx.db, number, source);
+        NoteFigures figures;
+        QString customer;
+        if (!number.isEmpty() && BindStoredNote(m_ctx.db, number, source, &figures)) {
+            const report::Dataset& head = source.datasets().value(QStringLiteral("xhbdbst"));
+            customer = head.rows.value(0).value(head.columnIndex(QStringLiteral("客户名称"))).toString();
+        }
         const QString name = entry->name;
         ReportDesigner designer(name, bytes, source, m_ctx.dataFolder,
                                 [this, name](const QByteArray& xml) -> QString {
@@ -392,6 +396,15 @@ void SprnForm::designClicked() {
                                     }
                                 },
                                 this);
+        // The preview shows the seller's details and the note's values as a print would.
+        FillOptions options;
+        options.formatName = name;
+        options.path = PrintPath::Preview;
+        options.userName = m_ctx.session.userName;
+        options.blankPrices = !customer.isEmpty() && BlankPricesFor(m_ctx.db, customer);
+        designer.setBeforePreview([this, options, figures](report::Report& r) {
+            FillNoteObjects(r, m_ctx.settings, options, figures);
+        });
         Dialogs::showModal(&designer);
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);

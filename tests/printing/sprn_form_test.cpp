@@ -340,4 +340,27 @@ TEST_F(SprnFormTest, AFormatChangedInTheDesignerPrintsAsDesigned) {
     EXPECT_TRUE(pdfText(pdfPath(pdfs.first())).contains(QStringLiteral("收货单位：甲公司")));
 }
 
+TEST_F(SprnFormTest, TheDesignersPreviewShowsWhatThePrintWill) {
+    t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态, 总金额) VALUES ('N9', '甲公司', '2026年03月01日', '已打印', 30)"));
+    t.db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 名称, 数量, 售价, 金额) VALUES ('N9', '垫片', 3, 10, 30)"));
+    storedNote = QStringLiteral("N9");
+    form->prepare(SprnForm::Mode::Settings);
+    form->list()->setCurrentRow(0);
+    QStringList texts;
+    dialogs.onModal([&](QDialog* d) {
+        if (auto* designer = qobject_cast<ReportDesigner*>(d)) {
+            designer->findChild<QAction*>(QStringLiteral("previewButton"))->trigger();
+        } else if (auto* preview = qobject_cast<ReportPreview*>(d)) {
+            for (const report::PreparedItem& item : preview->pages().pages.value(0).items)
+                texts << item.text;
+        }
+        return QDialog::Rejected;
+    });
+    child<QPushButton>("setbtn")->click();
+    EXPECT_TRUE(texts.contains(QStringLiteral("华南五金"))) << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("N9")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("网址: www.x.cn")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("垫片")));
+}
+
 } // namespace

@@ -196,6 +196,7 @@ struct ReportDesigner::Ui {
     ReportDocument doc;
     DesignEditor editor{&doc};
     Report dataSource;
+    std::function<void(Report&)> beforePreview;
     QString dataFolder;
     std::function<QString(const QByteArray&)> save;
     bool modified = false;
@@ -246,6 +247,8 @@ struct ReportDesigner::Ui {
         properties->commitPending();
         Report report = dataSource;
         report.setDocument(doc);
+        if (beforePreview)
+            beforePreview(report);
         const PreparedReport prepared = report.prepare();
         const QStringList errors = report.errors();
         status->showMessage(errors.isEmpty() ? QStringLiteral("预览：共 %1 页").arg(prepared.pages.size())
@@ -429,6 +432,8 @@ ReportDesigner::~ReportDesigner() {
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     delete m_ui;
 }
+
+void ReportDesigner::setBeforePreview(std::function<void(report::Report&)> fill) { m_ui->beforePreview = std::move(fill); }
 
 report::ReportDocument& ReportDesigner::document() {
     return m_ui->doc;

@@ -20,6 +20,9 @@ public:
 
     report::ReportDocument& document();
     bool isModified() const;
+    // Runs on the report after the edited document is set and before the preview is laid out:
+    // the program fills its named objects there, so the preview looks as the print will.
+    void setBeforePreview(std::function<void(report::Report&)> fill);
 
 private:
     struct Ui;

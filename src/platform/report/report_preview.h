@@ -30,6 +30,7 @@ public:
                   QWidget* parent = nullptr);
     ~ReportPreview() override;
 
+    const report::PreparedReport& pages() const { return m_report; }
     int currentPage() const;   // zero-based
     int pageCount() const;
     double zoom() const;       // 1.0 = actual size
