@@ -1,5 +1,7 @@
 #include "printing/shdxg_form.h"
 
+#include "printing/goods_code_delegate.h"
+
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QComboBox>
@@ -41,60 +43,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("信息");
 const QString kCodeField = QStringLiteral("商品编号");
-
-// The goods-code cells carry a small "…" button that opens the product chooser for their line.
-// Enter in the cell's editor moves on like everywhere else in the grid.
-class GoodsCodeDelegate : public QStyledItemDelegate {
-public:
-    GoodsCodeDelegate(std::function<bool()> shown, std::function<void(int viewRow)> pressed, QObject* parent)
-        : QStyledItemDelegate(parent), m_shown(std::move(shown)), m_pressed(std::move(pressed)) {}
-
-    static QRect buttonRect(const QRect& cell) {
-        const int w = qMin(22, cell.width() / 2);
-        return QRect(cell.right() - w, cell.top() + 1, w, cell.height() - 2);
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!m_shown())
-            return;
-        QStyleOptionButton b;
-        b.rect = buttonRect(option.rect);
-        b.text = QStringLiteral("…");
-        b.state = QStyle::State_Enabled | QStyle::State_Raised;
-        const QWidget* w = option.widget;
-        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &b, painter, w);
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override {
-        if (m_shown() && event->type() == QEvent::MouseButtonRelease &&
-            buttonRect(option.rect).contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            m_pressed(index.row());
-            return true;
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        auto* editor = qobject_cast<QWidget*>(watched);
-        if (editor && event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-                Q_EMIT commitData(editor);
-                Q_EMIT closeEditor(editor, QAbstractItemDelegate::EditNextItem);
-                return true;
-            }
-        }
-        return QStyledItemDelegate::eventFilter(watched, event);
-    }
-
-private:
-    std::function<bool()> m_shown;
-    std::function<void(int)> m_pressed;
-};
 
 DataGridColumn column(const char* field, int width, bool visible = true) {
     DataGridColumn c;

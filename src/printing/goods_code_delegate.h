@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <functional>
+
+// The goods-code cells carry a small "…" button that opens the product chooser for their line.
+// Enter in the cell's editor moves on like everywhere else in the grid.
+class GoodsCodeDelegate : public QStyledItemDelegate {
+public:
+    // shown: whether the button is drawn now (the lines are editable); pressed: the view row.
+    GoodsCodeDelegate(std::function<bool()> shown, std::function<void(int viewRow)> pressed, QObject* parent);
+
+    static QRect buttonRect(const QRect& cell);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::function<bool()> m_shown;
+    std::function<void(int)> m_pressed;
+};
