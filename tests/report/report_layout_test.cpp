@@ -253,7 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BreakCase{"six rows fill the page exactly", 10, 0, 6, {6}, -1, 0},
         BreakCase{"the seventh row starts page two", 10, 0, 7, {6, 1}, -1, 0},
-        BreakCase{"a summary that does not fit gets a page with the header", 10, 5, 12, {6, 6, 0}, 2, 20},
+        // The totals never stand alone: the last line goes over with them.
+        BreakCase{"a summary that does not fit takes the last row along", 10, 5, 12, {6, 5, 1}, 2, 30},
+        // Unless that row is the only one on its page: it stays, the summary goes alone.
+        BreakCase{"a page keeps its only row", 10, 55, 7, {6, 1, 0}, 2, 20},
         BreakCase{"a summary that fits follows the last row", 10, 5, 11, {6, 5}, 1, 70},
         // A row taller than the page cannot fit anywhere: one row per page, no endless paging.
         BreakCase{"an oversized row gets a page of its own", 500, 0, 3, {1, 1, 1}, -1, 0}),

@@ -142,8 +142,21 @@ PreparedReport Report::prepare() const {
         }
     }
     if (summary) {
-        if (!fits(summary))
-            startPage();
+        if (!fits(summary)) {
+            // The totals never stand alone on a page: the last line goes over with them, as long
+            // as the page it leaves keeps other lines.
+            const qsizetype n = placements.size();
+            const auto rowHere = [&](qsizetype i) {
+                return i >= 0 && placements[i].band == master && master && placements[i].page == pageIndex;
+            };
+            if (rowHere(n - 1) && rowHere(n - 2)) {
+                const Placement moved = placements.takeLast();
+                startPage();
+                place(master, moved.row);
+            } else {
+                startPage();
+            }
+        }
         place(summary);
     }
     const int pageCount = pageIndex + 1;
