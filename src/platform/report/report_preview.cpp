@@ -466,9 +466,9 @@ struct ReportPreview::Ui : public QObject {
         q->m_lastPrint = outcome;
         if (outcome.ok) {
             q->m_printed = true;
-            Dialogs::info(QStringLiteral("打印"), outcome.message, q);
+            Dialogs::info(QStringLiteral("信息"), outcome.message, q);
         } else {
-            Dialogs::error(QStringLiteral("打印"), outcome.message, q);
+            Dialogs::error(QStringLiteral("信息"), outcome.message, q);
         }
     }
 
@@ -497,13 +497,13 @@ struct ReportPreview::Ui : public QObject {
         QApplication::restoreOverrideCursor();
 
         if (!error.isEmpty()) {
-            Dialogs::error(QStringLiteral("导出"), QStringLiteral("导出失败：\n%1").arg(error), q);
+            Dialogs::error(QStringLiteral("信息"), QStringLiteral("导出失败：\n%1").arg(error), q);
             return;
         }
         QString where = QDir::toNativeSeparators(path);
         if (suffix != QLatin1String("pdf") && suffix != QLatin1String("xlsx") && q->pageCount() > 1)
             where += QStringLiteral("\n（共 %1 页，每页一个文件，第 2 页起文件名后加 _2、_3 …）").arg(q->pageCount());
-        Dialogs::info(QStringLiteral("导出"), QStringLiteral("已导出到：\n%1").arg(where), q);
+        Dialogs::info(QStringLiteral("信息"), QStringLiteral("已导出到：\n%1").arg(where), q);
     }
 
     static QString fileSafe(QString name) {
