@@ -1,5 +1,7 @@
 #include "delivery/entry_page.h"
 
+#include "delivery/note_line_columns.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -234,34 +236,9 @@ void DeliveryEntryPage::buildGrid() {
     m_grid = new DataGrid(QStringLiteral("hgrid"), this);
     m_grid->setToolTip(QStringLiteral("可保留送货清单，下次输入数量即可，有数量才会打印送货单。"));
     m_grid->setAccessibleText(QStringLiteral("送货清单"));
-    auto col = [](const char* field, const char* title, int width, bool visible = true) {
-        DataGridColumn c;
-        c.field = QString::fromUtf8(field);
-        c.title = QString::fromUtf8(title);
-        c.width = width;
-        c.visible = visible;
-        return c;
-    };
-    QList<DataGridColumn> cols = {
-        col("订单号码", "", 80),        col("商品编号", "", 110),     col("名称", "商品名称", 150),
-        col("产地", "", 60),            col("类别", "", 60),          col("规格型号", "", 110),
-        col("颜色", "", 55),            col("单位", "", 50),          col("数量", "", 70),
-        col("售价", "单价", 70),        col("散数", "", 55),          col("散数单价", "", 70),
-        col("折扣", "", 55),            col("税率", "", 55),          col("含税单价", "", 70),
-        col("税额", "", 70),            col("金额", "", 90),          col("备注", "", 120),
-        col("单位数量", "", 70, false), col("散数单位", "", 70, false), col("其它1", "", 70),
-        col("其它2", "", 70),           col("其它3", "", 70),         col("货号", "", 70, false),
-        col("长", "", 55),              col("宽", "", 55),            col("高", "", 55),
-        col("面积", "", 60),
-    };
-    for (DataGridColumn& c : cols) {
-        if (c.field == QStringLiteral("规格型号"))
-            c.footerLabel = QStringLiteral("合计：");
-        if (c.field == QStringLiteral("数量") || c.field == QStringLiteral("金额"))
-            c.footer = FooterKind::Sum;
-        if (c.field == QStringLiteral("金额") || c.field == QStringLiteral("税额"))
-            c.decimals = 2;
-    }
+    QList<DataGridColumn> cols = NoteLineColumns();
+    findColumn(cols, QStringLiteral("名称"))->title = QStringLiteral("商品名称");
+    findColumn(cols, QStringLiteral("售价"))->title = QStringLiteral("单价");
     m_grid->setColumns(cols);
     m_grid->setSourceModel(m_list);
     m_grid->setAlternatingRowColors(true);

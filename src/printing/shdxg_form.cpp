@@ -35,6 +35,7 @@
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
 #include "printing/note_editing.h"
+#include "delivery/note_line_columns.h"
 #include "printing/note_states.h"
 
 using namespace editing;
@@ -43,14 +44,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("信息");
 const QString kCodeField = QStringLiteral("商品编号");
-
-DataGridColumn column(const char* field, int width, bool visible = true) {
-    DataGridColumn c;
-    c.field = QString::fromUtf8(field);
-    c.width = width;
-    c.visible = visible;
-    return c;
-}
 
 } // namespace
 
@@ -213,23 +206,10 @@ void ShdxgForm::buildGrid() {
     m_grid = new DataGrid(QStringLiteral("xggrid"), this);
     m_grid->setToolTip(QStringLiteral("双击打开商品资料，可以选择输入送货商品。"));
     m_grid->setAccessibleText(QStringLiteral("送货单商品"));
-    QList<DataGridColumn> cols = {
-        column("订单号码", 80),  column("商品编号", 120), column("名称", 150),      column("产地", 60, false),
-        column("类别", 60, false), column("规格型号", 110), column("颜色", 55),     column("单位", 50),
-        column("数量", 70),      column("售价", 70),      column("散数", 55),       column("散数单价", 70),
-        column("折扣", 55),      column("税率", 55),      column("含税单价", 70),   column("税额", 70),
-        column("金额", 90),      column("备注", 120),     column("单位数量", 70, false), column("散数单位", 70, false),
-        column("其它1", 70),     column("其它2", 70),     column("其它3", 70),      column("货号", 70, false),
-        column("长", 55),        column("宽", 55),        column("高", 55),         column("面积", 60),
-    };
-    for (DataGridColumn& c : cols) {
-        if (c.field == QStringLiteral("规格型号"))
-            c.footerLabel = QStringLiteral("合计：");
-        if (c.field == QStringLiteral("数量") || c.field == QStringLiteral("金额"))
-            c.footer = FooterKind::Sum;
-        if (c.field == QStringLiteral("金额") || c.field == QStringLiteral("税额"))
-            c.decimals = 2;
-    }
+    QList<DataGridColumn> cols = NoteLineColumns();
+    findColumn(cols, QStringLiteral("商品编号"))->width = 120;
+    findColumn(cols, QStringLiteral("产地"))->visible = false;
+    findColumn(cols, QStringLiteral("类别"))->visible = false;
     m_grid->setColumns(cols);
     m_grid->setSourceModel(m_lines);
     m_grid->setAlternatingRowColors(true);
