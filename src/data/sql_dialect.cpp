@@ -35,6 +35,13 @@ QString SqlDialect::likeNoCase(const QString& column, const QString& param) cons
                                   : column + QStringLiteral(" ILIKE :") + param;
 }
 
+QString SqlDialect::anyLikeNoCase(const QStringList& columns, const QString& param) const {
+    QStringList tests;
+    for (const QString& c : columns)
+        tests << likeNoCase(c, param);
+    return QLatin1Char('(') + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
 QString SqlDialect::equalsNoCase(const QString& column, const QString& param) const {
     return m_kind == Kind::Sqlite ? column + QStringLiteral(" = :") + param + QStringLiteral(" COLLATE NOCASE")
                                   : QStringLiteral("lower(") + column + QStringLiteral(") = lower(:") + param +

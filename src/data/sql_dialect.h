@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Everything that differs between the embedded database (SQLite) and the server database
 // (PostgreSQL) is written here and nowhere else.
@@ -32,6 +33,10 @@ public:
     QString limit(int n) const { return QStringLiteral(" LIMIT %1").arg(n); }
     // column like :param, ignoring letter case.
     QString likeNoCase(const QString& column, const QString& param) const;
+    // "(a like :param OR b like :param …)": any of the columns matches, ignoring letter case.
+    QString anyLikeNoCase(const QStringList& columns, const QString& param) const;
+    // The pattern that finds text anywhere in a value: "%text%".
+    static QString containsPattern(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
     // column = :param, ignoring letter case.
     QString equalsNoCase(const QString& column, const QString& param) const;
     // A text date as the entry page writes it ("2026年12月12日", also "2026-12-12" or

@@ -1,5 +1,7 @@
 #include "printing/batch_actions.h"
 
+#include "printing/records_search.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -11,6 +13,7 @@
 #include "platform/report/report_engine.h"
 #include "printing/note_printing.h"
 #include "printing/note_states.h"
+#include "printing/records_search.h"
 #include "printing/report_formats.h"
 
 namespace batch {
@@ -19,10 +22,6 @@ namespace {
 
 const QString kNumber = QStringLiteral("送货单号");
 const QString kState = QStringLiteral("状态");
-
-QString likePattern(const QString& text) {
-    return QLatin1Char('%') + text + QLatin1Char('%');
-}
 
 // The state an action sets; empty for printing and deletion.
 QString targetState(Action action) {
@@ -144,28 +143,20 @@ QList<Row> ListNotes(Db& db, const QString& search) {
     if (search.isEmpty())
         return db.rows(QStringLiteral("SELECT * FROM shd ORDER BY 送货单号 DESC"));
     const SqlDialect d = db.dialect();
-    const QString sql =
-        QStringLiteral("SELECT * FROM shd WHERE ") +
-        d.likeNoCase(QStringLiteral("状态"), QStringLiteral("p")) + QStringLiteral(" OR ") +
-        d.likeNoCase(QStringLiteral("日期"), QStringLiteral("p")) + QStringLiteral(" OR ") +
-        d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("p")) + QStringLiteral(" OR ") +
-        d.likeNoCase(QStringLiteral("送货单号"), QStringLiteral("p")) + QStringLiteral(" OR ") +
-        d.likeNoCase(QStringLiteral("收款方式"), QStringLiteral("p")) + QStringLiteral(" OR ") +
-        d.likeNoCase(QStringLiteral("发货方式"), QStringLiteral("p")) + QStringLiteral(" ORDER BY 送货单号");
-    return db.rows(sql, {{QStringLiteral("p"), likePattern(search)}});
+    const QString sql = QStringLiteral("SELECT * FROM shd WHERE ") +
+                        d.anyLikeNoCase({QStringLiteral("状态"), QStringLiteral("日期"), QStringLiteral("客户名称"),
+                                         QStringLiteral("送货单号"), QStringLiteral("收款方式"), QStringLiteral("发货方式")},
+                                        QStringLiteral("p")) +
+                        QStringLiteral(" ORDER BY 送货单号");
+    return db.rows(sql, {{QStringLiteral("p"), SqlDialect::containsPattern(search)}});
 }
 
 QSet<QString> NotesMatchingAll(Db& db, const QString& text) {
-    static const char* const columns[] = {"日期",     "送货单号", "客户名称", "状态",
-                                          "签回人员", "送货车牌", "送货地址", "联系电话",
-                                          "开单人员", "业务员",   "录入人员", "备注"};
-    const SqlDialect d = db.dialect();
-    QStringList conditions;
-    for (const char* c : columns)
-        conditions << d.likeNoCase(QString::fromUtf8(c), QStringLiteral("p"));
+    // The same twelve columns the records page searches.
     const QList<Row> rows =
-        db.rows(QStringLiteral("SELECT 送货单号 FROM shd WHERE ") + conditions.join(QStringLiteral(" OR ")),
-                {{QStringLiteral("p"), likePattern(text)}});
+        db.rows(QStringLiteral("SELECT 送货单号 FROM shd WHERE ") +
+                    db.dialect().anyLikeNoCase(records::SearchedColumns(), QStringLiteral("p")),
+                {{QStringLiteral("p"), SqlDialect::containsPattern(text)}});
     QSet<QString> numbers;
     for (const Row& r : rows)
         numbers.insert(r.text(kNumber));

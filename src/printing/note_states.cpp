@@ -96,8 +96,8 @@ StateChangeResult ChangeNoteState(Db& db, const QString& number, const QString& 
                      {QStringLiteral("no"), number}});
             r.receiptBooked = true;
         } else if (old == kPaid && newState != kPaid) {
-            // The receipt table has no key of its own: the row is found by its physical address.
-            const QString rowKey = db.isSqlite() ? QStringLiteral("rowid") : QStringLiteral("ctid");
+            // The receipt table has no key of its own: the row is found by its hidden row key.
+            const QString rowKey = db.dialect().rowId();
             const Params receipt{{QStringLiteral("c"), customer}, {QStringLiteral("no"), number}};
             const QList<Row> booked = db.rows(QStringLiteral("SELECT ") + rowKey +
                                                   QStringLiteral(" AS k FROM sk WHERE 客户名称 = :c AND 备注 = :no") +

@@ -17,10 +17,6 @@ QString selectList(const QString& table = QString()) {
     return cols.join(QStringLiteral(", "));
 }
 
-QString pattern(const QString& text) {
-    return QStringLiteral("%") + text + QStringLiteral("%");
-}
-
 } // namespace
 
 const QStringList& ListColumns() {
@@ -55,14 +51,11 @@ ListQuery AllQuery() {
 
 ListQuery SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
     ListQuery q;
-    QStringList any;
-    const QStringList& searched = SearchedColumns();
-    for (int i = 0; i < searched.size(); ++i) {
-        const QString p = QStringLiteral("k%1").arg(i);
-        any << dialect.likeNoCase(quoted(searched.at(i)), p);
-        q.params.insert(p, pattern(f.text));
-    }
-    QStringList where = {QStringLiteral("(") + any.join(QStringLiteral(" OR ")) + QStringLiteral(")")};
+    QStringList searched;
+    for (const QString& c : SearchedColumns())
+        searched << quoted(c);
+    QStringList where = {dialect.anyLikeNoCase(searched, QStringLiteral("k"))};
+    q.params.insert(QStringLiteral("k"), SqlDialect::containsPattern(f.text));
 
     if (!f.dateFrom.trimmed().isEmpty() && !f.dateTo.trimmed().isEmpty()) {
         const std::optional<QDate> from = ParseShortDate(f.dateFrom);
@@ -84,7 +77,7 @@ ListQuery SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
             continue;
         const QString p = QStringLiteral("f%1").arg(n++);
         where << dialect.likeNoCase(quoted(QString::fromUtf8(column)), p);
-        q.params.insert(p, pattern(*value));
+        q.params.insert(p, SqlDialect::containsPattern(*value));
     }
     q.sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM shd WHERE ") +
             where.join(QStringLiteral(" AND ")) + QStringLiteral(" ORDER BY \"送货单号\" DESC");
@@ -95,12 +88,11 @@ ListQuery ProductQuery(const SqlDialect& dialect, const QString& text) {
     ListQuery q;
     q.sql = QStringLiteral("SELECT ") + selectList(QStringLiteral("shd")) +
             QStringLiteral(" FROM shd INNER JOIN shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\" WHERE ") +
-            dialect.likeNoCase(QStringLiteral("shdsp.\"商品编号\""), QStringLiteral("p1")) + QStringLiteral(" OR ") +
-            dialect.likeNoCase(QStringLiteral("shdsp.\"名称\""), QStringLiteral("p2")) + QStringLiteral(" OR ") +
-            dialect.likeNoCase(QStringLiteral("shdsp.\"规格型号\""), QStringLiteral("p3")) +
+            dialect.anyLikeNoCase({QStringLiteral("shdsp.\"商品编号\""), QStringLiteral("shdsp.\"名称\""),
+                                   QStringLiteral("shdsp.\"规格型号\"")},
+                                  QStringLiteral("p")) +
             QStringLiteral(" ORDER BY shd.\"送货单号\" DESC");
-    for (const char* p : {"p1", "p2", "p3"})
-        q.params.insert(QString::fromLatin1(p), pattern(text));
+    q.params.insert(QStringLiteral("p"), SqlDialect::containsPattern(text));
     return q;
 }
 
