@@ -89,19 +89,17 @@ Outcome printNotes(Db& db, const SettingsRecord& seller, const Request& request,
             report::Report r;
             formats::RegisterLtu(r);
             r.loadFromBytes(*bytes);
-            NoteFigures figures;
-            if (!BindStoredNote(db, number, r, &figures))
-                continue;
             FillOptions options;
             options.formatName = formatName;
             options.path = PrintPath::RecordsPrint;
-            options.blankPrices = BlankPricesFor(db, note.text(QStringLiteral("客户名称")));
             options.userName = request.userName;
-            FillNoteObjects(r, seller, options, figures);
+            report::PreparedReport pages;
+            if (!PrepareStoredNote(db, seller, r, number, options, &pages))
+                continue;
             PrintJob job;
             job.number = number;
             job.jobName = QStringLiteral("送货单 ") + number;
-            job.pages = r.prepare();
+            job.pages = std::move(pages);
             job.pages.title = job.jobName;
             out.jobs.append(std::move(job));
         }

@@ -1,9 +1,11 @@
 #include "printing/note_printing.h"
 
 #include <QImage>
+#include <tuple>
 
 #include "data/db.h"
 #include "data/settings_record.h"
+#include "delivery/line_arithmetic.h"
 #include "platform/report/report_engine.h"
 #include "printing/delivery_effects.h"
 #include "printing/report_formats.h"
@@ -111,6 +113,7 @@ bool BindStoredNote(Db& db, const QString& number, report::Report& report, NoteF
         const Row& h = head.first();
         figures->dateText = h.text(QStringLiteral("日期"));
         figures->number = h.text(QStringLiteral("送货单号"));
+        figures->customerName = h.text(QStringLiteral("客户名称"));
         figures->total = h.num(QStringLiteral("总金额"));
         figures->previousDebt = optionalNumber(h, QStringLiteral("上欠金额"));
         figures->delivered = optionalNumber(h, QStringLiteral("总金额"));
@@ -130,6 +133,36 @@ void BindWorkingList(Db& db, qint64 customerPsid, const QString& customerName, b
                                      {{QStringLiteral("c"), customerName}});
     report.setDataset(QStringLiteral("xhbdbst"), formats::DatasetFromRows(customer));
     report.setDataset(QStringLiteral("sdbst"), formats::DatasetFromRows(lines));
+}
+
+QString EntryFigures(const NoteInput& in, double total, NoteFigures* figures) {
+    figures->dateText = in.dateText;
+    figures->customerName = in.customerName;
+    figures->total = total;
+    const std::tuple<const QString*, std::optional<double>*, const char*> boxes[] = {
+        {&in.previousDebt, &figures->previousDebt, "上欠金额"},
+        {&in.delivered, &figures->delivered, "本次发货"},
+        {&in.received, &figures->received, "本次收款"},
+        {&in.debtAfter, &figures->debtAfter, "累计欠款"}};
+    QString bad;
+    for (const auto& [text, value, label] : boxes) {
+        bool ok = true;
+        *value = parseNumber(*text, &ok);
+        if (!ok && bad.isEmpty())
+            bad = QString::fromUtf8(label);
+    }
+    return bad;
+}
+
+bool PrepareStoredNote(Db& db, const SettingsRecord& seller, report::Report& report, const QString& number,
+                       FillOptions options, report::PreparedReport* pages) {
+    NoteFigures figures;
+    if (!BindStoredNote(db, number, report, &figures))
+        return false;
+    options.blankPrices = BlankPricesFor(db, figures.customerName);
+    FillNoteObjects(report, seller, options, figures);
+    *pages = report.prepare();
+    return true;
 }
 
 SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, const QDateTime& now) {

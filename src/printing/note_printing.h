@@ -11,6 +11,7 @@ class Db;
 class SettingsRecord;
 namespace report {
 class Report;
+struct PreparedReport;
 }
 
 // Printing a delivery note: the objects of a format filled from the seller's settings and the
@@ -28,6 +29,7 @@ struct NoteFigures {
     QString dateText;   // yyyy年mm月dd日
     QString number;     // as stored
     double total = 0;   // 总金额
+    QString customerName; // whose note it is (price blanking follows this customer)
     // Empty objects when a value is missing (an empty box, a null column).
     std::optional<double> previousDebt, delivered, received, debtAfter;
 };
@@ -59,6 +61,17 @@ bool BindStoredNote(Db& db, const QString& number, report::Report& report, NoteF
 // working lines in id order (only those with a quantity when onlyWithQuantity).
 void BindWorkingList(Db& db, qint64 customerPsid, const QString& customerName, bool onlyWithQuantity,
                      report::Report& report);
+
+// The figures of a note being entered: its date and boxes as the entry page holds them and the
+// total of its lines. Returns the label of an amount box that is not a number (that figure is
+// then missing), else an empty text.
+QString EntryFigures(const NoteInput& input, double total, NoteFigures* figures);
+
+// Lays out a stored note on a loaded format: the note's datasets bound, the objects filled (prices
+// blanked as the note's own customer wants) and the pages prepared. False when no note has that
+// number.
+bool PrepareStoredNote(Db& db, const SettingsRecord& seller, report::Report& report, const QString& number,
+                       FillOptions options, report::PreparedReport* pages);
 
 // Commits a note printed from the entry page, in one transaction: the note is saved as
 // "已打印" (products appended, header and lines written, prices remembered, counter advanced,

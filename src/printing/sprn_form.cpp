@@ -32,21 +32,6 @@ namespace {
 
 const QString kInfo = QStringLiteral("信息");
 
-// The amount boxes of the entry page as figures; false names the box that is not a number.
-bool readAmount(const QString& text, std::optional<double>* out) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        out->reset();
-        return true;
-    }
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok)
-        return false;
-    *out = v;
-    return true;
-}
-
 } // namespace
 
 SprnForm::SprnForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
@@ -252,25 +237,19 @@ void SprnForm::previewClicked() {
         if (m_mode == Mode::EntryPrint && m_entry) {
             const NoteInput in = m_entry->gatherNoteInput(false);
             const SaveSettings settings = SaveSettings::fromRecord(m_ctx.settings);
+            EntryFigures(in, m_entry->gridTotal(), &figures); // a box that is not a number previews empty
             figures.number = CorrectedNumber(m_ctx.db, in.shownNumber, settings.numbering);
-            figures.dateText = in.dateText;
-            figures.total = m_entry->gridTotal();
-            const std::pair<const QString*, std::optional<double>*> boxes[] = {
-                {&in.previousDebt, &figures.previousDebt}, {&in.delivered, &figures.delivered},
-                {&in.received, &figures.received}, {&in.debtAfter, &figures.debtAfter}};
-            for (const auto& [text, value] : boxes)
-                if (!readAmount(*text, value))
-                    value->reset();
             if (!m_entry->writeBackWorkingList())
                 return;
             BindWorkingList(m_ctx.db, m_entry->currentPsid(), in.customerName, settings.onlyWithQuantity, *r);
             options.blankPrices = BlankPricesFor(m_ctx.db, in.customerName);
         } else {
             const QString number = m_storedNote ? m_storedNote() : QString();
-            if (!number.isEmpty() && BindStoredNote(m_ctx.db, number, *r, &figures)) {
-                const QVariant customer = r->datasets().value(QStringLiteral("xhbdbst")).rows.value(0).value(
-                    r->datasets().value(QStringLiteral("xhbdbst")).columnIndex(QStringLiteral("客户名称")));
-                options.blankPrices = BlankPricesFor(m_ctx.db, customer.toString());
+            report::PreparedReport pages;
+            if (!number.isEmpty() && PrepareStoredNote(m_ctx.db, m_ctx.settings, *r, number, options, &pages)) {
+                ReportPreview preview(pages, ReportPreview::exportAndZoom(), m_ctx.dataFolder, this);
+                Dialogs::showModal(&preview);
+                return;
             }
         }
         FillNoteObjects(*r, m_ctx.settings, options, figures);
@@ -298,18 +277,10 @@ void SprnForm::printClicked() {
                 return;
             const NoteInput in = m_entry->gatherNoteInput(true);
             const SaveSettings settings = SaveSettings::fromRecord(m_ctx.settings);
-            figures.dateText = in.dateText;
-            figures.total = m_entry->gridTotal();
-            const std::pair<const QString*, std::optional<double>*> boxes[] = {
-                {&in.previousDebt, &figures.previousDebt}, {&in.delivered, &figures.delivered},
-                {&in.received, &figures.received}, {&in.debtAfter, &figures.debtAfter}};
-            const char* const labels[] = {"上欠金额", "本次发货", "本次收款", "累计欠款"};
-            for (int i = 0; i < 4; ++i) {
-                if (!readAmount(*boxes[i].first, boxes[i].second)) {
-                    Dialogs::warn(kInfo, QStringLiteral("“%1”不是有效的数字，请改正后再打印。").arg(QString::fromUtf8(labels[i])),
-                                  this);
-                    return;
-                }
+            const QString bad = EntryFigures(in, m_entry->gridTotal(), &figures);
+            if (!bad.isEmpty()) {
+                Dialogs::warn(kInfo, QStringLiteral("“%1”不是有效的数字，请改正后再打印。").arg(bad), this);
+                return;
             }
             if (!m_entry->writeBackWorkingList())
                 return;
@@ -334,16 +305,13 @@ void SprnForm::printClicked() {
             return;
         }
         const QString number = m_storedNote ? m_storedNote() : QString();
-        if (number.isEmpty() || !BindStoredNote(m_ctx.db, number, *r, &figures)) {
+        options.path = PrintPath::RecordsPrint;
+        report::PreparedReport pages;
+        if (number.isEmpty() || !PrepareStoredNote(m_ctx.db, m_ctx.settings, *r, number, options, &pages)) {
             Dialogs::warn(kInfo, QStringLiteral("没有可打印的送货单。"), this);
             return;
         }
-        const report::Dataset& head = r->datasets().value(QStringLiteral("xhbdbst"));
-        options.blankPrices = BlankPricesFor(m_ctx.db, head.rows.value(0).value(head.columnIndex(QStringLiteral("客户名称"))).toString());
-        options.path = PrintPath::RecordsPrint;
         jobName = QStringLiteral("送货单 ") + number;
-        FillNoteObjects(*r, m_ctx.settings, options, figures);
-        const report::PreparedReport pages = r->prepare();
         hide();
         accept();
         showOrPrint(pages, jobName, true);
@@ -380,11 +348,8 @@ void SprnForm::designClicked() {
         formats::RegisterLtu(source);
         const QString number = m_storedNote ? m_storedNote() : QString();
         NoteFigures figures;
-        QString customer;
-        if (!number.isEmpty() && BindStoredNote(m_ctx.db, number, source, &figures)) {
-            const report::Dataset& head = source.datasets().value(QStringLiteral("xhbdbst"));
-            customer = head.rows.value(0).value(head.columnIndex(QStringLiteral("客户名称"))).toString();
-        }
+        if (!number.isEmpty())
+            BindStoredNote(m_ctx.db, number, source, &figures);
         const QString name = entry->name;
         ReportDesigner designer(name, bytes, source, m_ctx.dataFolder,
                                 [this, name](const QByteArray& xml) -> QString {
@@ -401,7 +366,7 @@ void SprnForm::designClicked() {
         options.formatName = name;
         options.path = PrintPath::Preview;
         options.userName = m_ctx.session.userName;
-        options.blankPrices = !customer.isEmpty() && BlankPricesFor(m_ctx.db, customer);
+        options.blankPrices = !figures.customerName.isEmpty() && BlankPricesFor(m_ctx.db, figures.customerName);
         designer.setBeforePreview([this, options, figures](report::Report& r) {
             FillNoteObjects(r, m_ctx.settings, options, figures);
         });
