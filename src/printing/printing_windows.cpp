@@ -9,6 +9,7 @@
 #include "platform/dialogs.h"
 #include "printing/pcl_form.h"
 #include "printing/records_install.h"
+#include "printing/records_page.h"
 #include "printing/shdxg_form.h"
 #include "printing/sprn_form.h"
 
@@ -18,6 +19,12 @@ SprnForm* formatWindow(MainWindow& main, AppContext& ctx) {
     if (!form) {
         form = new SprnForm(ctx, &main);
         form->setEntryPage(main.entryPage());
+        // The records and settings modes print and preview the note current on the records page,
+        // which reads its lines again when the window closes.
+        if (RecordsPage* page = recordsPage(main)) {
+            form->setStoredNoteProvider([page] { return page->currentNumber(); });
+            QObject::connect(form, &SprnForm::formClosed, page, [page] { page->reloadLines(); });
+        }
     }
     return form;
 }

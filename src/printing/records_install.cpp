@@ -36,15 +36,8 @@ void installRecordsPage(MainWindow& main, AppContext& ctx, GridRegistry* grids,
     page->setEditorOpener(std::move(openEditor));
     page->setBatchOpener(std::move(openBatch));
 
-    // The format window prints and previews the note current on this page.
-    SprnForm* form = formatWindow(main, ctx);
-    form->setStoredNoteProvider([page] { return page->currentNumber(); });
-    QObject::connect(form, &SprnForm::formClosed, page, [page] { page->reloadLines(); });
-    page->setPrintHandler([&main, &ctx, page](const QString&) {
-        SprnForm* f = formatWindow(main, ctx);
-        f->setStoredNoteProvider([page] { return page->currentNumber(); });
-        f->openIn(SprnForm::Mode::Records);
-    });
+    // The format window (made on first use) prints and previews the note current on this page.
+    page->setPrintHandler([&main, &ctx](const QString&) { formatWindow(main, ctx)->openIn(SprnForm::Mode::Records); });
 
     // A state change, deletion or correction moves debts: the entry page shows its customer's
     // again; a saved note appears in the list.
