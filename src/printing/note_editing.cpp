@@ -132,12 +132,6 @@ StoredNote LoadNote(Db& db, const QString& number) {
     return n;
 }
 
-QString NoteState(Db& db, const QString& number) {
-    const QVariant v =
-        db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :no"), {{QStringLiteral("no"), number}});
-    return v.isNull() ? QString() : v.toString();
-}
-
 std::optional<CustomerContact> CustomerContactOf(Db& db, const QString& name) {
     const Row r = db.first(QStringLiteral("SELECT * FROM cust WHERE 客户名称 = :c ORDER BY psid") + db.dialect().limit(1),
                            {{QStringLiteral("c"), name}});

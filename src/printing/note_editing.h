@@ -51,8 +51,6 @@ struct StoredNote {
     QString capitals;             // 大写金额
 };
 StoredNote LoadNote(Db& db, const QString& number);
-// The note's state as stored now (empty when the note is gone).
-QString NoteState(Db& db, const QString& number);
 
 // The contact columns of a customer that a change of the note's customer copies into the note.
 struct CustomerContact {

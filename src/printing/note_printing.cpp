@@ -8,6 +8,7 @@
 #include "delivery/line_arithmetic.h"
 #include "platform/report/report_engine.h"
 #include "printing/delivery_effects.h"
+#include "printing/note_states.h"
 #include "printing/report_formats.h"
 
 namespace {
@@ -186,12 +187,10 @@ SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, c
 bool MarkNotePrinted(Db& db, const QString& number) {
     bool changed = false;
     db.transaction([&] {
-        const QVariant state =
-            db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :no"), {{QStringLiteral("no"), number}});
-        if (state.toString() != QStringLiteral("未打印"))
+        if (notes::StateOf(db, number) != notes::kUnprinted)
             return;
-        ApplyDeliveryEffects(db, number);
-        db.exec(QStringLiteral("UPDATE shd SET 状态 = '已打印' WHERE 送货单号 = :no"), {{QStringLiteral("no"), number}});
+        // The same change as choosing 已打印 in the records: the delivery effects are applied.
+        notes::ChangeNoteState(db, number, notes::kPrinted, QString());
         changed = true;
     });
     return changed;

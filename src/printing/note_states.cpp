@@ -20,6 +20,10 @@ Params byNumber(const QString& number) { return {{QStringLiteral("no"), number}}
 
 } // namespace
 
+QString StateOf(Db& db, const QString& number) {
+    return db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :no"), byNumber(number)).toString();
+}
+
 bool EffectsApplied(const QString& state) {
     return state == kPrinted || state == kSigned || state == kPaid || state == kPosted || state == kSentOut;
 }

@@ -29,6 +29,9 @@ inline const QString kPosted = QStringLiteral("已过账");
 inline const QString kVoid = QStringLiteral("已作废");
 inline const QString kSentOut = QStringLiteral("外发单");
 
+// A stored note's state; empty when no note has that number.
+QString StateOf(Db& db, const QString& number);
+
 bool EffectsApplied(const QString& state);
 // The colour of a note's row in the lists; invalid (the list's own colour) for an unknown state.
 QColor StateColor(const QString& state);

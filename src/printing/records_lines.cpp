@@ -36,10 +36,6 @@ int CopyNoteToWorkingList(Db& db, const QString& number, const QString& customer
     return copied;
 }
 
-QString NoteState(Db& db, const QString& number) {
-    return db.scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = :n"), {{QStringLiteral("n"), number}}).toString();
-}
-
 QString SaveCorrectedLines(Db& db, BatchTableModel& lines, const QString& number) {
     QString failure;
     bool written = false;

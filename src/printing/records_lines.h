@@ -18,8 +18,6 @@ const QStringList& CopiedLineColumns();
 // copied. Throws DbError; nothing is changed then.
 int CopyNoteToWorkingList(Db& db, const QString& number, const QString& customerName, qint64 customerPsid);
 
-// The state of a note (empty when there is no such note).
-QString NoteState(Db& db, const QString& number);
 
 // Writes the corrected lines of a note held in the model (a shdsp model) and recomputes the
 // note's total, capitals, 累计欠款 and the customer's debt, in one transaction. Returns an empty

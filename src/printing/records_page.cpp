@@ -535,7 +535,7 @@ void RecordsPage::deleteCurrent() {
     if (number.isEmpty())
         return;
     try {
-        if (records::NoteState(m_ctx.db, number) != notes::kUnprinted) {
+        if (notes::StateOf(m_ctx.db, number) != notes::kUnprinted) {
             Dialogs::warn(kInfo, notes::kNotUnprintedDelete, this);
             return;
         }

@@ -28,7 +28,7 @@ bool RecordsPage::currentIsUnprinted(const QString& refusal) {
         return false;
     QString state;
     try {
-        state = records::NoteState(m_ctx.db, m_linesOf);
+        state = notes::StateOf(m_ctx.db, m_linesOf);
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);
         return false;

@@ -373,7 +373,7 @@ bool ShdxgForm::areLinesReadOnly() const { return m_grid->isReadOnly(); }
 
 void ShdxgForm::unlock() {
     try {
-        m_state = NoteState(m_ctx.db, m_number);
+        m_state = notes::StateOf(m_ctx.db, m_number);
     } catch (const DbError& e) {
         Dialogs::error(kCaption, e.message(), this);
         return;
@@ -460,7 +460,7 @@ bool ShdxgForm::save() {
 
 bool ShdxgForm::linesMayChange(const QString& refusal) {
     try {
-        m_state = NoteState(m_ctx.db, m_number);
+        m_state = notes::StateOf(m_ctx.db, m_number);
     } catch (const DbError& e) {
         Dialogs::error(kCaption, e.message(), this);
         return false;
