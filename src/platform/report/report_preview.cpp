@@ -168,15 +168,17 @@ struct ReportPreview::Ui : public QObject {
             b->setPopupMode(QToolButton::InstantPopup);
     }
 
+    // A toolbar action with its object name and tip.
+    template <typename Fn> QAction* add(const char* name, const QString& text, const QString& tip, Fn fn) {
+        QAction* a = toolbar->addAction(text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(tip);
+        QObject::connect(a, &QAction::triggered, this, fn);
+        return a;
+    }
+
     void addZoom() {
         toolbar->addSeparator();
-        auto add = [this](const char* name, const QString& text, const QString& tip, auto fn) {
-            QAction* a = toolbar->addAction(text);
-            a->setObjectName(QString::fromLatin1(name));
-            a->setToolTip(tip);
-            QObject::connect(a, &QAction::triggered, this, fn);
-            return a;
-        };
         add("previewZoomIn", QStringLiteral("放大"), QStringLiteral("放大 (Ctrl+滚轮)"), [this] { stepZoom(+1); });
         add("previewZoomOut", QStringLiteral("缩小"), QStringLiteral("缩小 (Ctrl+滚轮)"), [this] { stepZoom(-1); });
         add("previewZoomWhole", QStringLiteral("整页"), QStringLiteral("显示整页"), [this] { setFit(Fit::WholePage); });
@@ -216,13 +218,6 @@ struct ReportPreview::Ui : public QObject {
 
     void addNavigation() {
         toolbar->addSeparator();
-        auto add = [this](const char* name, const QString& text, const QString& tip, auto fn) {
-            QAction* a = toolbar->addAction(text);
-            a->setObjectName(QString::fromLatin1(name));
-            a->setToolTip(tip);
-            QObject::connect(a, &QAction::triggered, this, fn);
-            return a;
-        };
         first = add("previewFirst", QStringLiteral("首页"), QStringLiteral("第一页 (Home)"), [this] { goTo(0); });
         prev = add("previewPrev", QStringLiteral("上页"), QStringLiteral("上一页 (PgUp)"), [this] { goTo(current - 1); });
         pageBox = new QSpinBox(toolbar);
