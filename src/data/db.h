@@ -16,6 +16,12 @@ class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
     QString message() const { return m_message; }
+    // A unique key refused the row (SQLite and PostgreSQL wording): another workstation stored
+    // the same key first.
+    bool isUniqueClash() const {
+        return m_message.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive) ||
+               m_message.contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
+    }
 
 private:
     QString m_message;

@@ -112,3 +112,32 @@ QString shortestGeneral(double value) {
 double debtAfter(double previousDebt, double received, double delivered) {
     return RoundTo(static_cast<long double>(previousDebt) - received + delivered, 4);
 }
+
+std::optional<double> numberOf(const QVariant& v) {
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    if (v.typeId() == QMetaType::QString)
+        return parseNumber(v.toString());
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? std::optional<double>(d) : std::nullopt;
+}
+
+LineValues ReadLine(const std::function<QVariant(const QString& field)>& valueOf) {
+    using namespace LineFields;
+    const auto get = [&](const QString& f) { return numberOf(valueOf(f)); };
+    LineValues l;
+    l.quantity = get(quantity);
+    l.price = get(price);
+    l.discount = get(discount);
+    l.looseQty = get(looseQty);
+    l.loosePrice = get(loosePrice);
+    l.taxRate = get(taxRate);
+    l.taxPrice = get(taxPrice);
+    l.tax = get(tax);
+    l.amount = get(amount);
+    l.length = get(length);
+    l.width = get(width);
+    l.area = get(area);
+    return l;
+}

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // The arithmetic of one delivery line. Every empty number counts as 0 in a formula, but an
@@ -53,6 +54,11 @@ inline const QString length = QStringLiteral("长");
 inline const QString width = QStringLiteral("宽");
 inline const QString area = QStringLiteral("面积");
 } // namespace LineFields
+
+// A stored or typed cell as a number: null or empty is no number.
+std::optional<double> numberOf(const QVariant& value);
+// The fields of a line that feed the arithmetic, read through valueOf(field).
+LineValues ReadLine(const std::function<QVariant(const QString& field)>& valueOf);
 
 // What a change of one field sets off.
 enum class LineTrigger { None, Compute, TaxRate, TaxPrice };

@@ -26,11 +26,6 @@ QString linesCondition(bool onlyWithQuantity) {
     return onlyWithQuantity ? QStringLiteral(" AND (数量 > 0 OR 数量 < 0)") : QString();
 }
 
-bool isUniqueClash(const DbError& e) {
-    return e.message().contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive) ||
-           e.message().contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
-}
-
 struct Boxes {
     double previous = 0, delivered = 0, received = 0, after = 0;
 };
@@ -169,7 +164,7 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
             r.message = QStringLiteral("送货单已经保存!");
         });
     } catch (const DbError& e) {
-        if (isUniqueClash(e)) {
+        if (e.isUniqueClash()) {
             // Another workstation stored the number between the check and the write.
             r = SaveResult();
             r.outcome = SaveResult::Outcome::NumberTaken;

@@ -13,16 +13,6 @@ bool isNumberField(const QSqlRecord& rec, int column) {
     return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float;
 }
 
-std::optional<double> opt(const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    if (v.typeId() == QMetaType::QString)
-        return parseNumber(v.toString());
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? std::optional<double>(d) : std::nullopt;
-}
-
 QVariant var(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
 
 } // namespace
@@ -45,22 +35,7 @@ void WorkingListModel::setCustomer(const QString& name, qint64 psid) {
 }
 
 LineValues WorkingListModel::lineValues(int row) const {
-    using namespace LineFields;
-    auto get = [&](const QString& f) { return opt(data(index(row, fieldIndex(f)))); };
-    LineValues l;
-    l.quantity = get(quantity);
-    l.price = get(price);
-    l.discount = get(discount);
-    l.looseQty = get(looseQty);
-    l.loosePrice = get(loosePrice);
-    l.taxRate = get(taxRate);
-    l.taxPrice = get(taxPrice);
-    l.tax = get(tax);
-    l.amount = get(amount);
-    l.length = get(length);
-    l.width = get(width);
-    l.area = get(area);
-    return l;
+    return ReadLine([&](const QString& f) { return data(index(row, fieldIndex(f))); });
 }
 
 void WorkingListModel::applyLine(int row, const LineValues& computed) {

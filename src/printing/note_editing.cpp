@@ -34,17 +34,6 @@ QVariant asNumber(const QVariant& v) {
     return ok ? QVariant(d) : nullNumber();
 }
 
-std::optional<double> opt(const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return std::nullopt;
-    return v.toDouble();
-}
-
-bool isUniqueClash(const DbError& e) {
-    return e.message().contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive) ||
-           e.message().contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
-}
-
 // The goods columns a chosen product gives a new line, when the chooser's table has them.
 const QStringList kGoodsColumns = {
     QStringLiteral("商品编号"), QStringLiteral("名称"),  QStringLiteral("类别"),  QStringLiteral("规格型号"),
@@ -271,21 +260,7 @@ void NoteLinesModel::setValue(int row, const QString& field, const QVariant& val
 }
 
 LineValues NoteLinesModel::lineValues(int row) const {
-    using namespace LineFields;
-    LineValues l;
-    l.quantity = opt(value(row, quantity));
-    l.price = opt(value(row, price));
-    l.discount = opt(value(row, discount));
-    l.looseQty = opt(value(row, looseQty));
-    l.loosePrice = opt(value(row, loosePrice));
-    l.taxRate = opt(value(row, taxRate));
-    l.taxPrice = opt(value(row, taxPrice));
-    l.tax = opt(value(row, tax));
-    l.amount = opt(value(row, amount));
-    l.length = opt(value(row, length));
-    l.width = opt(value(row, width));
-    l.area = opt(value(row, area));
-    return l;
+    return ReadLine([&](const QString& f) { return value(row, f); });
 }
 
 void NoteLinesModel::computeLine(int row) {
@@ -489,7 +464,7 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
         });
     } catch (const DbError& e) {
         r = EditResult();
-        if (isUniqueClash(e)) {
+        if (e.isUniqueClash()) {
             // Another workstation stored the number between the check and the write.
             r.outcome = EditResult::Outcome::NumberTaken;
             r.message = kNumberTaken.arg(number);
