@@ -34,18 +34,6 @@
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
 
-namespace {
-
-QString fieldText(QWidget* w) {
-    if (auto* e = qobject_cast<QLineEdit*>(w))
-        return e->text();
-    if (auto* c = qobject_cast<QComboBox*>(w))
-        return c->currentText();
-    return {};
-}
-
-} // namespace
-
 using FormWidgets::labelFor;
 using FormWidgets::lineEdit;
 
@@ -394,7 +382,7 @@ void DeliveryEntryPage::saveBoundWidget(QWidget* w) {
     const auto it = m_bound.constFind(w);
     if (it == m_bound.constEnd())
         return;
-    saveCustomerField(it.value(), fieldText(w));
+    saveCustomerField(it.value(), FormWidgets::textOf(w));
 }
 
 void DeliveryEntryPage::fillPickLists() {

@@ -13,6 +13,7 @@
 #include "delivery/working_list_model.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/form_widgets.h"
 
 NoteInput DeliveryEntryPage::gatherNoteInput(bool printing) {
     // The marker tells the save whether it runs for a print ("t") or for a save ("f").
@@ -27,14 +28,8 @@ NoteInput DeliveryEntryPage::gatherNoteInput(bool printing) {
     NoteInput in;
     in.shownNumber = m_shdno->text();
     in.customerName = currentCustomerName();
-    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
-        QString text;
-        if (auto* e = qobject_cast<QLineEdit*>(it.key()))
-            text = e->text();
-        else if (auto* c = qobject_cast<QComboBox*>(it.key()))
-            text = c->currentText();
-        in.header.insert(it.value(), text);
-    }
+    for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it)
+        in.header.insert(it.value(), FormWidgets::textOf(it.key()));
     in.date = m_kp->date();
     in.dateText = m_kpdate->text();
     in.previousDebt = m_sqje->text();

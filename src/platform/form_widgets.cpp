@@ -30,4 +30,12 @@ QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent) {
     return l;
 }
 
+QString textOf(const QWidget* w) {
+    if (const auto* e = qobject_cast<const QLineEdit*>(w))
+        return e->text();
+    if (const auto* c = qobject_cast<const QComboBox*>(w))
+        return c->currentText();
+    return {};
+}
+
 } // namespace FormWidgets

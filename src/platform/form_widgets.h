@@ -17,5 +17,7 @@ QComboBox* pickList(const QString& name, QWidget* parent);
 // A label that is its box's buddy (Alt plus its letter reaches the box) and names the box for
 // screen readers: the caption without "&", colons and blanks.
 QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent);
+// The text a line edit or a pick list holds; empty for any other widget.
+QString textOf(const QWidget* w);
 
 } // namespace FormWidgets
