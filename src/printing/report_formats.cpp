@@ -49,6 +49,29 @@ void DeleteFormat(Db& db, qint64 id) {
     db.exec(QStringLiteral("DELETE FROM bbmc WHERE 编号 = :id"), {{QStringLiteral("id"), id}});
 }
 
+QByteArray BlankTemplate(const QString& title) {
+    report::ReportDocument doc = report::ReportDocument::blank();
+    doc.title = title;
+    return doc.toXml();
+}
+
+QByteArray TemplateFromFile(const QString& path, QString* error) {
+    QFile f(path);
+    // A template is small; anything this large is not one.
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 32 * 1024 * 1024) {
+        *error = QStringLiteral("无法读取文件：%1").arg(path);
+        return {};
+    }
+    const QByteArray bytes = f.readAll();
+    report::ReportDocument probe;
+    QString why;
+    if (!probe.loadXml(bytes, &why)) {
+        *error = QStringLiteral("文件不是有效的报表格式：%1").arg(why);
+        return {};
+    }
+    return bytes;
+}
+
 QList<ShippedFormat> ShippedFormats() {
     QList<ShippedFormat> out;
     QFile list(QStringLiteral(":/templates/formats.txt"));

@@ -44,6 +44,11 @@ QString AddFormat(Db& db, const QString& name, const QString& category, const QB
 
 void DeleteFormat(Db& db, qint64 id);
 
+// What a new format starts from. A blank page titled with the name; or a template file, read
+// and checked: on failure an empty array and *error says why (in Chinese).
+QByteArray BlankTemplate(const QString& title);
+QByteArray TemplateFromFile(const QString& path, QString* error);
+
 // The formats that come with the program, in the order they are installed: name, category and
 // the template's bytes.
 struct ShippedFormat {

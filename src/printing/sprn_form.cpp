@@ -422,22 +422,14 @@ void SprnForm::addClicked() {
             const QString path = Dialogs::openFile(QStringLiteral("读入报表文件"), QStringLiteral("报表文件 (*.xml);;所有文件 (*)"), this);
             if (path.isEmpty())
                 return;
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly) || f.size() > 32 * 1024 * 1024) {
-                Dialogs::error(kInfo, QStringLiteral("无法读取文件：%1").arg(path), this);
-                return;
-            }
-            bytes = f.readAll();
-            report::ReportDocument probe;
             QString why;
-            if (!probe.loadXml(bytes, &why)) {
-                Dialogs::error(kInfo, QStringLiteral("文件不是有效的报表格式：%1").arg(why), this);
+            bytes = formats::TemplateFromFile(path, &why);
+            if (bytes.isEmpty()) {
+                Dialogs::error(kInfo, why, this);
                 return;
             }
         } else {
-            report::ReportDocument doc = report::ReportDocument::blank();
-            doc.title = name->text().trimmed();
-            bytes = doc.toXml();
+            bytes = formats::BlankTemplate(name->text().trimmed());
         }
         const QString refused = formats::AddFormat(m_ctx.db, name->text(), category->currentText(), bytes);
         if (!refused.isEmpty()) {
