@@ -309,7 +309,8 @@ public:
     }
 
 private:
-    const QXmlStreamAttributes& m_attributes;
+    // A copy: the reader hands attributes out as a temporary, which a reference would outlive.
+    const QXmlStreamAttributes m_attributes;
 };
 
 // ---------------------------------------------------------------------------------------------
