@@ -16,6 +16,7 @@
 #include "data/demo_data.h"
 #include "data/open_database.h"
 #include "delivery/entry_page.h"
+#include "delivery/working_list_model.h"
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
@@ -24,6 +25,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/single_instance.h"
+#include "platform/translations.h"
 
 Application::Application() = default;
 
@@ -35,7 +37,9 @@ Application::~Application() {
 }
 
 bool Application::start(const QStringList& arguments, const QString& programFolder) {
-    QApplication::setApplicationDisplayName(AppInfo::applicationTitle());
+    // An empty display name: a Linux desktop would otherwise append it to every window's caption.
+    QApplication::setApplicationDisplayName(QString());
+    Translations::install();
 
     const DataFolderChoice folder = chooseDataFolder(arguments, programFolder);
     if (!folder.error.isEmpty()) {
@@ -76,18 +80,25 @@ bool Application::start(const QStringList& arguments, const QString& programFold
     installCustomerWindows(*m_main, *m_ctx);
     installGoodsWindows(*m_main, *m_ctx, m_grids.get());
     installPrintingWindows(*m_main, *m_ctx, m_grids.get());
-    // A typed code that matches several goods: the raw-material window chooses one.
-    m_main->entryPage()->setSeveralMatchesHandler([](const QString&) -> std::optional<QSqlRecord> {
-        GoodsForm* materials = goodsWindow(GoodsKind::Materials);
-        if (!materials)
+    // A typed text that matches several products: the goods window lists exactly those and
+    // chooses one. One already on the list is added again only when the clerk says so.
+    DeliveryEntryPage* entry = m_main->entryPage();
+    entry->setSeveralMatchesHandler([entry](const QString&, const QList<qint64>& keys) -> std::optional<QSqlRecord> {
+        GoodsForm* goods = goodsWindow(GoodsKind::Products);
+        if (!goods)
             return std::nullopt;
         std::optional<QSqlRecord> chosen;
-        materials->prepareChooser(ChooserMode::workingList, {}, [&chosen](const GoodsChoice& c) {
+        goods->prepareChooser(ChooserMode::workingList, {}, [&chosen, entry, goods](const GoodsChoice& c) {
+            const QString code = c.goods.text(QStringLiteral("商品编号"));
+            if (InWorkingList(*entry->workingList(), code) &&
+                !Dialogs::ask(QStringLiteral("信息"), QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"), goods))
+                return false; // the chooser stays open
             chosen = c.goods.record();
             return true;
         });
-        materials->grid()->setColumnVisible(QStringLiteral("单位数量"), false);
-        Dialogs::showModal(materials);
+        goods->restrictTo(keys);
+        goods->grid()->setColumnVisible(QStringLiteral("单位数量"), false);
+        Dialogs::showModal(goods);
         return chosen;
     });
     return true;

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <QScopeGuard>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCursor>
@@ -31,6 +33,7 @@
 #include "data/db.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/page_tabs.h"
 #include "statistics/statistics_page.h"
 
 QString weekdayText(int dayOfWeek) {
@@ -81,6 +84,7 @@ MainWindow::MainWindow(AppContext& ctx, GridRegistry& grids, QWidget* parent)
                                   QStringLiteral("统计报表"), QStringLiteral("快递单打印"), QStringLiteral("快递单记录")};
     for (int i = 0; i < m_pageWidgets.size(); ++i)
         m_pgc->addTab(m_pageWidgets[i], captions[i]);
+    PageTabs::skipHiddenPagesFromKeyboard(m_pgc);
     m_splitter->addWidget(m_khpan);
     m_splitter->addWidget(m_pgc);
     m_splitter->setStretchFactor(1, 1);
@@ -102,8 +106,13 @@ MainWindow::MainWindow(AppContext& ctx, GridRegistry& grids, QWidget* parent)
         if (m_pgc->currentWidget() == m_p1)
             m_pgc->setCurrentWidget(m_p2);
     });
-    // Once the operator picks products, returning to the window no longer brings the start page.
+    // The just-logged-in marker brings the start page back only until the operator starts to
+    // work: opening the product chooser, any other page or any window clears it.
     connect(m_p2, &DeliveryEntryPage::productChooserOpened, this, [this] { setPzt(QString()); });
+    connect(m_pgc, &QTabWidget::currentChanged, this, [this] {
+        if (m_pgc->currentWidget() != homePage())
+            setPzt(QString());
+    });
     connect(m_p2, &DeliveryEntryPage::customerFinderRequested, this, [this](const QPoint& mouse) {
         const QString name = customerFinder()->choose(QStringLiteral("shd"), mouse);
         if (name.isEmpty())
@@ -335,6 +344,7 @@ void MainWindow::launch(const QString& id) {
     case LaunchKind::Modeless:
         break;
     }
+    setPzt(QString());
     const auto it = m_openers.constFind(l->window);
     if (it == m_openers.constEnd()) {
         Dialogs::info(QStringLiteral("信息"), QStringLiteral("此功能尚在开发中。"), this);
@@ -387,6 +397,9 @@ void MainWindow::applyMode(const QString& mode) {
 }
 
 void MainWindow::applyPageSet(const QString& mode) {
+    // Hiding the current page moves the tabs on by themselves: that is not the user opening a page.
+    const QString marker = pzt();
+    const auto keepMarker = qScopeGuard([&] { setPzt(marker); });
     const bool express = OperatingMode::isExpress(mode);
     for (const char* p : {"p1", "p2", "p3", "p4"})
         setPageShown(QString::fromUtf8(p), !express);
@@ -455,12 +468,18 @@ void MainWindow::afterLogin() {
     m_grids.restoreAfterLogin();
 }
 
+QWidget* MainWindow::homePage() const {
+    return OperatingMode::isExpress(mode()) ? page(QStringLiteral("kddy")) : m_p1;
+}
+
 void MainWindow::formActivate() {
-    // Right after login every return to the main window brings the start page (or, in the
-    // waybill mode, the waybill page) to the front.
-    if (pzt() == QLatin1String("dl"))
-        m_pgc->setCurrentWidget(OperatingMode::isExpress(mode()) ? page(QStringLiteral("kddy")) : m_p1);
-    m_p2->setDeliveryDate(Clock::today());
+    // Right after login, until the operator opens a page or a window, a return to the main
+    // window brings the start page (or, in the waybill mode, the waybill page) to the front.
+    if (pzt() == QLatin1String("dl")) {
+        m_pgc->setCurrentWidget(homePage());
+    }
+    // A message box closing never moves a back-dated note to today; a new day does.
+    m_p2->renewDateAfterMidnight();
 }
 
 void MainWindow::changeEvent(QEvent* event) {

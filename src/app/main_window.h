@@ -83,6 +83,8 @@ private:
     void setPageShown(const QString& name, bool shown);
     void applyPageSet(const QString& mode);
     void popup(QMenu* menu);
+    // The page the window returns to right after login: the start page, or the waybill page.
+    QWidget* homePage() const;
     void updateClock();
 
     AppContext& m_ctx;

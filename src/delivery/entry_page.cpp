@@ -79,6 +79,7 @@ void DeliveryEntryPage::buildHeader() {
     m_kpdate->setMaximumWidth(140);
     connect(m_kp, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         m_kpdate->setText(d.toString(QStringLiteral("yyyy年MM月dd日")));
+        m_dateSetOn = Clock::today();
     });
     m_fhedit = FormWidgets::pickList(QStringLiteral("fhedit"), m_titlepan);
     m_shcp = FormWidgets::pickList(QStringLiteral("shcp"), m_titlepan);
@@ -362,9 +363,8 @@ void DeliveryEntryPage::showCustomer() {
             c->setEditText(value);
     }
     m_bdydj->setChecked(r.boolean(QStringLiteral("是否打印单价")));
-    // The debt box keeps its text when the customer has none recorded.
-    if (!r.isNull(QStringLiteral("上欠金额")))
-        m_sqje->setText(shortestGeneral(r.num(QStringLiteral("上欠金额"))));
+    // A customer without a recorded debt owes nothing: never the previous customer's figure.
+    m_sqje->setText(shortestGeneral(r.num(QStringLiteral("上欠金额"))));
     refreshTotals();
 }
 
@@ -411,6 +411,12 @@ void DeliveryEntryPage::setDeliveryDate(const QDate& date) {
     if (m_kp->date() == date)
         m_kpdate->setText(date.toString(QStringLiteral("yyyy年MM月dd日")));
     m_kp->setDate(date);
+    m_dateSetOn = Clock::today();
+}
+
+void DeliveryEntryPage::renewDateAfterMidnight() {
+    if (m_dateSetOn != Clock::today())
+        setDeliveryDate(Clock::today());
 }
 
 QString DeliveryEntryPage::deliveryDateText() const { return m_kpdate->text(); }

@@ -43,6 +43,9 @@ public:
     void applyNumberingMode();
     void applyPanels();
     void setDeliveryDate(const QDate& date);
+    // The date returns to today when the calendar day has changed since it was last set (by the
+    // program or the user); a back-dated note being entered keeps its date otherwise.
+    void renewDateAfterMidnight();
     QString deliveryDateText() const;
 
     void setShownNumber(const QString& number);
@@ -153,4 +156,5 @@ private:
     QuickEntryBox* m_quick = nullptr;
     XzcpForm* m_chooser = nullptr;
     std::function<void()> m_printHandler;
+    QDate m_dateSetOn; // the day the delivery date was last set
 };

@@ -11,6 +11,7 @@
 #include "delivery/numbering.h"
 #include "delivery/save_note.h"
 #include "delivery/working_list_model.h"
+#include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
@@ -59,13 +60,17 @@ bool DeliveryEntryPage::applySaveResult(const SaveResult& r, bool announce) {
             m_shdno->setFocus();
         return false;
     }
-    // The customer's new debt, an empty receipt box and the blanked list.
+    // The customer's new debt, an empty receipt box, the blanked list and today's date for the
+    // next note.
     m_bcsk->clear();
+    setDeliveryDate(Clock::today());
     m_list->setCustomer(currentCustomerName(), m_psid);
     showCustomer();
     Q_EMIT noteSaved(r.storedNumber);
     if (announce)
         Dialogs::warn(QStringLiteral("信息"), r.message, this);
+    // Ready for the next scan.
+    m_sp->setFocus();
     return true;
 }
 

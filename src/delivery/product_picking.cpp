@@ -223,6 +223,28 @@ LineChange AddOrIncrement(WorkingListModel& list, const QString& code, const QSq
     return {rowOfId(list, id), false};
 }
 
+namespace {
+
+// The products a typed text names: its 商品编号, 名称, 拼音码 or 五笔码 contain it (:bh, :mc, :pym, :wbm).
+QString quickEntryCondition(const SqlDialect& d) {
+    return QLatin1Char('(') + d.likeNoCase(QStringLiteral("cp.商品编号"), QStringLiteral("bh")) + QStringLiteral(" OR ") +
+           d.likeNoCase(QStringLiteral("cp.名称"), QStringLiteral("mc")) + QStringLiteral(" OR ") +
+           d.likeNoCase(QStringLiteral("cp.拼音码"), QStringLiteral("pym")) + QStringLiteral(" OR ") +
+           d.likeNoCase(QStringLiteral("cp.五笔码"), QStringLiteral("wbm")) + QLatin1Char(')');
+}
+
+} // namespace
+
+QSqlRecord AtCustomerPrice(Db& db, QSqlRecord goods, const QString& customer) {
+    if (goods.indexOf(QStringLiteral("编号")) < 0 || goods.indexOf(QStringLiteral("售价")) < 0)
+        return goods;
+    const QList<Row> rows = chooserRows(db, ChooserCaller::Window, customer, QStringLiteral("cp.编号 = :id"),
+                                        {{QStringLiteral("id"), goods.value(QStringLiteral("编号"))}}, 1);
+    if (!rows.isEmpty() && !rows.first().text(QStringLiteral("客户名称")).isEmpty())
+        goods.setValue(QStringLiteral("售价"), rows.first().value(QStringLiteral("售价")));
+    return goods;
+}
+
 QuickEntryResult QuickEntry(Db& db, WorkingListModel& list, const QString& text, ProductFinder* finder) {
     const QString customer = list.customerName();
     QList<Row> rows;
@@ -236,13 +258,7 @@ QuickEntryResult QuickEntry(Db& db, WorkingListModel& list, const QString& text,
             matches = static_cast<int>(rows.size());
         }
     } else {
-        const SqlDialect d = db.dialect();
-        const QString condition =
-            QLatin1Char('(') + d.likeNoCase(QStringLiteral("cp.商品编号"), QStringLiteral("bh")) +
-            QStringLiteral(" OR ") + d.likeNoCase(QStringLiteral("cp.名称"), QStringLiteral("mc")) +
-            QStringLiteral(" OR ") + d.likeNoCase(QStringLiteral("cp.拼音码"), QStringLiteral("pym")) +
-            QStringLiteral(" OR ") + d.likeNoCase(QStringLiteral("cp.五笔码"), QStringLiteral("wbm")) +
-            QLatin1Char(')');
+        const QString condition = quickEntryCondition(db.dialect());
         const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
         rows = chooserRows(db, ChooserCaller::QuickEntry, customer, condition,
                            {{QStringLiteral("bh"), pattern},
@@ -256,6 +272,16 @@ QuickEntryResult QuickEntry(Db& db, WorkingListModel& list, const QString& text,
     QuickEntryResult result;
     if (matches >= 2) {
         result.outcome = QuickEntryOutcome::SeveralMatches;
+        // Every product the text matched, for the chooser to list exactly those.
+        const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
+        const QList<Row> keys = db.rows(QStringLiteral("SELECT cp.编号 FROM cp WHERE ") + quickEntryCondition(db.dialect()) +
+                                            QStringLiteral(" ORDER BY cp.商品编号, cp.编号"),
+                                        {{QStringLiteral("bh"), pattern},
+                                         {QStringLiteral("mc"), pattern},
+                                         {QStringLiteral("pym"), pattern},
+                                         {QStringLiteral("wbm"), pattern}});
+        for (const Row& k : keys)
+            result.matches << k.value(QStringLiteral("编号")).toLongLong();
         return result;
     }
     if (matches == 1) {

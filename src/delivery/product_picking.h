@@ -81,6 +81,7 @@ enum class QuickEntryOutcome {
 struct QuickEntryResult {
     QuickEntryOutcome outcome = QuickEntryOutcome::NoMatch;
     LineChange line;
+    QList<qint64> matches; // SeveralMatches: the key (cp.编号) of every product matched, in goods-code order
 };
 
 // Enter in the quick-entry box: the products whose 商品编号, 名称, 拼音码 or 五笔码 contain text.
@@ -88,13 +89,19 @@ struct QuickEntryResult {
 QuickEntryResult QuickEntry(Db& db, WorkingListModel& list, const QString& text,
                             ProductFinder* finder = nullptr);
 
-// The raw-material window's choice for a typed text that matched several goods: returns the
-// chosen raw-material row (sp), or nothing when the window was closed without a choice.
-using SeveralMatchesHandler = std::function<std::optional<QSqlRecord>(const QString& typedText)>;
+// The choice for a typed text that matched several products: a chooser listing exactly those
+// products (their keys in cp) returns the chosen goods row, or nothing when it was closed without
+// a choice. A goods item the list already holds is added only after the duplicate question.
+using SeveralMatchesHandler =
+    std::function<std::optional<QSqlRecord>(const QString& typedText, const QList<qint64>& productKeys)>;
 
 // That choice becomes a new line of quantity 1: 商品编号, 名称, 类别, 规格型号, 单位, 售价, 产地 and
 // 含税单价 of the chosen row, 散数单价 from 售价 / 单位数量 as above. Written back; throws DbError.
 LineChange AddChosenMaterial(WorkingListModel& list, const QSqlRecord& chosen);
+
+// A product row of cp with 售价 replaced by the price the customer was last given, where one is
+// remembered.
+QSqlRecord AtCustomerPrice(Db& db, QSqlRecord goods, const QString& customer);
 
 // The lookup list under the quick-entry box: raw materials (sp) whose code, name, 规格型号
 // or pinyin code contain the text, with 商品编号, 名称, 规格型号.

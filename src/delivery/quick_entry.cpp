@@ -104,9 +104,9 @@ void QuickEntryBox::enter() {
         const QuickEntryResult r = QuickEntry(m_db, *m_list, text, m_finder.get());
         change = r.line;
         if (r.outcome == QuickEntryOutcome::SeveralMatches && m_severalMatches) {
-            const std::optional<QSqlRecord> chosen = m_severalMatches(text);
+            const std::optional<QSqlRecord> chosen = m_severalMatches(text, r.matches);
             if (chosen)
-                change = AddChosenMaterial(*m_list, *chosen);
+                change = AddChosenMaterial(*m_list, AtCustomerPrice(m_db, *chosen, m_list->customerName()));
         }
     } catch (const DbError& e) {
         Dialogs::error(QStringLiteral("信息"), QStringLiteral("数据保存不成功！\n") + e.message(), m_host);

@@ -211,6 +211,8 @@ XzcpForm::XzcpForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
     resize(960, 560);
 
     connect(m_cploc, &QLineEdit::textChanged, this, &XzcpForm::search);
+    // At the counter: search, tick, Enter.
+    connect(m_cploc, &QLineEdit::returnPressed, this, &XzcpForm::confirm);
     connect(m_ok, &QPushButton::clicked, this, &XzcpForm::confirm);
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -11,8 +11,20 @@ QString goodsTable(GoodsKind kind) {
 }
 
 GoodsListStatement GoodsListQuery(const SqlDialect& dialect, const QString& searchText, const QString& orderField,
-                                  Qt::SortOrder order) {
+                                  Qt::SortOrder order, const QList<qint64>& onlyKeys) {
     GoodsListStatement s;
+    QString keys;
+    if (!onlyKeys.isEmpty()) {
+        QStringList names;
+        for (int i = 0; i < onlyKeys.size(); ++i) {
+            const QString name = QStringLiteral("k%1").arg(i);
+            names << QLatin1Char(':') + name;
+            s.params.insert(name, onlyKeys[i]);
+        }
+        keys = QStringLiteral("\"编号\" IN (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    if (searchText.isEmpty() && !keys.isEmpty())
+        s.tail = QStringLiteral("WHERE ") + keys + QLatin1Char(' ');
     if (!searchText.isEmpty()) {
         const std::pair<const char*, const char*> columns[] = {
             {"商品编号", "bm"}, {"名称", "mc"}, {"类别", "lb"}, {"规格型号", "xh"},
@@ -26,7 +38,9 @@ GoodsListStatement GoodsListQuery(const SqlDialect& dialect, const QString& sear
                          QLatin1Char(')');
             s.params.insert(QString::fromLatin1(param), pattern);
         }
-        s.tail = QStringLiteral("WHERE ") + parts.join(QStringLiteral(" OR ")) + QLatin1Char(' ');
+        s.tail = QStringLiteral("WHERE (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
+        if (!keys.isEmpty())
+            s.tail += QStringLiteral("AND ") + keys + QLatin1Char(' ');
     }
     // The field is one of the grid's own column names; a quote would end the identifier.
     const QString field = orderField.isEmpty() || orderField.contains(QLatin1Char('"')) ? QStringLiteral("商品编号")

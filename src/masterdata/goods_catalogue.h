@@ -27,9 +27,10 @@ struct GoodsListStatement {
     QString tail;
     Params params;
 };
+// onlyKeys, when not empty, keeps just the rows with those keys (编号).
 GoodsListStatement GoodsListQuery(const SqlDialect& dialect, const QString& searchText,
                                   const QString& orderField = QStringLiteral("商品编号"),
-                                  Qt::SortOrder order = Qt::AscendingOrder);
+                                  Qt::SortOrder order = Qt::AscendingOrder, const QList<qint64>& onlyKeys = {});
 
 // Columns the list leaves out and reads for the current row only.
 inline const QString kGoodsPicture = QStringLiteral("商品图标");

@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -280,7 +281,16 @@ QString GoodsForm::mode() const { return m_cz->text(); }
 
 void GoodsForm::setDeliveryEntry(DeliveryEntryPage* page) { m_entry = page; }
 
+void GoodsForm::restrictTo(const QList<qint64>& keys) {
+    m_onlyKeys = keys;
+    // An earlier search would hide some of them.
+    const QSignalBlocker quiet(m_locedit);
+    m_locedit->clear();
+    m_searchText.clear();
+}
+
 void GoodsForm::prepareManagement() {
+    m_onlyKeys.clear();
     m_cz->clear();
     m_target = {};
     m_sink = {};
@@ -313,7 +323,7 @@ void GoodsForm::search(const QString& text) {
 bool GoodsForm::reopenList() {
     if (!settleEdits())
         return false;
-    const GoodsListStatement s = GoodsListQuery(m_ctx.db.dialect(), m_searchText, m_orderField, m_order);
+    const GoodsListStatement s = GoodsListQuery(m_ctx.db.dialect(), m_searchText, m_orderField, m_order, m_onlyKeys);
     try {
         m_list->setQuery(s.tail, s.params);
     } catch (const DbError& e) {

@@ -52,6 +52,9 @@ public:
     // prepareChooser, then shows the window modally; true when a row was written.
     bool chooseIn(const QString& mode, const ChooserTarget& target = {}, GoodsChoiceSink sink = {});
     QString mode() const;
+    // Lists only the goods with these keys (编号) until the window is prepared again: a chooser
+    // for the goods a typed text matched.
+    void restrictTo(const QList<qint64>& keys);
     bool choiceWritten() const { return m_written; }
     // The delivery entry page whose working list mode "xz" writes into, and whose customer it
     // is when the target names none.
@@ -112,6 +115,7 @@ private:
     GoodsListModel* m_list;
     GoodsDetailTabs* m_details;
     QString m_searchText;
+    QList<qint64> m_onlyKeys; // a chooser restricted to these goods (编号); every row when empty
     QString m_orderField = QStringLiteral("商品编号");
     Qt::SortOrder m_order = Qt::AscendingOrder;
     ChooserTarget m_target;

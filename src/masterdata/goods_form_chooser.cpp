@@ -19,6 +19,7 @@ const QString kCaption = QStringLiteral("信息");
 } // namespace
 
 void GoodsForm::prepareChooser(const QString& mode, const ChooserTarget& target, GoodsChoiceSink sink) {
+    m_onlyKeys.clear();
     m_cz->setText(mode);
     m_target = target;
     m_sink = std::move(sink);

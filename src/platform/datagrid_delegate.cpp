@@ -71,6 +71,22 @@ QWidget* DataGridDelegate::createEditor(QWidget* parent, const QStyleOptionViewI
     return QStyledItemDelegate::createEditor(parent, option, index);
 }
 
+namespace {
+
+// The text box of an editor: the editor itself, what it hands its focus to, or a box inside it.
+QLineEdit* textBoxOf(QWidget* editor) {
+    QWidget* w = editor;
+    while (w->focusProxy())
+        w = w->focusProxy();
+    if (auto* edit = qobject_cast<QLineEdit*>(w))
+        return edit;
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        return combo->lineEdit();
+    return editor->findChild<QLineEdit*>();
+}
+
+} // namespace
+
 void DataGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     const QVariant value = index.data(Qt::EditRole);
     QString text;
@@ -78,15 +94,19 @@ void DataGridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) 
         text = DataGridModel::formatNumber(value.toDouble(), -1);
     else if (!value.isNull())
         text = value.toString();
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+    QLineEdit* box = textBoxOf(editor);
+    // The cell's value refreshed while the user types in it: the typing stays as it is.
+    if (box && box->isModified())
+        return;
+    if (auto* combo = qobject_cast<QComboBox*>(editor))
         combo->setEditText(text);
-        return;
-    }
-    if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && isNumeric(index)) {
+    else if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && isNumeric(index))
         edit->setText(text);
-        return;
-    }
-    QStyledItemDelegate::setEditorData(editor, index);
+    else
+        QStyledItemDelegate::setEditorData(editor, index);
+    // As in a spreadsheet: what is typed into a cell replaces its value.
+    if (box)
+        box->selectAll();
 }
 
 void DataGridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,

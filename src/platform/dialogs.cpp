@@ -2,15 +2,19 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 
 namespace Dialogs {
 namespace {
 
 Responder* g_responder = nullptr;
+QString g_lastFolder; // where the last file dialog ended, for the next one to start
 
 QMessageBox::Icon toBoxIcon(Icon icon) {
     switch (icon) {
@@ -80,24 +84,47 @@ QString inputText(const QString& caption, const QString& prompt, const QString& 
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+QString lastFolder() {
+    if (!g_lastFolder.isEmpty() && QDir(g_lastFolder).exists())
+        return g_lastFolder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).exists() ? documents : QDir::homePath();
+}
+
+void rememberFolderOf(const QString& path) {
+    if (!path.isEmpty())
+        g_lastFolder = QFileInfo(path).absolutePath();
+}
+
 QString openFile(const QString& caption, const QString& filter, QWidget* parent) {
     if (g_responder)
         return g_responder->chooseFile({Icon::Question, caption, filter, true}, false, QString());
-    return QFileDialog::getOpenFileName(parent ? parent : QApplication::activeWindow(), caption, QString(), filter);
+    const QString path =
+        QFileDialog::getOpenFileName(parent ? parent : QApplication::activeWindow(), caption, lastFolder(), filter);
+    rememberFolderOf(path);
+    return path;
 }
 
 QString saveFile(const QString& caption, const QString& proposed, const QString& filter, QWidget* parent) {
     if (g_responder)
         return g_responder->chooseFile({Icon::Question, caption, filter, true}, true, proposed);
+    // A bare proposed name goes into the folder last used.
+    const QString start = QFileInfo(proposed).isAbsolute() ? proposed : QDir(lastFolder()).filePath(proposed);
     // The overwrite question is asked by the caller, which replaces files only after a confirmation.
-    return QFileDialog::getSaveFileName(parent ? parent : QApplication::activeWindow(), caption, proposed, filter,
-                                        nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString path = QFileDialog::getSaveFileName(parent ? parent : QApplication::activeWindow(), caption, start,
+                                                      filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    rememberFolderOf(path);
+    return path;
 }
 
 QString chooseFolder(const QString& caption, const QString& start, QWidget* parent) {
     if (g_responder)
         return g_responder->chooseFile({Icon::Question, caption, QString(), true}, false, start);
-    return QFileDialog::getExistingDirectory(parent ? parent : QApplication::activeWindow(), caption, start);
+    const QString folder = QFileDialog::getExistingDirectory(parent ? parent : QApplication::activeWindow(), caption,
+                                                             start.isEmpty() ? lastFolder() : start);
+    if (!folder.isEmpty())
+        g_lastFolder = folder;
+    return folder;
 }
 
 int showModal(QDialog* dialog) {

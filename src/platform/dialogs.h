@@ -44,6 +44,9 @@ bool ask(const QString& caption, const QString& text, QWidget* parent = nullptr,
 // An input box with OK and Cancel; the text typed, or a null string when cancelled.
 QString inputText(const QString& caption, const QString& prompt, const QString& initial = QString(),
                   QWidget* parent = nullptr);
+// The folder a file dialog starts in: the one last used in this run, else the user's documents.
+QString lastFolder();
+void rememberFolderOf(const QString& path);
 // File dialogs; the chosen path, or a null string when cancelled. filter as for QFileDialog
 // ("Excel 工作簿 (*.xlsx *.xls);;CSV (*.csv)").
 QString openFile(const QString& caption, const QString& filter, QWidget* parent = nullptr);

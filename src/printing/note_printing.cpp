@@ -166,7 +166,8 @@ bool PrepareStoredNote(Db& db, const SettingsRecord& seller, report::Report& rep
     return true;
 }
 
-SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, const QDateTime& now) {
+SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, const StoredNoteLayout& layOut,
+                        const QDateTime& now) {
     input.printing = true;
     SaveResult r;
     try {
@@ -175,6 +176,8 @@ SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, c
             if (!r.ok())
                 return; // refused or failed: the save wrote nothing of the note
             ApplyDeliveryEffects(db, r.storedNumber);
+            if (layOut)
+                layOut(r.storedNumber);
         });
     } catch (const DbError& e) {
         r = SaveResult();

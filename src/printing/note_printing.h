@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "delivery/save_note.h"
@@ -76,7 +77,12 @@ bool PrepareStoredNote(Db& db, const SettingsRecord& seller, report::Report& rep
 // Commits a note printed from the entry page, in one transaction: the note is saved as
 // "已打印" (products appended, header and lines written, prices remembered, counter advanced,
 // debt carried) and its delivery effects are applied. On any failure nothing of it is written.
-SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, const QDateTime& now = Clock::now());
+// layOut runs inside the same transaction once the note is stored, with its number, so the pages
+// are laid out from the stored note (its debts as the save computed them, never the boxes on
+// screen); a DbError it throws rolls the note back like any other failure.
+using StoredNoteLayout = std::function<void(const QString& storedNumber)>;
+SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, const StoredNoteLayout& layOut = {},
+                        const QDateTime& now = Clock::now());
 
 // The records page's print: a stored note still "未打印" becomes "已打印" and its delivery
 // effects are applied, in one transaction. True when the note changed; a note in any other

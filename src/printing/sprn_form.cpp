@@ -283,21 +283,21 @@ void SprnForm::printClicked() {
             }
             if (!m_entry->writeBackWorkingList())
                 return;
-            // The lines as printed: read before the commit blanks the working list.
-            BindWorkingList(m_ctx.db, m_entry->currentPsid(), in.customerName, settings.onlyWithQuantity, *r);
-            options.blankPrices = BlankPricesFor(m_ctx.db, in.customerName);
             options.path = PrintPath::EntryPrint;
             hide();
-            const SaveResult saved = PrintNewNote(m_ctx.db, in, settings);
+            // The paper shows the note as stored, read inside the save's transaction: its lines,
+            // its debts and its total, whatever the boxes on the page held.
+            report::PreparedReport pages;
+            const SaveResult saved = PrintNewNote(m_ctx.db, in, settings, [&](const QString& number) {
+                if (!PrepareStoredNote(m_ctx.db, m_ctx.settings, *r, number, options, &pages))
+                    throw DbError(QStringLiteral("刚保存的送货单“%1”读不出来。").arg(number));
+            });
             if (!saved.ok()) {
                 m_entry->applySaveResult(saved, false);
                 reject();
                 return;
             }
-            figures.number = saved.storedNumber;
             jobName = QStringLiteral("送货单 ") + saved.storedNumber;
-            FillNoteObjects(*r, m_ctx.settings, options, figures);
-            const report::PreparedReport pages = r->prepare();
             m_entry->applySaveResult(saved, false);
             accept();
             showOrPrint(pages, jobName, true);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 #include "app/rights.h"
 #include "app/start_page.h"
 #include "app/user_check.h"
+#include "data/db.h"
 #include "delivery/entry_page.h"
 #include "delivery/xzcp_form.h"
 #include "platform/clock.h"
@@ -219,22 +221,78 @@ TEST_F(MainWindowTest, TheExpressModeOpensOnTheWaybillPage) {
     EXPECT_TRUE(main()->windowTitle().startsWith(QStringLiteral("Korvane快递单打印软件V3.9 ---")));
 }
 
-TEST_F(MainWindowTest, ReturningToTheWindowBringsTheStartPageWhileJustLoggedIn) {
-    login(QStringLiteral("Admin"));
-    main()->launch(QStringLiteral("B1"));
-    EXPECT_EQ(currentPage(), QStringLiteral("p2"));
-    main()->formActivate();
-    EXPECT_EQ(currentPage(), QStringLiteral("p1"));
-    // Opening the product chooser from the entry page empties the marker; from then on the
-    // page stays where the user left it.
-    main()->launch(QStringLiteral("B1"));
-    app.context()->db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('甲公司')"));
-    ASSERT_TRUE(main()->entryPage()->setCurrentCustomerByName(QStringLiteral("甲公司")));
-    main()->entryPage()->openProductChooser(false);
-    EXPECT_EQ(main()->pzt(), QString());
-    main()->entryPage()->productChooser()->close();
-    main()->formActivate();
-    EXPECT_EQ(currentPage(), QStringLiteral("p2"));
+namespace {
+// One run of the program per case, its insides open to the case.
+struct FreshWindow : MainWindowTest {
+    void TestBody() override {}
+    using MainWindowTest::app;
+    using MainWindowTest::currentPage;
+    using MainWindowTest::login;
+    using MainWindowTest::main;
+    using MainWindowTest::SetUp;
+    using MainWindowTest::TearDown;
+};
+} // namespace
+
+TEST(MainWindowReturn, TheStartPageAndTodaysDateComeBackOnlyWhenTheyShould) {
+    const QDate today(2026, 12, 12), backDated(2026, 12, 1);
+    struct Case {
+        const char* name;
+        std::function<void(FreshWindow&)> before; // what the clerk did before the window became active again
+        const char* page;                          // the page in front afterwards
+        QDate date;                                // the delivery date afterwards
+    };
+    const Case cases[] = {
+        {"first activation after login", [](FreshWindow&) {}, "p1", today},
+        {"a page opened from the toolbar", [](FreshWindow& t) { t.main()->launch(QStringLiteral("B1")); }, "p2", today},
+        {"a page chosen on its tab",
+         [](FreshWindow& t) { t.main()->pages()->setCurrentWidget(t.main()->page(QStringLiteral("p3"))); }, "p3", today},
+        {"a window opened (and closed)",
+         [](FreshWindow& t) {
+             t.main()->launch(QStringLiteral("B12"));
+             EXPECT_EQ(t.main()->pzt(), QString());
+         },
+         "p1", today},
+        {"a message box closed while back-dated",
+         [&](FreshWindow& t) {
+             t.main()->launch(QStringLiteral("B1"));
+             t.main()->entryPage()->setDeliveryDate(backDated);
+         },
+         "p2", backDated},
+        {"a note saved while back-dated",
+         [&](FreshWindow& t) {
+             Db& db = t.app.context()->db;
+             db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('甲公司')"));
+             t.main()->launch(QStringLiteral("B1"));
+             DeliveryEntryPage* p2 = t.main()->entryPage();
+             ASSERT_TRUE(p2->setCurrentCustomerByName(QStringLiteral("甲公司")));
+             db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 数量, 售价, 金额) VALUES ('甲公司', 'A1', 1, 5, 5)"));
+             p2->setCurrentCustomerByName(QStringLiteral("甲公司"));
+             p2->setDeliveryDate(backDated);
+             ASSERT_TRUE(p2->saveNote());
+             EXPECT_EQ(db.scalar(QStringLiteral("SELECT 日期 FROM shd")).toString(), QStringLiteral("2026年12月01日"));
+         },
+         "p2", today},
+        {"midnight passed while back-dated",
+         [&](FreshWindow& t) {
+             t.main()->launch(QStringLiteral("B1"));
+             t.main()->entryPage()->setDeliveryDate(backDated);
+             Clock::setFixed(QDateTime(QDate(2026, 12, 13), QTime(0, 5)));
+         },
+         "p2", QDate(2026, 12, 13)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FreshWindow t;
+        t.SetUp();
+        t.login(QStringLiteral("Admin"));
+        EXPECT_EQ(t.currentPage(), QStringLiteral("p1"));
+        c.before(t);
+        t.main()->formActivate();
+        EXPECT_EQ(t.currentPage(), QString::fromUtf8(c.page));
+        EXPECT_EQ(t.main()->entryPage()->findChild<QDateEdit*>(QStringLiteral("kp"))->date(), c.date);
+        t.TearDown();
+    }
 }
 
 TEST_F(MainWindowTest, MenusHoldTheirEntries) {

@@ -222,3 +222,32 @@ TEST_F(EntryPageTest, SavingStoresTheNoteAndPreparesTheNext) {
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("送货产品或数量不能为空!"));
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt(), 1);
 }
+
+TEST_F(EntryPageTest, TypingIntoACellReplacesItsValue) {
+    // The clerk moves onto the quantity 10 of the first line, by mouse or by keyboard, and types 3.
+    const struct {
+        const char* how;
+        bool click;
+    } ways[] = {{"clicked, then typed", true}, {"reached by keyboard, then typed", false}};
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        DataGrid* g = page->grid();
+        QTableView* v = g->view();
+        g->setCurrentCell(1, QStringLiteral("名称"));
+        v->setFocus();
+        g->setCurrentCell(0, QStringLiteral("数量"));
+        if (way.click) {
+            const QRect cell = v->visualRect(v->currentIndex());
+            QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, cell.center());
+        }
+        QTest::keyClick(QApplication::focusWidget(), '3');
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(g->value(0, QStringLiteral("数量")).toDouble(), 3);
+        EXPECT_DOUBLE_EQ(g->value(0, QStringLiteral("金额")).toDouble(), 7.5);
+        g->setCurrentCell(0, QStringLiteral("数量"));
+        QTest::keyClick(QApplication::focusWidget(), '1');
+        QTest::keyClick(QApplication::focusWidget(), '0');
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(g->value(0, QStringLiteral("数量")).toDouble(), 10);
+    }
+}

@@ -148,14 +148,18 @@ TEST_F(PickingWindowTest, DownMovesIntoTheLookupListWhereEnterPicks) {
     EXPECT_EQ(l[1].num(u("数量")), 1);
 }
 
-TEST_F(PickingWindowTest, SeveralMatchesAskTheRawMaterialChooser) {
+TEST_F(PickingWindowTest, SeveralMatchesAskAChooserListingExactlyThoseProducts) {
     QStringList asked;
+    QStringList offered;
     bool choose = false;
-    page->setSeveralMatchesHandler([&](const QString& text) -> std::optional<QSqlRecord> {
+    page->setSeveralMatchesHandler([&](const QString& text, const QList<qint64>& keys) -> std::optional<QSqlRecord> {
         asked << text;
+        offered.clear();
+        for (qint64 k : keys)
+            offered << t.db().scalar(u("SELECT 商品编号 FROM cp WHERE 编号 = :k"), {{u("k"), k}}).toString();
         if (!choose)
             return std::nullopt;
-        return t.db().first(u("SELECT * FROM sp WHERE 商品编号 = 'M2'")).record();
+        return t.db().first(u("SELECT * FROM cp WHERE 商品编号 = 'B20'")).record();
     });
     page->grid()->setCurrentCell(0, u("数量"));
     QLineEdit* sp = box();
@@ -163,19 +167,21 @@ TEST_F(PickingWindowTest, SeveralMatchesAskTheRawMaterialChooser) {
     QTest::keyClicks(sp, u("b"));
     QTest::keyClick(sp, Qt::Key_Return);
     EXPECT_EQ(asked, QStringList{u("b")});
+    EXPECT_EQ(offered, (QStringList{u("B10"), u("B20")})); // in goods-code order, nothing else
     EXPECT_EQ(lines().size(), 1); // closed without a choice: nothing added
 
     choose = true;
     sp->insert(u("阀")); // two valves
     QTest::keyClick(sp, Qt::Key_Return);
     EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(offered, (QStringList{u("B10"), u("B20")}));
     const QList<Row> l = lines();
     ASSERT_EQ(l.size(), 2);
     EXPECT_EQ(l[0].text(u("商品编号")), u("A1")); // the current line is not overwritten
     EXPECT_EQ(l[0].num(u("数量")), 10);
-    EXPECT_EQ(l[1].text(u("商品编号")), u("M2"));
+    EXPECT_EQ(l[1].text(u("商品编号")), u("B20"));
     EXPECT_EQ(l[1].num(u("数量")), 1);
-    EXPECT_DOUBLE_EQ(l[1].num(u("散数单价")), 1.3);
+    EXPECT_DOUBLE_EQ(l[1].num(u("售价")), 8.5); // the customer's remembered price
     EXPECT_EQ(sp->text(), QString());
 }
 
@@ -247,6 +253,20 @@ TEST_F(PickingWindowTest, TheTickTitleClearsThenTicksWhatTheSearchFinds) {
     EXPECT_EQ(f->grid()->rowCount(), 2);
     EXPECT_EQ(f->grid()->titleOf(u("选择")), u("反选"));
     EXPECT_EQ(ticked(), 0);
+}
+
+TEST_F(PickingWindowTest, EnterInTheChoosersSearchBoxAddsTheTickedProducts) {
+    page->openProductChooser(false);
+    XzcpForm* f = page->productChooser();
+    ASSERT_TRUE(f->isVisible());
+    QTest::keyClicks(f->searchBox(), u("C30"));
+    tick(f, "C30");
+    QTest::keyClick(f->searchBox(), Qt::Key_Return);
+    EXPECT_EQ(dialogs.lastText(), u("产品已加入!"));
+    const QList<Row> l = lines();
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[1].text(u("商品编号")), u("C30"));
+    EXPECT_FALSE(f->isVisible());
 }
 
 TEST_F(PickingWindowTest, ADoubleClickOnAProductInTheListAsksBeforeOverwriting) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <functional>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -284,3 +285,28 @@ TEST(DataGridEditing, TypedNumbersAreRead) {
 }
 
 } // namespace
+
+TEST_F(GridKeys, TypingIntoACellReplacesItsValueHowEverItsEditorOpened) {
+    const struct {
+        const char* how;
+        std::function<void(DataGrid&)> open; // leaves the editor of 0:数量 open, or not
+    } ways[] = {
+        {"a key on the cell", [](DataGrid&) {}},
+        {"F2", [](DataGrid& g) { QTest::keyClick(g.view(), Qt::Key_F2); }},
+        {"opened by the program", [](DataGrid& g) { g.view()->edit(g.view()->currentIndex()); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        model.setData(model.index(0, 3), 2.0);
+        grid.setCurrentCell(0, QStringLiteral("数量"));
+        grid.view()->setFocus();
+        way.open(grid);
+        QTest::keyClick(QApplication::focusWidget(), '3');
+        // The value refreshed from elsewhere while the clerk types keeps the typing.
+        model.setData(model.index(0, 4), 2.5);
+        Q_EMIT model.dataChanged(model.index(0, 3), model.index(0, 3));
+        QTest::keyClick(QApplication::focusWidget(), '1');
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(model.index(0, 3).data(Qt::EditRole), QVariant(31.0));
+    }
+}
