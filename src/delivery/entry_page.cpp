@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,7 +41,18 @@ using FormWidgets::lineEdit;
 
 DeliveryEntryPage::DeliveryEntryPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("p2"));
-    auto* layout = new QVBoxLayout(this);
+    // On a narrow screen the page scrolls rather than squeezing or clipping its boxes.
+    auto* scroller = new QScrollArea(this);
+    scroller->setObjectName(QStringLiteral("p2scroll"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    auto* body = new QWidget(scroller);
+    body->setObjectName(QStringLiteral("p2body"));
+    scroller->setWidget(body);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroller);
+    auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     buildHeader();
@@ -76,7 +89,8 @@ void DeliveryEntryPage::buildHeader() {
     m_kp->setDisplayFormat(QStringLiteral("yyyy年M月d日 dddd"));
     m_kpdate = lineEdit(QStringLiteral("kpdate"), m_titlepan);
     m_kpdate->setAccessibleName(QStringLiteral("送货日期文字"));
-    m_kpdate->setMaximumWidth(140);
+    m_kpdate->setMinimumWidth(m_kpdate->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日")) + 14);
+    m_kpdate->setMaximumWidth(m_kpdate->minimumWidth() + 20);
     connect(m_kp, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         m_kpdate->setText(d.toString(QStringLiteral("yyyy年MM月dd日")));
         m_dateSetOn = Clock::today();
@@ -255,16 +269,18 @@ void DeliveryEntryPage::buildBottom() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel6"));
     m_jedx = lineEdit(QStringLiteral("jedx"), panel);
-    m_jedx->setMinimumWidth(320);
+    m_jedx->setMinimumWidth(m_jedx->fontMetrics().horizontalAdvance(QStringLiteral("人民币负壹拾贰万叁仟肆佰伍拾陆圆柒角捌分")) + 14);
     m_sqje = lineEdit(QStringLiteral("sqje"), panel);
     m_sqje->setReadOnly(true);
     m_bcje = lineEdit(QStringLiteral("bcje"), panel);
     m_bcje->setReadOnly(true);
     m_bcsk = lineEdit(QStringLiteral("bcsk"), panel);
     m_ljqk = lineEdit(QStringLiteral("ljqk"), panel);
+    // Twelve digits, the cents and a sign.
+    const int moneyWidth = m_sqje->fontMetrics().horizontalAdvance(QStringLiteral("-999999999999.99")) + 14;
     for (QLineEdit* e : {m_sqje, m_bcje, m_bcsk, m_ljqk}) {
         e->setAlignment(Qt::AlignRight);
-        e->setMaximumWidth(110);
+        e->setFixedWidth(moneyWidth);
     }
     connect(m_bcsk, &QLineEdit::textChanged, this, [this] { refreshDebt(); });
     connect(m_sqje, &QLineEdit::textChanged, this, [this] { refreshDebt(); });
@@ -274,10 +290,15 @@ void DeliveryEntryPage::buildBottom() {
         if (!ok)
             Dialogs::warn(QStringLiteral("信息"), QStringLiteral("“本次收款”必须是数字，请重新输入。"), this);
     });
-    auto* h = new QHBoxLayout(panel);
-    h->setContentsMargins(4, 2, 4, 2);
-    h->addWidget(labelFor(QStringLiteral("金额(大写)："), m_jedx, panel));
-    h->addWidget(m_jedx, 2);
+    // The capitals beside the debt boxes where the page is wide enough, above them where not.
+    m_bottomLayout = new QBoxLayout(QBoxLayout::LeftToRight, panel);
+    m_bottomLayout->setContentsMargins(4, 2, 4, 2);
+    auto* words = new QHBoxLayout;
+    words->addWidget(labelFor(QStringLiteral("金额(大写)："), m_jedx, panel));
+    words->addWidget(m_jedx, 1);
+    m_bottomLayout->addLayout(words, 1);
+    auto* h = new QHBoxLayout;
+    m_bottomLayout->addLayout(h);
     h->addWidget(labelFor(QStringLiteral("上欠金额"), m_sqje, panel));
     h->addWidget(m_sqje);
     h->addWidget(labelFor(QStringLiteral("本次发货"), m_bcje, panel));
@@ -286,6 +307,7 @@ void DeliveryEntryPage::buildBottom() {
     h->addWidget(m_bcsk);
     h->addWidget(labelFor(QStringLiteral("累计欠款"), m_ljqk, panel));
     h->addWidget(m_ljqk);
+    h->addStretch();
 }
 
 void DeliveryEntryPage::buildMenu() {
@@ -509,6 +531,14 @@ void DeliveryEntryPage::focusNextInFlow(QWidget* from) {
     next->setFocus();
     if (auto* e = qobject_cast<QLineEdit*>(next))
         e->selectAll();
+}
+
+void DeliveryEntryPage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    int wide = 0;
+    for (int i = 0; i < m_bottomLayout->count(); ++i)
+        wide += m_bottomLayout->itemAt(i)->minimumSize().width() + m_bottomLayout->spacing();
+    m_bottomLayout->setDirection(event->size().width() - 16 >= wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 bool DeliveryEntryPage::eventFilter(QObject* watched, QEvent* event) {

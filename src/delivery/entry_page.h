@@ -11,6 +11,7 @@
 
 struct AppContext;
 class DataGrid;
+class QBoxLayout;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -101,6 +102,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildHeader();
@@ -153,6 +155,7 @@ private:
     QLineEdit* m_bcsk = nullptr;
     QLineEdit* m_ljqk = nullptr;
     QMenu* m_menu = nullptr;
+    QBoxLayout* m_bottomLayout = nullptr;
     QuickEntryBox* m_quick = nullptr;
     XzcpForm* m_chooser = nullptr;
     std::function<void()> m_printHandler;

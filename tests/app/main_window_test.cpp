@@ -4,6 +4,10 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -384,4 +388,36 @@ TEST_F(MainWindowTest, TheModeMenuSwitchesModes) {
     }
     // The caption stays as the login set it.
     EXPECT_TRUE(main()->windowTitle().startsWith(QStringLiteral("Korvane送货单打印软件V3.9 专业版 ---")));
+}
+
+TEST_F(MainWindowTest, TheKeyboardNeverReachesAPageTheModeHides) {
+    login(QStringLiteral("Admin")); // kddy and p6 are hidden in this mode
+    QTabWidget* pages = main()->pages();
+    const struct {
+        const char* from;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* to;
+    } cases[] = {
+        {"p4", Qt::Key_Tab, Qt::ControlModifier, "p1"},
+        {"p4", Qt::Key_PageDown, Qt::ControlModifier, "p1"},
+        {"p1", Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, "p4"},
+        {"p1", Qt::Key_PageUp, Qt::ControlModifier, "p4"},
+        {"p2", Qt::Key_Tab, Qt::ControlModifier, "p3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        pages->setCurrentWidget(main()->page(QString::fromUtf8(c.from)));
+        QTest::keyClick(pages, c.key, c.modifiers);
+        EXPECT_EQ(currentPage(), QString::fromUtf8(c.to));
+    }
+}
+
+TEST_F(MainWindowTest, QtsOwnDialogsSpeakChineseAndCaptionsStandAlone) {
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+    // Nothing is appended to a window's caption by the desktop.
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName().isEmpty());
+    EXPECT_EQ(QLocale().language(), QLocale::Chinese);
 }
