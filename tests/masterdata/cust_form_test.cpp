@@ -348,7 +348,9 @@ TEST_F(CustFormTest, DeleteMakesTheTreesRefusalsAndKeepsThePrices) {
          [](Db& d, qint64) { addWorkingLine(d, QStringLiteral("杭州乙"), QVariant(), QStringLiteral("P2")); },
          "该客户下有商品资料,不能删除该客户"},
         {"老客户",
-         [](Db& d, qint64) { d.exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES ('1', '老客户')")); },
+         [](Db& d, qint64) {
+             d.exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES ('1', '老客户')"));
+         },
          "该客户已有送货单记录,不能删除该客户"},
         {"欠款客户", [](Db&, qint64) {}, "该客户的上欠金额不为0,不能删除该客户"},
     };
@@ -407,7 +409,8 @@ TEST_F(CustFormTest, TextLongerThanItsColumnIsRefusedInTheCellWithTheLimit) {
         }
     }
     click("bcbtn");
-    EXPECT_EQ(text(db(), QStringLiteral("SELECT 客户名称 FROM cust WHERE psid = :id"), {{QStringLiteral("id"), beijing}}),
+    EXPECT_EQ(text(db(), QStringLiteral("SELECT 客户名称 FROM cust WHERE psid = :id"),
+                   {{QStringLiteral("id"), beijing}}),
               QString(250, QChar(0x5317)));
 }
 

@@ -240,7 +240,7 @@ TEST_F(ScustFormTest, DoubleClickInModeShdReturnsTheChosenCustomer) {
 TEST_F(ScustFormTest, EnterChoosesTheFirstMatchOrTheRowTheArrowsReached) {
     struct Case {
         const char* typed;
-        int downs; // Down presses: the first leaves the search box for the list
+        int downs;          // Down presses: the first leaves the search box for the list
         const char* chosen; // empty: nothing chosen, the finder stays open
     };
     const Case cases[] = {

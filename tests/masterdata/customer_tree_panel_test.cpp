@@ -278,7 +278,8 @@ TEST_F(CustomerTreePanelTest, DeleteAsksAndRefusesCustomersWithSubCustomersWorki
     const qint64 withNotes = addCustomer(db(), QStringLiteral("老客户"));
     db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES ('20260001', '老客户')"));
     const qint64 inDebt = addCustomer(db(), QStringLiteral("欠款客户"));
-    db().exec(QStringLiteral("UPDATE cust SET 上欠金额 = 88.5 WHERE psid = :id"), {{QStringLiteral("id"), inDebt}});
+    db().exec(QStringLiteral("UPDATE cust SET 上欠金额 = 88.5 WHERE psid = :id"),
+              {{QStringLiteral("id"), inDebt}});
     addPrice(db(), QStringLiteral("上海甲"), QStringLiteral("A"));
     addPrice(db(), QStringLiteral("杭州乙"), QStringLiteral("A"));
     addPrice(db(), QStringLiteral("老客户"), QStringLiteral("A"));
@@ -398,7 +399,7 @@ TEST_F(CustomerTreePanelTest, EnterInTheSearchBoxOrTheTreeHandsTheChosenCustomer
     QSignalSpy chosen(&panel, &CustomerTreePanel::customerChosenByKeyboard);
     QSignalSpy activated(&panel, &CustomerTreePanel::customerActivated);
     lnode()->setFocus();
-    type(lnode(), QStringLiteral("上海")); // 上海甲 is the first row found
+    type(lnode(), QStringLiteral("上海"));         // 上海甲 is the first row found
     ASSERT_TRUE(panel.selectByPsid(tree.beijing)); // the operator clicked elsewhere meanwhile
     activated.clear();
     QTest::keyClick(lnode(), Qt::Key_Return);

@@ -130,9 +130,10 @@ TEST_F(CustomerTreeTest, RenameCarriesTheWorkingListOnlyAndTiesRowsWithoutPsid) 
     EXPECT_EQ(nameOf(twin), QStringLiteral("上海甲"));
     // The pinyin follows the new name, so the quick search finds it by that.
     EXPECT_EQ(QuickSearchCustomer(db(), QStringLiteral("shjmy")).psid, s.shanghai);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 拼音 FROM cust WHERE psid = :id"), {{QStringLiteral("id"), twin}})
-                  .toString(),
-              QStringLiteral("shj"));
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT 拼音 FROM cust WHERE psid = :id"), {{QStringLiteral("id"), twin}})
+            .toString(),
+        QStringLiteral("shj"));
     struct Line {
         const char* code;
         const char* name;
@@ -217,10 +218,10 @@ TEST_F(CustomerTreeTest, DeleteRefusesSubCustomersWorkingListsNotesAndDebtsAndKe
              return s.hangzhou;
          },
          DeleteOutcome::Deleted, 1},
-        {"debt", [](Db& db, const SmallTree& s) { return withDebt(db, s.hangzhou, 120.5); }, DeleteOutcome::HasDebt,
-         1},
-        {"money paid in advance",
-         [](Db& db, const SmallTree& s) { return withDebt(db, s.hangzhou, -0.01); }, DeleteOutcome::HasDebt, 1},
+        {"debt", [](Db& db, const SmallTree& s) { return withDebt(db, s.hangzhou, 120.5); },
+         DeleteOutcome::HasDebt, 1},
+        {"money paid in advance", [](Db& db, const SmallTree& s) { return withDebt(db, s.hangzhou, -0.01); },
+         DeleteOutcome::HasDebt, 1},
         {"debt of a customer whose name is shared",
          [](Db& db, const SmallTree& s) {
              addCustomer(db, QStringLiteral("杭州乙"), s.huabei);
@@ -268,8 +269,10 @@ TEST(CustomerDelete, RefusalTexts) {
               QStringLiteral("该客户下有下级客户,不能删除该客户"));
     EXPECT_EQ(deleteRefusalText(DeleteOutcome::HasWorkingList),
               QStringLiteral("该客户下有商品资料,不能删除该客户"));
-    EXPECT_EQ(deleteRefusalText(DeleteOutcome::HasNotes), QStringLiteral("该客户已有送货单记录,不能删除该客户"));
-    EXPECT_EQ(deleteRefusalText(DeleteOutcome::HasDebt), QStringLiteral("该客户的上欠金额不为0,不能删除该客户"));
+    EXPECT_EQ(deleteRefusalText(DeleteOutcome::HasNotes),
+              QStringLiteral("该客户已有送货单记录,不能删除该客户"));
+    EXPECT_EQ(deleteRefusalText(DeleteOutcome::HasDebt),
+              QStringLiteral("该客户的上欠金额不为0,不能删除该客户"));
     EXPECT_TRUE(deleteRefusalText(DeleteOutcome::Deleted).isEmpty());
 }
 
@@ -366,7 +369,8 @@ TEST_F(CustomerTreeTest, NamesAndFieldsLongerThanTheirColumnsAreRefusedNeverCut)
     const QString fits(250, QChar(0x5E7F)); // 250 characters of 广: 500 GBK bytes, still fits
     const QString tooLong = fits + QStringLiteral("x");
     EXPECT_EQ(CustomerNameFromInput(QStringLiteral("  ") + fits + QStringLiteral(" ")), fits);
-    EXPECT_EQ(CustomerNameFromInput(QString(300, QLatin1Char(' ')) + QStringLiteral("x")), QStringLiteral("x"));
+    EXPECT_EQ(CustomerNameFromInput(QString(300, QLatin1Char(' ')) + QStringLiteral("x")),
+              QStringLiteral("x"));
 
     struct Case {
         const char* column;
@@ -396,7 +400,8 @@ TEST_F(CustomerTreeTest, NamesAndFieldsLongerThanTheirColumnsAreRefusedNeverCut)
     refused.name = QStringLiteral("新客户");
     refused.mobile = QString(51, QLatin1Char('1'));
     QString column;
-    EXPECT_EQ(CheckNewCustomer(refused, &column), QStringLiteral("手机不能超过50个字符（现有51个），请改短一些。"));
+    EXPECT_EQ(CheckNewCustomer(refused, &column),
+              QStringLiteral("手机不能超过50个字符（现有51个），请改短一些。"));
     EXPECT_EQ(column, QStringLiteral("手机"));
     EXPECT_THROW(AddCustomer(db(), 0, refused), DbError);
     EXPECT_THROW(RenameCustomer(db(), psid, tooLong), DbError);

@@ -3,8 +3,8 @@
 #include "data/db.h"
 #include "data/demo_data.h"
 #include "masterdata/pinyin.h"
-#include "support/temp_db.h"
 #include "support/qstring_printer.h"
+#include "support/temp_db.h"
 
 namespace {
 
