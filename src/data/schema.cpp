@@ -226,6 +226,25 @@ QStringList tableNames() {
     return out;
 }
 
+int textColumnLength(const QString& table, const QString& column) {
+    for (const TableDef& t : kTables) {
+        if (QString::fromUtf8(t.name).compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringList parts = QString::fromUtf8(t.columns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (const QString& part : parts) {
+            const QStringList nameType = part.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (nameType.size() != 2 || nameType.at(0) != column)
+                continue;
+            const QString& type = nameType.at(1);
+            bool ok = false;
+            const int n = type.startsWith(QLatin1Char('t')) ? type.mid(1).toInt(&ok) : 0;
+            return ok ? n : 0;
+        }
+        return 0;
+    }
+    return 0;
+}
+
 QStringList dictionaryCategories() {
     return {QStringLiteral("送货车牌"), QStringLiteral("开票方式"), QStringLiteral("发货方式"), QStringLiteral("付款方式"),
             QStringLiteral("业务员"),   QStringLiteral("单位"),     QStringLiteral("颜色"),     QStringLiteral("仓库"),

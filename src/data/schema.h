@@ -19,6 +19,10 @@ void migrate(Db& db);
 // Every table the program creates, in creation order.
 QStringList tableNames();
 
+// The length of a text column (N of "text(N)"); 0 for a column that is not text of a fixed
+// length or that the table lacks. Boxes that edit a column refuse longer text with it.
+int textColumnLength(const QString& table, const QString& column);
+
 // The ten dictionary categories a new database starts with.
 QStringList dictionaryCategories();
 

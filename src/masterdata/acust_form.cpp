@@ -36,12 +36,8 @@ AcustForm::AcustForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
     m_dj->installEventFilter(this);
 
     auto* form = new QFormLayout;
-    const std::pair<const char*, QLineEdit*> rows[] = {
-        {"客户编号", m_khno}, {"客户名称", m_khmc}, {"送货地址", m_shdz}, {"联系人", m_lxr},
-        {"联系电话", m_lxdh}, {"手机", m_sj},       {"备注", m_bz},
-    };
-    for (const auto& [label, edit] : rows) {
-        auto* l = new QLabel(QString::fromUtf8(label), this);
+    for (const auto& [label, edit] : fields()) {
+        auto* l = new QLabel(label, this);
         l->setBuddy(edit);
         form->addRow(l, edit);
     }
@@ -107,6 +103,13 @@ QLineEdit* AcustForm::addEdit(const QString& name) {
     return e;
 }
 
+QList<std::pair<QString, QLineEdit*>> AcustForm::fields() const {
+    return {{QStringLiteral("客户编号"), m_khno}, {QStringLiteral("客户名称"), m_khmc},
+            {QStringLiteral("送货地址"), m_shdz}, {QStringLiteral("联系人"), m_lxr},
+            {QStringLiteral("联系电话"), m_lxdh}, {QStringLiteral("手机"), m_sj},
+            {QStringLiteral("备注"), m_bz}};
+}
+
 void AcustForm::prepare(const QString& mode, qint64 parentPsid) {
     m_sx->setText(mode);
     m_parentPsid = parentPsid;
@@ -133,6 +136,15 @@ bool AcustForm::save() {
     c.mobile = m_sj->text();
     c.remark = m_bz->text();
     c.noPrices = m_dj->isChecked();
+    QString column;
+    if (const QString refusal = CheckNewCustomer(c, &column); !refusal.isEmpty()) {
+        // The text stays as typed, for the user to shorten; nothing is cut behind their back.
+        Dialogs::warn(QStringLiteral("提示信息"), refusal, this);
+        for (const auto& [name, edit] : fields())
+            if (column == name)
+                edit->setFocus();
+        return false;
+    }
     try {
         m_savedPsid = AddCustomer(m_db, m_parentPsid, c);
     } catch (const DbError& e) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
+#include <utility>
 
 class Db;
 class QCheckBox;
@@ -36,6 +38,8 @@ protected:
 
 private:
     QLineEdit* addEdit(const QString& name);
+    // The seven edits with the column each fills (also their labels).
+    QList<std::pair<QString, QLineEdit*>> fields() const;
 
     Db& m_db;
     QLabel* m_sx;

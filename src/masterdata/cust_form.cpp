@@ -90,6 +90,11 @@ CustForm::CustForm(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Windo
         return m_model->isMarkedDeleted(row) ? QColor(0xC8, 0xC8, 0xC8) : QColor();
     });
     m_grid->setSourceModel(m_model);
+    // Told once the editor has closed, not from inside its commit.
+    connect(
+        m_model, &CustomerListModel::textRefused, this,
+        [this](const QString& message) { Dialogs::warn(QStringLiteral("提示信息"), message, this); },
+        Qt::QueuedConnection);
 
     connect(m_khloc, &QLineEdit::textChanged, this, &CustForm::search);
 

@@ -53,6 +53,13 @@ bool CustomerListModel::search(const QString& text) {
 bool CustomerListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role != Qt::EditRole || !index.isValid())
         return BatchTableModel::setData(index, value, role);
+    if (value.typeId() == QMetaType::QString) {
+        const QString refusal = CustomerTextRefusal(record().fieldName(index.column()), value.toString());
+        if (!refusal.isEmpty()) {
+            Q_EMIT textRefused(refusal);
+            return false;
+        }
+    }
     const QVariant before = data(index, Qt::EditRole);
     const bool unchanged =
         before == value && before.isNull() == value.isNull() && !isInsertedRow(index.row());
@@ -124,7 +131,7 @@ DeleteOutcome CustomerListModel::markDeleted(int row) {
     }
     const qint64 psid = primaryValues(row).value(keyField()).toLongLong();
     const DeleteOutcome outcome = CheckCustomerDeletion(db(), psid);
-    if (outcome == DeleteOutcome::HasSubCustomers || outcome == DeleteOutcome::HasWorkingList)
+    if (!deleteRefusalText(outcome).isEmpty())
         return outcome;
     removeRows(row, 1);
     return DeleteOutcome::Deleted;

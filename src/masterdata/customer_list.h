@@ -19,7 +19,8 @@ struct BoundStatement {
 BoundStatement CustomerListStatement(const SqlDialect& dialect, const QString& text);
 
 // The customer window's list, written back in one batch. Every row changed or added gets its
-// 拼音 from its 客户名称 (PinyinCode) when it has a name.
+// 拼音 from its 客户名称 (PinyinCode) when it has a name. Text longer than its column is refused
+// as it is typed (setData answers false and textRefused says why); nothing is cut to fit.
 class CustomerListModel : public BatchTableModel {
     Q_OBJECT
 public:
@@ -32,10 +33,15 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // Marks a row to go with the next writeBack(), unless the customer tree refuses to delete it
-    // (sub-customers, working-list rows): the refusal is returned and nothing is marked. The
+    // (sub-customers, working-list rows, notes, a debt): the refusal is returned and nothing is
+    // marked. The
     // customer's prices go with the row when it is written, not before. A new row not yet
     // written simply leaves the list.
     DeleteOutcome markDeleted(int row);
+
+Q_SIGNALS:
+    // A value was refused; the message names the column and its limit.
+    void textRefused(const QString& message);
 
 protected:
     bool insertRowIntoTable(const QSqlRecord& values) override;

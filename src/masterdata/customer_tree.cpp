@@ -4,9 +4,13 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <cmath>
 #include <optional>
+#include <utility>
 
 #include "data/db.h"
+#include "data/schema.h"
+#include "masterdata/pinyin.h"
 
 CustomerTree CustomerTree::load(Db& db) {
     // One statement for the whole tree; a query per node makes 5,000 customers crawl.
@@ -65,23 +69,56 @@ QList<int> CustomerTree::inTreeOrder() const {
     return out;
 }
 
+QString CustomerNameFromInput(const QString& text) {
+    return text.trimmed();
+}
+
+QString CustomerTextRefusal(const QString& column, const QString& text) {
+    const int limit = schema::textColumnLength(QStringLiteral("cust"), column);
+    if (limit <= 0 || text.size() <= limit)
+        return {};
+    return QStringLiteral("%1不能超过%2个字符（现有%3个），请改短一些。")
+        .arg(column)
+        .arg(limit)
+        .arg(text.size());
+}
+
+QString CheckNewCustomer(const NewCustomer& c, QString* column) {
+    const std::pair<const char*, const QString*> fields[] = {
+        {"客户编号", &c.code},  {"客户名称", &c.name}, {"送货地址", &c.address}, {"联系人", &c.contact},
+        {"联系电话", &c.phone}, {"手机", &c.mobile},   {"备注", &c.remark},
+    };
+    for (const auto& [name, value] : fields) {
+        const QString refusal = CustomerTextRefusal(QString::fromUtf8(name), *value);
+        if (refusal.isEmpty())
+            continue;
+        if (column)
+            *column = QString::fromUtf8(name);
+        return refusal;
+    }
+    return {};
+}
+
 qint64 AddCustomer(Db& db, qint64 parentPsid, const NewCustomer& c) {
+    if (const QString refusal = CheckNewCustomer(c); !refusal.isEmpty())
+        throw DbError(refusal);
     qint64 psid = 0;
     db.transaction([&] {
-        const QVariant id =
-            db.lastInsertId(QStringLiteral("INSERT INTO cust (fatherid, 客户名称, 客户编号, 送货地址, "
-                                           "联系人, 联系电话, 手机, 备注, 是否打印单价, 选择) "
-                                           "VALUES (:fid, :mc, :bh, :dz, :lxr, :dh, :sj, :bz, :dj, :xz)"),
-                            {{QStringLiteral("fid"), parentPsid},
-                             {QStringLiteral("mc"), c.name},
-                             {QStringLiteral("bh"), c.code},
-                             {QStringLiteral("dz"), c.address},
-                             {QStringLiteral("lxr"), c.contact},
-                             {QStringLiteral("dh"), c.phone},
-                             {QStringLiteral("sj"), c.mobile},
-                             {QStringLiteral("bz"), c.remark},
-                             {QStringLiteral("dj"), c.noPrices},
-                             {QStringLiteral("xz"), false}});
+        const QVariant id = db.lastInsertId(
+            QStringLiteral("INSERT INTO cust (fatherid, 客户名称, 拼音, 客户编号, 送货地址, "
+                           "联系人, 联系电话, 手机, 备注, 是否打印单价, 选择) "
+                           "VALUES (:fid, :mc, :py, :bh, :dz, :lxr, :dh, :sj, :bz, :dj, :xz)"),
+            {{QStringLiteral("fid"), parentPsid},
+             {QStringLiteral("mc"), c.name},
+             {QStringLiteral("py"), PinyinCode(c.name)},
+             {QStringLiteral("bh"), c.code},
+             {QStringLiteral("dz"), c.address},
+             {QStringLiteral("lxr"), c.contact},
+             {QStringLiteral("dh"), c.phone},
+             {QStringLiteral("sj"), c.mobile},
+             {QStringLiteral("bz"), c.remark},
+             {QStringLiteral("dj"), c.noPrices},
+             {QStringLiteral("xz"), false}});
         psid = id.toLongLong();
         if (psid <= 0) // a driver without the last id: the newest row of this parent and name
             psid = db.scalar(QStringLiteral(
@@ -93,14 +130,18 @@ qint64 AddCustomer(Db& db, qint64 parentPsid, const NewCustomer& c) {
 }
 
 void RenameCustomer(Db& db, qint64 psid, const QString& newName) {
+    if (const QString refusal = CustomerTextRefusal(QStringLiteral("客户名称"), newName); !refusal.isEmpty())
+        throw DbError(refusal);
     db.transaction([&] {
         const Row row = db.first(QStringLiteral("SELECT 客户名称 FROM cust WHERE psid = :id"),
                                  {{QStringLiteral("id"), psid}});
         if (!row.has(QStringLiteral("客户名称")))
             return;
         const QString oldName = row.text(QStringLiteral("客户名称"));
-        db.exec(QStringLiteral("UPDATE cust SET 客户名称 = :mc WHERE psid = :id"),
-                {{QStringLiteral("mc"), newName}, {QStringLiteral("id"), psid}});
+        db.exec(QStringLiteral("UPDATE cust SET 客户名称 = :mc, 拼音 = :py WHERE psid = :id"),
+                {{QStringLiteral("mc"), newName},
+                 {QStringLiteral("py"), PinyinCode(newName)},
+                 {QStringLiteral("id"), psid}});
         db.exec(QStringLiteral("UPDATE cust_sp SET 客户名称 = :mc, psid = :id "
                                "WHERE psid = :id OR ((psid IS NULL OR psid = 0) AND 客户名称 = :old)"),
                 {{QStringLiteral("mc"), newName},
@@ -119,7 +160,7 @@ void MoveCustomerOut(Db& db, qint64 psid) {
 DeleteOutcome DeleteCustomer(Db& db, qint64 psid) {
     DeleteOutcome outcome = DeleteOutcome::Deleted;
     db.transaction([&] {
-        const Row row = db.first(QStringLiteral("SELECT 客户名称 FROM cust WHERE psid = :id"),
+        const Row row = db.first(QStringLiteral("SELECT 客户名称, 上欠金额 FROM cust WHERE psid = :id"),
                                  {{QStringLiteral("id"), psid}});
         if (!row.has(QStringLiteral("客户名称"))) {
             outcome = DeleteOutcome::Missing;
@@ -144,6 +185,19 @@ DeleteOutcome DeleteCustomer(Db& db, qint64 psid) {
             db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE 客户名称 = :mc AND psid <> :id"),
                       {{QStringLiteral("mc"), name}, {QStringLiteral("id"), psid}})
                 .toLongLong() > 0;
+        // Notes are tied to the customer by name only: deleting the last customer of that name
+        // would leave them without one.
+        if (!nameShared && db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 客户名称 = :mc"),
+                                     {{QStringLiteral("mc"), name}})
+                                   .toLongLong() > 0) {
+            outcome = DeleteOutcome::HasNotes;
+            return;
+        }
+        // The debt lives only on this row. Less than a ten-thousandth is rounding left over.
+        if (std::fabs(row.num(QStringLiteral("上欠金额"))) >= 0.00005) {
+            outcome = DeleteOutcome::HasDebt;
+            return;
+        }
         if (!nameShared)
             db.exec(QStringLiteral("DELETE FROM khdj WHERE 客户名称 = :mc"), {{QStringLiteral("mc"), name}});
         db.exec(QStringLiteral("DELETE FROM cust WHERE psid = :id"), {{QStringLiteral("id"), psid}});
@@ -157,6 +211,10 @@ QString deleteRefusalText(DeleteOutcome outcome) {
         return QStringLiteral("该客户下有下级客户,不能删除该客户");
     case DeleteOutcome::HasWorkingList:
         return QStringLiteral("该客户下有商品资料,不能删除该客户");
+    case DeleteOutcome::HasNotes:
+        return QStringLiteral("该客户已有送货单记录,不能删除该客户");
+    case DeleteOutcome::HasDebt:
+        return QStringLiteral("该客户的上欠金额不为0,不能删除该客户");
     case DeleteOutcome::Deleted:
     case DeleteOutcome::Missing:
         break;

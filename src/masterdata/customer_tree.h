@@ -51,21 +51,36 @@ struct NewCustomer {
     bool noPrices = false; // 是否打印单价: the notes print without unit prices and amounts
 };
 
-// AddDataToDB: inserts the customer under parentPsid (0 = top level); returns its psid.
+// A customer name typed by the user (new customer, rename) as it is stored: trimmed, never cut.
+// Empty means there is nothing to do.
+QString CustomerNameFromInput(const QString& text);
+
+// The refusal for text longer than its column of cust, naming the column and its limit; empty
+// when the text fits. Text is refused where it is typed, never cut to fit.
+QString CustomerTextRefusal(const QString& column, const QString& text);
+// The refusal for the first field of a new customer that does not fit its column, whose name
+// goes to *column; empty when every field fits.
+QString CheckNewCustomer(const NewCustomer& customer, QString* column = nullptr);
+
+// AddDataToDB: inserts the customer under parentPsid (0 = top level) with its pinyin code;
+// returns its psid. A field too long for its column throws DbError with the refusal.
 qint64 AddCustomer(Db& db, qint64 parentPsid, const NewCustomer& customer);
 
-// Renames the customer with this psid and carries the new name into its working list: the
-// cust_sp rows with its psid, and the rows without a psid that still bear its old name (rows
-// written before every row carried its psid), which are tied to the customer on the way.
-// Delivery notes, prices and the rest keep the old name. newName must not be empty.
+// Renames the customer with this psid, gives it the pinyin code of the new name, and carries
+// the new name into its working list: the cust_sp rows with its psid, and the rows without a
+// psid that still bear its old name (rows written before every row carried its psid), which
+// are tied to the customer on the way. Delivery notes, prices and the rest keep the old name.
+// newName must not be empty; a name too long for its column throws DbError with the refusal.
 void RenameCustomer(Db& db, qint64 psid, const QString& newName);
 
 // "移出": puts this one customer (with its subtree) at the top level.
 void MoveCustomerOut(Db& db, qint64 psid);
 
-enum class DeleteOutcome { Deleted, HasSubCustomers, HasWorkingList, Missing };
-// Deletes the customer and its prices unless it has sub-customers or working-list rows.
-// Prices are stored by name; they stay while another customer still bears the same name.
+enum class DeleteOutcome { Deleted, HasSubCustomers, HasWorkingList, HasNotes, HasDebt, Missing };
+// Deletes the customer and its prices unless it has sub-customers, working-list rows, stored
+// delivery notes or a debt (上欠金额) other than 0: its notes would lose their customer and its
+// debt would be gone. Notes and prices are stored by name; while another customer still bears
+// the same name they stay with that one and do not hold the deletion back.
 DeleteOutcome DeleteCustomer(Db& db, qint64 psid);
 // The warning shown for a refusal (caption "提示信息"); empty for the other outcomes.
 QString deleteRefusalText(DeleteOutcome outcome);

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,7 +16,6 @@
 #include "masterdata/customer_lookup.h"
 #include "masterdata/customer_tree.h"
 #include "masterdata/customer_tree_widget.h"
-#include "masterdata/gbk_text.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -57,9 +57,11 @@ CustomerTreePanel::CustomerTreePanel(Db& db, QWidget* parent) : QWidget(parent),
     m_lnode->setToolTip(hint);
     label->setBuddy(m_lnode);
     connect(m_lnode, &QLineEdit::textChanged, this, &CustomerTreePanel::quickSearch);
+    connect(m_lnode, &QLineEdit::returnPressed, this, &CustomerTreePanel::chooseByKeyboard);
 
     m_trv = new CustomerTreeWidget(this);
     m_trv->viewport()->installEventFilter(this);
+    m_trv->installEventFilter(this);
     connect(m_trv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (!m_quiet && current)
             Q_EMIT customerActivated(CustomerTreeWidget::psidOf(current));
@@ -207,11 +209,16 @@ void CustomerTreePanel::renameCurrent() {
     QTreeWidgetItem* item = m_trv->currentItem();
     if (!item)
         return;
+    // The current name stands in the box, selected, so a small correction needs no retyping.
     const QString answer = Dialogs::inputText(QStringLiteral("修改客户名称"),
-                                              QStringLiteral("请输入新的客户名称： "), QString(), this);
+                                              QStringLiteral("请输入新的客户名称： "), item->text(0), this);
     const QString name = CustomerNameFromInput(answer);
     if (name.isEmpty())
         return;
+    if (const QString refusal = CustomerTextRefusal(QStringLiteral("客户名称"), name); !refusal.isEmpty()) {
+        Dialogs::warn(QStringLiteral("提示信息"), refusal, this);
+        return;
+    }
     const qint64 psid = CustomerTreeWidget::psidOf(item);
     try {
         RenameCustomer(m_db, psid, name);
@@ -305,8 +312,33 @@ void CustomerTreePanel::quickSearch(const QString& text) {
     Q_EMIT customerFound(hit.name);
 }
 
+void CustomerTreePanel::chooseByKeyboard() {
+    if (!m_lnode->text().trimmed().isEmpty()) {
+        CustomerHit hit;
+        try {
+            hit = QuickSearchCustomer(m_db, m_lnode->text());
+        } catch (const DbError& e) {
+            reportDbError(e.message());
+            return;
+        }
+        // The first match once more: a click may have moved the selection since the last key.
+        if (!hit.found() || (!selectByPsid(hit.psid) && !selectByName(hit.name)))
+            return;
+    }
+    if (m_trv->currentItem())
+        Q_EMIT customerChosenByKeyboard(currentPsid());
+}
+
 bool CustomerTreePanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_trv->viewport() && event->type() == QEvent::MouseButtonPress)
         m_psidAtPress = m_trv->currentItem() ? currentPsid() : -1;
+    if (watched == m_trv && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_trv->currentItem()) {
+            Q_EMIT customerChosenByKeyboard(currentPsid());
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }

@@ -40,6 +40,10 @@ public:
     bool dropNode(QTreeWidgetItem* dragged, QTreeWidgetItem* target);
     // The quick search on every change of Lnode.
     void quickSearch(const QString& text);
+    // Enter in Lnode: selects the first customer the text finds (with an empty text, the
+    // selected one stays) and hands the keyboard on through customerChosenByKeyboard. A text
+    // that finds nothing changes nothing and keeps the cursor in Lnode.
+    void chooseByKeyboard();
 
     // The new-customer dialog, made on first use and kept.
     AcustForm* newCustomerDialog();
@@ -51,6 +55,10 @@ Q_SIGNALS:
     // The quick search found this customer and selected its node; the entry page loads it by
     // name. Comes after the customerActivated of the selection change.
     void customerFound(const QString& name);
+    // Enter in Lnode or in the tree: this customer is selected (the entry page has loaded it)
+    // and the operator goes on typing goods; whoever holds the quick-entry box puts the
+    // cursor there.
+    void customerChosenByKeyboard(qint64 psid);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -74,7 +74,3 @@ PastedCustomer SplitPastedDetails(const QString& text) {
     out.address = gbk::mid(text, 22).trimmed();
     return out;
 }
-
-QString CustomerNameFromInput(const QString& text) {
-    return gbk::left(text, 255).trimmed();
-}

@@ -25,6 +25,3 @@ struct PastedCustomer {
     QString address;
 };
 PastedCustomer SplitPastedDetails(const QString& text);
-
-// A customer name typed by the user as it is stored: its first 255 GBK bytes, trimmed.
-QString CustomerNameFromInput(const QString& text);

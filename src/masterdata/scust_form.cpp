@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QStatusBar>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "data/db.h"
@@ -77,6 +79,32 @@ ScustForm::ScustForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
     resize(620, 360);
 
     connect(m_lckh, &QLineEdit::textChanged, this, &ScustForm::search);
+    // The keyboard alone picks a customer: type, Enter takes the first match (or the row the
+    // arrow keys moved to); Down goes into the list, Enter there takes that row.
+    connect(m_lckh, &QLineEdit::returnPressed, this, [this] {
+        const int row = m_grid->currentSourceRow();
+        chooseRow(row >= 0 ? row : 0);
+    });
+    m_lckh->installEventFilter(this);
+    m_grid->view()->installEventFilter(this);
+}
+
+bool ScustForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (watched == m_lckh && plain && key->key() == Qt::Key_Down && m_model->rowCount() > 0) {
+        m_grid->setFocus();
+        if (m_grid->currentSourceRow() < 0)
+            m_grid->setCurrentSourceRow(0);
+        return true;
+    }
+    if (watched == m_grid->view() && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        chooseRow(m_grid->currentSourceRow());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QString ScustForm::mode() const {

@@ -27,7 +27,7 @@ public:
     // Refills the list as typed text asks ("" after showing: every customer).
     void search(const QString& text);
     void showAll();
-    // A double click on a source row of the list.
+    // A double click (or Enter) on a source row of the list.
     void chooseRow(int row);
     QString chosenName() const { return m_chosenName; }
     DataGrid* grid() const { return m_grid; }
@@ -38,6 +38,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Db& m_db;

@@ -1,10 +1,12 @@
 #include "masterdata/xzkh_form.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlError>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "data/db.h"
@@ -60,6 +62,9 @@ XzkhForm::XzkhForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
     connect(ok, &QPushButton::clicked, this, &XzkhForm::confirm);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_lockh, &QLineEdit::textChanged, this, &XzkhForm::search);
+    // Enter confirms, in the search box and in the list (but not in an open cell editor).
+    connect(m_lockh, &QLineEdit::returnPressed, this, &XzkhForm::confirm);
+    m_grid->view()->installEventFilter(this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(label);
@@ -128,11 +133,16 @@ void XzkhForm::confirm() {
         return;
     if (m_goodsCode.isEmpty())
         return; // no goods item to give prices to
+    int added = 0;
     try {
-        AddPricesForTickedCustomers(m_db, m_goodsCode);
+        added = AddPricesForTickedCustomers(m_db, m_goodsCode);
     } catch (const DbError& e) {
         Dialogs::error(kCaption, e.message(), this);
         reopen();
+        return;
+    }
+    if (added == 0) {
+        Dialogs::warn(kCaption, QStringLiteral("请先勾选要加入的客户！"), this);
         return;
     }
     m_toggle->setText(kTickAll);
@@ -149,6 +159,18 @@ void XzkhForm::clearTicks() {
     }
     m_toggle->setText(kTickAll);
     reopen();
+}
+
+bool XzkhForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_grid->view() && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            confirm();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void XzkhForm::done(int result) {

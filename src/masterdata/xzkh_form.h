@@ -28,9 +28,12 @@ public:
     // The controls' actions.
     void search(const QString& text); // every change of lockh
     void toggleAll();                 // 全选 / 反选
-    void confirm();                   // 确定&T
+    void confirm();                   // 确定&T, also Enter in lockh and in the list
 
     void done(int result) override; // 关闭&X, Esc and the title bar: the ticks are cleared
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     // Price rows were added for this goods item: the goods window reopens its price grid.

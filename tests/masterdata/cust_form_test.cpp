@@ -328,6 +328,11 @@ TEST_F(CustFormTest, AddedRowIsWrittenAtTheTopLevelWithItsCode) {
 }
 
 TEST_F(CustFormTest, DeleteMakesTheTreesRefusalsAndKeepsThePrices) {
+    addFull(db(), {{QStringLiteral("客户名称"), QStringLiteral("老客户")}, {QStringLiteral("fatherid"), 0}});
+    addFull(db(), {{QStringLiteral("客户名称"), QStringLiteral("欠款客户")},
+                   {QStringLiteral("上欠金额"), -20.0}, // paid in advance
+                   {QStringLiteral("fatherid"), 0}});
+    form.reopen();
     struct Case {
         const char* name;
         std::function<void(Db&, qint64 psid)> arrange;
@@ -342,6 +347,12 @@ TEST_F(CustFormTest, DeleteMakesTheTreesRefusalsAndKeepsThePrices) {
         {"杭州乙",
          [](Db& d, qint64) { addWorkingLine(d, QStringLiteral("杭州乙"), QVariant(), QStringLiteral("P2")); },
          "该客户下有商品资料,不能删除该客户"},
+        {"老客户",
+         [](Db& d, qint64) {
+             d.exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES ('1', '老客户')"));
+         },
+         "该客户已有送货单记录,不能删除该客户"},
+        {"欠款客户", [](Db&, qint64) {}, "该客户的上欠金额不为0,不能删除该客户"},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromUtf8(c.name);
@@ -366,6 +377,41 @@ TEST_F(CustFormTest, DeleteMakesTheTreesRefusalsAndKeepsThePrices) {
                   1);
     }
     EXPECT_FALSE(form.model()->isDirty());
+}
+
+TEST_F(CustFormTest, TextLongerThanItsColumnIsRefusedInTheCellWithTheLimit) {
+    struct Case {
+        const char* field;
+        int length;
+        const char* warning; // empty: taken
+    };
+    const Case cases[] = {
+        {"客户名称", 251, "客户名称不能超过250个字符（现有251个），请改短一些。"},
+        {"客户名称", 250, ""},
+        {"手机", 51, "手机不能超过50个字符（现有51个），请改短一些。"},
+    };
+    const int row = rowOf(QStringLiteral("北京丙"));
+    for (const Case& c : cases) {
+        dialogs.clear();
+        const QString field = QString::fromUtf8(c.field);
+        const QVariant before = grid()->value(row, field);
+        const QString typed(c.length, QChar(0x5317));
+        typeIntoCell(row, field, typed);
+        QCoreApplication::processEvents(); // the warning waits for the editor to close
+        if (*c.warning) {
+            ASSERT_EQ(dialogs.messages().size(), 1) << c.field;
+            EXPECT_EQ(dialogs.messages().at(0).icon, Dialogs::Icon::Warning);
+            EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(c.warning));
+            EXPECT_EQ(grid()->value(row, field), before) << c.field;
+        } else {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << c.field;
+            EXPECT_EQ(grid()->value(row, field).toString(), typed);
+        }
+    }
+    click("bcbtn");
+    EXPECT_EQ(text(db(), QStringLiteral("SELECT 客户名称 FROM cust WHERE psid = :id"),
+                   {{QStringLiteral("id"), beijing}}),
+              QString(250, QChar(0x5317)));
 }
 
 TEST_F(CustFormTest, DeletedRowAndItsPricesGoOnlyWhenTheListIsSaved) {

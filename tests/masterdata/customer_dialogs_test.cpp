@@ -69,10 +69,10 @@ TEST_F(AcustFormTest, EnterMovesToTheNextField) {
     EXPECT_EQ(count(temp.db(), QStringLiteral("SELECT COUNT(*) FROM cust")), 0);
 }
 
-TEST_F(AcustFormTest, SaveWritesEveryFieldAndNamesAreCutTo255Bytes) {
+TEST_F(AcustFormTest, SaveWritesEveryFieldAndKeepsALongNameWhole) {
     const qint64 parent = addCustomer(temp.db(), QStringLiteral("华南"));
     form.prepare(QStringLiteral("x"), parent);
-    const QString longName = QString(130, QChar(0x5E7F)); // 260 bytes of 广
+    const QString longName = QString(250, QChar(0x5E7F)); // 500 bytes of 广: the column holds it
     edit("khno")->setText(QStringLiteral("GZ01"));
     edit("khmc")->setText(longName);
     edit("shdz")->setText(QStringLiteral("广州市天河区"));
@@ -85,15 +85,48 @@ TEST_F(AcustFormTest, SaveWritesEveryFieldAndNamesAreCutTo255Bytes) {
     click("bcbtn");
     EXPECT_EQ(form.result(), QDialog::Accepted);
     ASSERT_GT(form.savedPsid(), 0);
-    EXPECT_EQ(form.savedName(), longName.left(127));
+    EXPECT_EQ(form.savedName(), longName);
     EXPECT_TRUE(form.findChild<QPlainTextEdit*>(QStringLiteral("kh"))->toPlainText().isEmpty());
     const Row r = temp.db().first(QStringLiteral("SELECT * FROM cust WHERE psid = :id"),
                                   {{QStringLiteral("id"), form.savedPsid()}});
     EXPECT_EQ(r.integer(QStringLiteral("fatherid")), parent);
-    EXPECT_EQ(r.text(QStringLiteral("客户名称")), longName.left(127));
+    EXPECT_EQ(r.text(QStringLiteral("客户名称")), longName);
+    EXPECT_EQ(r.text(QStringLiteral("拼音")), QString(250, QLatin1Char('g')));
     EXPECT_EQ(r.text(QStringLiteral("客户编号")), QStringLiteral("GZ01"));
     EXPECT_EQ(r.text(QStringLiteral("手机")), QStringLiteral("13700000000"));
     EXPECT_TRUE(r.boolean(QStringLiteral("是否打印单价")));
+}
+
+TEST_F(AcustFormTest, TextLongerThanItsColumnIsRefusedAndKeptForShortening) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    struct Case {
+        const char* edit;
+        int length;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"khmc", 251, "客户名称不能超过250个字符（现有251个），请改短一些。"},
+        {"khno", 51, "客户编号不能超过50个字符（现有51个），请改短一些。"},
+        {"bz", 201, "备注不能超过200个字符（现有201个），请改短一些。"},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        form.prepare(QStringLiteral("s"), 0);
+        edit("khmc")->setText(QStringLiteral("新客户"));
+        const QString typed(c.length, QChar(0x5E7F));
+        edit(c.edit)->setText(typed);
+        click("bcbtn");
+        ASSERT_EQ(dialogs.messages().size(), 1) << c.edit;
+        EXPECT_EQ(dialogs.messages().at(0).icon, Dialogs::Icon::Warning);
+        EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(c.warning));
+        EXPECT_EQ(edit(c.edit)->text(), typed) << c.edit; // not cut
+        EXPECT_EQ(QApplication::focusWidget(), edit(c.edit)) << c.edit;
+        EXPECT_EQ(form.savedPsid(), 0);
+        EXPECT_TRUE(form.isVisible());
+    }
+    EXPECT_EQ(count(temp.db(), QStringLiteral("SELECT COUNT(*) FROM cust")), 0);
 }
 
 TEST_F(AcustFormTest, SplitFillsNameMobileAndAddressAndSavesNothing) {
@@ -202,6 +235,39 @@ TEST_F(ScustFormTest, DoubleClickInModeShdReturnsTheChosenCustomer) {
     });
     EXPECT_TRUE(finder.choose(QStringLiteral("shd"), QPoint(700, 100)).isEmpty());
     EXPECT_EQ(chosen.count(), 1);
+}
+
+TEST_F(ScustFormTest, EnterChoosesTheFirstMatchOrTheRowTheArrowsReached) {
+    struct Case {
+        const char* typed;
+        int downs;          // Down presses: the first leaves the search box for the list
+        const char* chosen; // empty: nothing chosen, the finder stays open
+    };
+    const Case cases[] = {
+        {"客户", 0, "乙客户"}, // the first row of the search, by name
+        {"", 0, "丙商行"},     // every customer, by code
+        {"", 3, "乙客户"},
+        {"无此客户", 0, ""},
+    };
+    for (const Case& c : cases) {
+        bool openAfterEnter = false;
+        dialogs.onModal([&](QDialog* d) {
+            d->show();
+            QApplication::setActiveWindow(d);
+            EXPECT_TRUE(QTest::qWaitForWindowActive(d));
+            lckh()->setFocus();
+            type(lckh(), QString::fromUtf8(c.typed));
+            for (int i = 0; i < c.downs; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            openAfterEnter = d->isVisible();
+            d->reject();
+            return d->result();
+        });
+        EXPECT_EQ(finder.choose(QStringLiteral("shd"), QPoint(700, 100)), QString::fromUtf8(c.chosen))
+            << c.typed << " " << c.downs;
+        EXPECT_EQ(openAfterEnter, !*c.chosen) << c.typed << " " << c.downs;
+    }
 }
 
 TEST_F(ScustFormTest, PlacedBelowAndLeftOfTheMouseAndKeptOnScreen) {

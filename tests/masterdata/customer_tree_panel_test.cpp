@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include "customer_fixture.h"
 #include "masterdata/acust_form.h"
@@ -215,6 +217,45 @@ TEST_F(CustomerTreePanelTest, RenameThroughTheInputBox) {
     }
 }
 
+// The real input box, not the scripted one: what it shows and what it selects is the point.
+TEST_F(CustomerTreePanelTest, RenameBoxOpensWithTheCurrentNameSelected) {
+    panel.rebuild();
+    ASSERT_TRUE(panel.selectByPsid(tree.hangzhou));
+    Dialogs::setResponder(nullptr);
+    QString shown, selected;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        poll.stop();
+        auto* edit = box->findChild<QLineEdit*>();
+        shown = edit->text();
+        selected = edit->selectedText();
+        QTest::keyClick(edit, Qt::Key_End);
+        type(edit, QStringLiteral("商行"));
+        box->accept();
+    });
+    poll.start(10);
+    panel.renameCurrent();
+    Dialogs::setResponder(&dialogs);
+    EXPECT_EQ(shown, QStringLiteral("杭州乙"));
+    EXPECT_EQ(selected, QStringLiteral("杭州乙"));
+    EXPECT_EQ(item(tree.hangzhou)->text(0), QStringLiteral("杭州乙商行"));
+}
+
+TEST_F(CustomerTreePanelTest, RenameRefusesANameLongerThanItsColumn) {
+    panel.rebuild();
+    ASSERT_TRUE(panel.selectByPsid(tree.hangzhou));
+    dialogs.typeNext(QString(251, QChar(0x5E7F)));
+    click("gmbtn");
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(dialogs.messages().at(1).icon, Dialogs::Icon::Warning);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("客户名称不能超过250个字符（现有251个），请改短一些。"));
+    EXPECT_EQ(item(tree.hangzhou)->text(0), QStringLiteral("杭州乙"));
+    EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM cust WHERE 客户名称 = '杭州乙'")), 1);
+}
+
 TEST_F(CustomerTreePanelTest, MoveOutPutsTheSelectedCustomerAtTheTopAndRebuilds) {
     // Same name elsewhere and a name containing it: both stay where they are.
     const qint64 twin = addCustomer(db(), QStringLiteral("上海甲"), tree.huabei);
@@ -232,10 +273,17 @@ TEST_F(CustomerTreePanelTest, MoveOutPutsTheSelectedCustomerAtTheTopAndRebuilds)
     EXPECT_EQ(panel.currentPsid(), longer); // the rebuild selects the deepest first node
 }
 
-TEST_F(CustomerTreePanelTest, DeleteAsksAndRefusesCustomersWithSubCustomersOrWorkingLists) {
+TEST_F(CustomerTreePanelTest, DeleteAsksAndRefusesCustomersWithSubCustomersWorkingListsNotesOrDebts) {
     addWorkingLine(db(), QStringLiteral("北京丙"), tree.beijing, QStringLiteral("A"));
+    const qint64 withNotes = addCustomer(db(), QStringLiteral("老客户"));
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES ('20260001', '老客户')"));
+    const qint64 inDebt = addCustomer(db(), QStringLiteral("欠款客户"));
+    db().exec(QStringLiteral("UPDATE cust SET 上欠金额 = 88.5 WHERE psid = :id"),
+              {{QStringLiteral("id"), inDebt}});
     addPrice(db(), QStringLiteral("上海甲"), QStringLiteral("A"));
     addPrice(db(), QStringLiteral("杭州乙"), QStringLiteral("A"));
+    addPrice(db(), QStringLiteral("老客户"), QStringLiteral("A"));
+    addPrice(db(), QStringLiteral("欠款客户"), QStringLiteral("A"));
     panel.rebuild();
     struct Case {
         qint64 psid;
@@ -246,6 +294,8 @@ TEST_F(CustomerTreePanelTest, DeleteAsksAndRefusesCustomersWithSubCustomersOrWor
     const Case cases[] = {
         {tree.shanghai, true, "该客户下有下级客户,不能删除该客户", false},
         {tree.beijing, true, "该客户下有商品资料,不能删除该客户", false},
+        {withNotes, true, "该客户已有送货单记录,不能删除该客户", false},
+        {inDebt, true, "该客户的上欠金额不为0,不能删除该客户", false},
         {tree.hangzhou, false, "", false},
         {tree.hangzhou, true, "", true},
     };
@@ -342,6 +392,41 @@ TEST_F(CustomerTreePanelTest, QuickSearchSelectsTheFoundCustomerAndNoMatchChange
     type(lnode(), QStringLiteral("1390000")); // 北京丙's mobile, in a collapsed group
     EXPECT_EQ(panel.currentName(), QStringLiteral("北京丙"));
     EXPECT_EQ(found.last().at(0).toString(), QStringLiteral("北京丙"));
+}
+
+TEST_F(CustomerTreePanelTest, EnterInTheSearchBoxOrTheTreeHandsTheChosenCustomerOn) {
+    panel.rebuild();
+    QSignalSpy chosen(&panel, &CustomerTreePanel::customerChosenByKeyboard);
+    QSignalSpy activated(&panel, &CustomerTreePanel::customerActivated);
+    lnode()->setFocus();
+    type(lnode(), QStringLiteral("上海"));         // 上海甲 is the first row found
+    ASSERT_TRUE(panel.selectByPsid(tree.beijing)); // the operator clicked elsewhere meanwhile
+    activated.clear();
+    QTest::keyClick(lnode(), Qt::Key_Return);
+    EXPECT_EQ(panel.currentPsid(), tree.shanghai);
+    ASSERT_EQ(activated.count(), 1); // the entry page loads the match before the cursor moves on
+    EXPECT_EQ(activated.at(0).at(0).toLongLong(), tree.shanghai);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toLongLong(), tree.shanghai);
+
+    // A text that finds nothing keeps everything as it is.
+    lnode()->clear();
+    type(lnode(), QStringLiteral("无此客户"));
+    QTest::keyClick(lnode(), Qt::Key_Return);
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(panel.currentPsid(), tree.shanghai);
+
+    // An empty box hands on the selected customer; so does Enter on a node of the tree.
+    lnode()->clear();
+    QTest::keyClick(lnode(), Qt::Key_Return);
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen.at(1).at(0).toLongLong(), tree.shanghai);
+    trv()->setFocus();
+    QTest::keyClick(trv(), Qt::Key_Down);
+    QTest::keyClick(trv(), Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(chosen.count(), 3);
+    EXPECT_EQ(chosen.at(2).at(0).toLongLong(), panel.currentPsid());
+    EXPECT_EQ(panel.currentPsid(), tree.branch);
 }
 
 TEST_F(CustomerTreePanelTest, SelectByNameTakesTheFirstNodeInTreeOrder) {

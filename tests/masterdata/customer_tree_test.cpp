@@ -3,6 +3,7 @@
 #include "customer_fixture.h"
 #include "masterdata/customer_lookup.h"
 #include "masterdata/customer_tree.h"
+#include "masterdata/pinyin.h"
 
 using namespace custtest;
 
@@ -13,6 +14,17 @@ QStringList namesOf(const CustomerTree& t, const QList<int>& indexes) {
     for (int i : indexes)
         out << t.node(i).name;
     return out;
+}
+
+void addNote(Db& db, const QString& customer) {
+    db.exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES (:no, :mc)"),
+            {{QStringLiteral("no"), QStringLiteral("20260001")}, {QStringLiteral("mc"), customer}});
+}
+
+qint64 withDebt(Db& db, qint64 psid, double debt) {
+    db.exec(QStringLiteral("UPDATE cust SET 上欠金额 = :q WHERE psid = :id"),
+            {{QStringLiteral("q"), debt}, {QStringLiteral("id"), psid}});
+    return psid;
 }
 
 class CustomerTreeTest : public ::testing::Test {
@@ -90,7 +102,8 @@ TEST_F(CustomerTreeTest, AddCustomerWritesTheDialogFieldsUnderItsParent) {
     EXPECT_EQ(r.text(QStringLiteral("备注")), c.remark);
     EXPECT_TRUE(r.boolean(QStringLiteral("是否打印单价")));
     EXPECT_FALSE(r.boolean(QStringLiteral("选择")));
-    EXPECT_TRUE(r.text(QStringLiteral("拼音")).isEmpty());
+    // Found by its pinyin at once, like a customer saved in the customer window.
+    EXPECT_EQ(r.text(QStringLiteral("拼音")), PinyinCode(c.name));
     // The new customer is the last child of its parent.
     const CustomerTree t = CustomerTree::load(db());
     const QList<int> order = t.inTreeOrder();
@@ -109,10 +122,18 @@ TEST_F(CustomerTreeTest, RenameCarriesTheWorkingListOnlyAndTiesRowsWithoutPsid) 
     addPrice(db(), QStringLiteral("上海甲"), QStringLiteral("A"));
     db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES ('20260001', '上海甲')"));
 
+    db().exec(QStringLiteral("UPDATE cust SET 拼音 = 'shj'"));
+
     RenameCustomer(db(), s.shanghai, QStringLiteral("上海甲贸易"));
 
     EXPECT_EQ(nameOf(s.shanghai), QStringLiteral("上海甲贸易"));
     EXPECT_EQ(nameOf(twin), QStringLiteral("上海甲"));
+    // The pinyin follows the new name, so the quick search finds it by that.
+    EXPECT_EQ(QuickSearchCustomer(db(), QStringLiteral("shjmy")).psid, s.shanghai);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT 拼音 FROM cust WHERE psid = :id"), {{QStringLiteral("id"), twin}})
+            .toString(),
+        QStringLiteral("shj"));
     struct Line {
         const char* code;
         const char* name;
@@ -149,7 +170,7 @@ TEST_F(CustomerTreeTest, MoveOutMovesOnlyTheCustomerItself) {
     EXPECT_EQ(fatherOf(db(), longer), s.hangzhou);
 }
 
-TEST_F(CustomerTreeTest, DeleteRefusesSubCustomersAndWorkingListsAndKeepsSharedPrices) {
+TEST_F(CustomerTreeTest, DeleteRefusesSubCustomersWorkingListsNotesAndDebtsAndKeepsSharedPrices) {
     struct Case {
         const char* what;
         std::function<qint64(Db&, const SmallTree&)> arrange; // returns the customer to delete
@@ -178,6 +199,38 @@ TEST_F(CustomerTreeTest, DeleteRefusesSubCustomersAndWorkingListsAndKeepsSharedP
              return s.hangzhou;
          },
          DeleteOutcome::Deleted, 1},
+        {"stored notes",
+         [](Db& db, const SmallTree& s) {
+             addNote(db, QStringLiteral("杭州乙"));
+             return s.hangzhou;
+         },
+         DeleteOutcome::HasNotes, 1},
+        {"notes of a name that only contains it",
+         [](Db& db, const SmallTree& s) {
+             addNote(db, QStringLiteral("杭州乙分店"));
+             return s.hangzhou;
+         },
+         DeleteOutcome::Deleted, 0},
+        {"notes stay with another customer of the name",
+         [](Db& db, const SmallTree& s) {
+             addNote(db, QStringLiteral("杭州乙"));
+             addCustomer(db, QStringLiteral("杭州乙"), s.huabei);
+             return s.hangzhou;
+         },
+         DeleteOutcome::Deleted, 1},
+        {"debt", [](Db& db, const SmallTree& s) { return withDebt(db, s.hangzhou, 120.5); },
+         DeleteOutcome::HasDebt, 1},
+        {"money paid in advance", [](Db& db, const SmallTree& s) { return withDebt(db, s.hangzhou, -0.01); },
+         DeleteOutcome::HasDebt, 1},
+        {"debt of a customer whose name is shared",
+         [](Db& db, const SmallTree& s) {
+             addCustomer(db, QStringLiteral("杭州乙"), s.huabei);
+             return withDebt(db, s.hangzhou, 3);
+         },
+         DeleteOutcome::HasDebt, 1},
+        {"debt settled to a rounding rest",
+         [](Db& db, const SmallTree& s) { return withDebt(db, s.hangzhou, 0.1 + 0.2 - 0.3); },
+         DeleteOutcome::Deleted, 0},
         {"gone already", [](Db&, const SmallTree&) { return qint64(4242); }, DeleteOutcome::Missing, 1},
     };
     for (const Case& c : cases) {
@@ -192,6 +245,7 @@ TEST_F(CustomerTreeTest, DeleteRefusesSubCustomersAndWorkingListsAndKeepsSharedP
                                        {{QStringLiteral("id"), victim}})
                                  .toString();
         const qint64 rowsBefore = count(db, QStringLiteral("SELECT COUNT(*) FROM cust"));
+        const qint64 notesBefore = count(db, QStringLiteral("SELECT COUNT(*) FROM shd"));
 
         EXPECT_EQ(DeleteCustomer(db, victim), c.outcome) << c.what;
 
@@ -206,6 +260,7 @@ TEST_F(CustomerTreeTest, DeleteRefusesSubCustomersAndWorkingListsAndKeepsSharedP
         }
         EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM khdj WHERE 客户名称 = '北京丙'")), 1)
             << c.what;
+        EXPECT_EQ(count(db, QStringLiteral("SELECT COUNT(*) FROM shd")), notesBefore) << c.what;
     }
 }
 
@@ -214,6 +269,10 @@ TEST(CustomerDelete, RefusalTexts) {
               QStringLiteral("该客户下有下级客户,不能删除该客户"));
     EXPECT_EQ(deleteRefusalText(DeleteOutcome::HasWorkingList),
               QStringLiteral("该客户下有商品资料,不能删除该客户"));
+    EXPECT_EQ(deleteRefusalText(DeleteOutcome::HasNotes),
+              QStringLiteral("该客户已有送货单记录,不能删除该客户"));
+    EXPECT_EQ(deleteRefusalText(DeleteOutcome::HasDebt),
+              QStringLiteral("该客户的上欠金额不为0,不能删除该客户"));
     EXPECT_TRUE(deleteRefusalText(DeleteOutcome::Deleted).isEmpty());
 }
 
@@ -260,8 +319,8 @@ TEST_F(CustomerTreeTest, QuickSearchFindsByEveryColumnAndNothingForNoMatch) {
     const qint64 pinyin =
         addCustomer(db(), QStringLiteral("广州戊"), 0, QStringLiteral("拼音"), QStringLiteral("gzw"));
     NewCustomer fresh;
-    fresh.name = QStringLiteral("深圳己");
-    AddCustomer(db(), 0, fresh); // from the tree: no 拼音 yet
+    fresh.name = QStringLiteral("苏州己");
+    const qint64 fromTree = AddCustomer(db(), 0, fresh);
     struct Case {
         const char* text;
         qint64 psid; // 0: nothing found
@@ -275,7 +334,7 @@ TEST_F(CustomerTreeTest, QuickSearchFindsByEveryColumnAndNothingForNoMatch) {
         {"GZW", pinyin},          // pinyin code
         {"  北京丙 ", s.beijing}, // trimmed
         {"上海", s.shanghai},     // the first row found
-        {"szj", 0},               // pinyin not filled by the tree
+        {"szj", fromTree},        // pinyin filled by the tree as well
         {"无此客户", 0},
         {"'", 0},
         {"   ", 0},
@@ -304,4 +363,48 @@ TEST_F(CustomerTreeTest, WorkingListRowsGetTheirCustomersPsid) {
     EXPECT_EQ(count(db(), QStringLiteral("SELECT psid FROM cust_sp WHERE 商品编号 = 'A'")), s.hangzhou);
     EXPECT_EQ(count(db(), QStringLiteral("SELECT psid FROM cust_sp WHERE 商品编号 = 'B'")), twin);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT psid FROM cust_sp WHERE 商品编号 = 'C'")).isNull());
+}
+
+TEST_F(CustomerTreeTest, NamesAndFieldsLongerThanTheirColumnsAreRefusedNeverCut) {
+    const QString fits(250, QChar(0x5E7F)); // 250 characters of 广: 500 GBK bytes, still fits
+    const QString tooLong = fits + QStringLiteral("x");
+    EXPECT_EQ(CustomerNameFromInput(QStringLiteral("  ") + fits + QStringLiteral(" ")), fits);
+    EXPECT_EQ(CustomerNameFromInput(QString(300, QLatin1Char(' ')) + QStringLiteral("x")),
+              QStringLiteral("x"));
+
+    struct Case {
+        const char* column;
+        int length;
+        QString refusal; // empty: accepted
+    };
+    const Case cases[] = {
+        {"客户名称", 250, {}},
+        {"客户名称", 251, QStringLiteral("客户名称不能超过250个字符（现有251个），请改短一些。")},
+        {"客户编号", 50, {}},
+        {"客户编号", 51, QStringLiteral("客户编号不能超过50个字符（现有51个），请改短一些。")},
+        {"联系电话", 201, QStringLiteral("联系电话不能超过200个字符（现有201个），请改短一些。")},
+        {"上欠金额", 400, {}}, // not a text column
+    };
+    for (const Case& c : cases) {
+        const QString column = QString::fromUtf8(c.column);
+        EXPECT_EQ(CustomerTextRefusal(column, QString(c.length, QChar(0x5E7F))), c.refusal)
+            << c.column << " " << c.length;
+    }
+
+    NewCustomer accepted;
+    accepted.name = fits;
+    const qint64 psid = AddCustomer(db(), 0, accepted);
+    EXPECT_EQ(nameOf(psid), fits);
+
+    NewCustomer refused;
+    refused.name = QStringLiteral("新客户");
+    refused.mobile = QString(51, QLatin1Char('1'));
+    QString column;
+    EXPECT_EQ(CheckNewCustomer(refused, &column),
+              QStringLiteral("手机不能超过50个字符（现有51个），请改短一些。"));
+    EXPECT_EQ(column, QStringLiteral("手机"));
+    EXPECT_THROW(AddCustomer(db(), 0, refused), DbError);
+    EXPECT_THROW(RenameCustomer(db(), psid, tooLong), DbError);
+    EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM cust")), 1);
+    EXPECT_EQ(nameOf(psid), fits);
 }

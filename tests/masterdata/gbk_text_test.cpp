@@ -53,12 +53,3 @@ TEST(GbkText, SplitPastedDetailsAtTheShopsBytePositions) {
         EXPECT_EQ(p.address, QString::fromUtf8(c.address)) << c.what;
     }
 }
-
-TEST(GbkText, CustomerNamesAreCutTo255BytesThenTrimmed) {
-    EXPECT_EQ(CustomerNameFromInput(QString(200, QChar(0x5BA2))), QString(127, QChar(0x5BA2))); // 254 bytes
-    const QString a = QStringLiteral("a") + QString(200, QChar(0x5BA2));
-    EXPECT_EQ(CustomerNameFromInput(a), a.left(128)); // exactly 255 bytes
-    EXPECT_EQ(CustomerNameFromInput(QStringLiteral("  新客户 ")), QStringLiteral("新客户"));
-    EXPECT_EQ(CustomerNameFromInput(QString(300, QLatin1Char(' ')) + QStringLiteral("x")), QString());
-    EXPECT_EQ(CustomerNameFromInput(QString()), QString());
-}

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "data/db.h"
+#include "data/demo_data.h"
 #include "masterdata/pinyin.h"
 #include "support/qstring_printer.h"
+#include "support/temp_db.h"
 
 namespace {
 
@@ -50,3 +53,21 @@ TEST(Pinyin, InitialOfOneCharacter) {
 }
 
 } // namespace
+
+// The demonstration firm is found by the promised pinyin search from its first start.
+TEST(Pinyin, DemoFirmCarriesTheCodesOfItsNames) {
+    TempDb temp;
+    fillDemoFirm(temp.db());
+    const std::pair<const char*, const char*> tables[] = {
+        {"SELECT 客户名称 AS n, 拼音 AS p FROM cust", "cust"},
+        {"SELECT 名称 AS n, 拼音码 AS p FROM cp", "cp"},
+    };
+    for (const auto& [sql, table] : tables) {
+        const QList<Row> rows = temp.db().rows(QString::fromUtf8(sql));
+        ASSERT_FALSE(rows.isEmpty()) << table;
+        for (const Row& r : rows) {
+            EXPECT_FALSE(r.text(QStringLiteral("p")).trimmed().isEmpty()) << table;
+            EXPECT_EQ(r.text(QStringLiteral("p")), PinyinCode(r.text(QStringLiteral("n")))) << table;
+        }
+    }
+}

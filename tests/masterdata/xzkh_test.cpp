@@ -171,6 +171,29 @@ TEST_F(XzkhTest, ConfirmTwiceGivesTickedCustomersASecondEmptyPriceRow) {
     EXPECT_TRUE(tickedInTable().isEmpty());
 }
 
+TEST_F(XzkhTest, EnterConfirmsInTheSearchBoxAndInTheList) {
+    QSignalSpy added(&form, &XzkhForm::pricesAdded);
+    searchFor(QStringLiteral("超市"));
+    tick(QStringLiteral("丙超市"));
+    lockh()->setFocus();
+    QTest::keyClick(lockh(), Qt::Key_Return);
+    EXPECT_EQ(prices(), (QStringList{QStringLiteral("丙超市:-")}));
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("资料已加入!"));
+
+    tick(QStringLiteral("丁超市")); // leaves the focus in the list
+    QTest::keyClick(grid()->view(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(prices(), (QStringList{QStringLiteral("丁超市:-"), QStringLiteral("丙超市:-")}));
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_TRUE(form.isVisible());
+
+    // Nothing ticked: nothing is added, and the chooser does not claim it was.
+    dialogs.clear();
+    QTest::keyClick(lockh(), Qt::Key_Return);
+    EXPECT_EQ(prices().size(), 2);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("请先勾选要加入的客户！"));
+    EXPECT_EQ(added.count(), 2);
+}
+
 TEST_F(XzkhTest, TicksSetBeforeASearchStillCount) {
     tick(QStringLiteral("甲商行"));
     searchFor(QStringLiteral("丁"));
