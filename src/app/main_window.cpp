@@ -102,6 +102,11 @@ MainWindow::MainWindow(AppContext& ctx, GridRegistry& grids, QWidget* parent)
     // The customer chosen in the tree becomes the entry page's customer; a click on a node
     // also turns from the start page to the entry page.
     connect(m_tree, &CustomerTreePanel::customerActivated, m_p2, [this](qint64 psid) { m_p2->setCurrentCustomer(psid); });
+    // Enter in the tree's search: the customer is chosen, the entry page comes up ready to scan.
+    connect(m_tree, &CustomerTreePanel::customerChosenByKeyboard, this, [this] {
+        m_pgc->setCurrentWidget(m_p2);
+        m_p2->focusQuickEntry();
+    });
     connect(m_tree->tree(), &QTreeWidget::itemClicked, this, [this] {
         if (m_pgc->currentWidget() == m_p1)
             m_pgc->setCurrentWidget(m_p2);
@@ -119,6 +124,7 @@ MainWindow::MainWindow(AppContext& ctx, GridRegistry& grids, QWidget* parent)
             return;
         m_p2->setCurrentCustomerByName(name);
         m_tree->selectByName(name);
+        m_p2->focusQuickEntry();
     });
     connect(m_p1, &StartPage::activated, this, &MainWindow::launch);
     connect(m_p4, &StatisticsPage::activated, this, &MainWindow::launch);

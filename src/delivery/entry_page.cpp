@@ -533,6 +533,10 @@ void DeliveryEntryPage::focusNextInFlow(QWidget* from) {
         e->selectAll();
 }
 
+void DeliveryEntryPage::focusQuickEntry() {
+    m_sp->setFocus(Qt::OtherFocusReason);
+}
+
 void DeliveryEntryPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     int wide = 0;

@@ -79,6 +79,8 @@ public:
     // The footer sum of 金额 of the lines grid.
     double gridTotal();
 
+    // The cursor into 快捷输入, ready for the next code or scan.
+    void focusQuickEntry();
     DataGrid* grid() const { return m_grid; }
     WorkingListModel* workingList() const { return m_list; }
     QMenu* lineMenu() const { return m_menu; }

@@ -69,8 +69,7 @@ bool DeliveryEntryPage::applySaveResult(const SaveResult& r, bool announce) {
     Q_EMIT noteSaved(r.storedNumber);
     if (announce)
         Dialogs::warn(QStringLiteral("信息"), r.message, this);
-    // Ready for the next scan.
-    m_sp->setFocus();
+    focusQuickEntry();
     return true;
 }
 

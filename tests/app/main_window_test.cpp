@@ -11,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -28,6 +30,7 @@
 #include "delivery/entry_page.h"
 #include "delivery/xzcp_form.h"
 #include "platform/clock.h"
+#include "platform/datagrid.h"
 #include "support/scripted_dialogs.h"
 
 namespace {
@@ -420,4 +423,29 @@ TEST_F(MainWindowTest, QtsOwnDialogsSpeakChineseAndCaptionsStandAlone) {
     // Nothing is appended to a window's caption by the desktop.
     EXPECT_TRUE(QGuiApplication::applicationDisplayName().isEmpty());
     EXPECT_EQ(QLocale().language(), QLocale::Chinese);
+}
+
+TEST_F(MainWindowTest, EnterInTheTreeSearchChoosesTheCustomerAndReadiesTheQuickEntry) {
+    Db& db = app.context()->db;
+    db.exec(QStringLiteral("INSERT INTO cust (客户名称, 拼音) VALUES ('甲公司', 'jgs'), ('乙公司', 'ygs')"));
+    login(QStringLiteral("Admin"));
+    main()->show();
+    QApplication::setActiveWindow(main());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main()));
+    auto* search = main()->findChild<QLineEdit*>(QStringLiteral("Lnode"));
+    ASSERT_TRUE(search);
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("ygs"));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(currentPage(), QStringLiteral("p2"));
+    EXPECT_EQ(main()->entryPage()->currentCustomerName(), QStringLiteral("乙公司"));
+    auto* quick = main()->entryPage()->findChild<QLineEdit*>(QStringLiteral("sp"));
+    EXPECT_EQ(QApplication::focusWidget(), quick);
+
+    // After a saved note the cursor is back in 快捷输入 for the next one.
+    QTest::keyClicks(quick, QStringLiteral("A1"));
+    QTest::keyClick(quick, Qt::Key_Return);
+    main()->entryPage()->grid()->view()->setFocus();
+    ASSERT_TRUE(main()->entryPage()->saveNote());
+    EXPECT_EQ(QApplication::focusWidget(), quick);
 }
