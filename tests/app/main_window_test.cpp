@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -448,4 +449,33 @@ TEST_F(MainWindowTest, EnterInTheTreeSearchChoosesTheCustomerAndReadiesTheQuickE
     main()->entryPage()->grid()->view()->setFocus();
     ASSERT_TRUE(main()->entryPage()->saveNote());
     EXPECT_EQ(QApplication::focusWidget(), quick);
+}
+
+TEST_F(MainWindowTest, TheEntryPageFitsTheScreensOfSmallOffices) {
+    login(QStringLiteral("Admin"));
+    main()->launch(QStringLiteral("B1"));
+    DeliveryEntryPage* p2 = main()->entryPage();
+    const auto whole = [](QLineEdit* box, const QString& text) {
+        return box->fontMetrics().horizontalAdvance(text) <= box->contentsRect().width() - 4;
+    };
+    // The window's inside on a maximised 1366×768 and 1024×768 desktop, below title and taskbar.
+    for (const QSize size : {QSize(1366, 700), QSize(1024, 700)}) {
+        SCOPED_TRACE(size.width());
+        main()->resize(size);
+        main()->show();
+        QApplication::processEvents();
+        for (const char* name : {"sqje", "bcje", "bcsk", "ljqk"})
+            EXPECT_TRUE(whole(p2->findChild<QLineEdit*>(QString::fromUtf8(name)), QStringLiteral("-999999999999.99"))) << name;
+        EXPECT_TRUE(whole(p2->findChild<QLineEdit*>(QStringLiteral("kpdate")), QStringLiteral("2026年12月31日")));
+        if (size.width() == 1366) {
+            QTableView* view = p2->grid()->view();
+            QHeaderView* header = view->horizontalHeader();
+            int amount = -1;
+            for (int i = 0; i < header->count(); ++i)
+                if (view->model()->headerData(i, Qt::Horizontal).toString() == QStringLiteral("金额"))
+                    amount = i;
+            ASSERT_GE(amount, 0);
+            EXPECT_LE(header->sectionViewportPosition(amount) + header->sectionSize(amount), view->viewport()->width());
+        }
+    }
 }
