@@ -12,7 +12,7 @@ class SettingsRecord;
 namespace report {
 class Report;
 struct PreparedReport;
-}
+} // namespace report
 
 // Printing a delivery note: the objects of a format filled from the seller's settings and the
 // note, the datasets the formats read, and the commit of a printed new note.
@@ -42,7 +42,8 @@ struct FillOptions {
 };
 
 // Fills every object of the loaded template that the program knows by name, in a fixed order:
-// the logo's visibility, issuer, deliverer, footnote, decimals of memo22, blanked prices, the
+// the logo's visibility, issuer, deliverer, footnote, decimals of memo22, blanked prices (with
+// them 本次发货, the note's total), the
 // date pieces, the seller's details, the logo, the labelled contacts, then the note's date,
 // number, total, barcode and debts. Objects the template lacks are skipped.
 void FillNoteObjects(report::Report& report, const SettingsRecord& seller, const FillOptions& options,
@@ -76,7 +77,12 @@ bool PrepareStoredNote(Db& db, const SettingsRecord& seller, report::Report& rep
 // Commits a note printed from the entry page, in one transaction: the note is saved as
 // "已打印" (products appended, header and lines written, prices remembered, counter advanced,
 // debt carried) and its delivery effects are applied. On any failure nothing of it is written.
-SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, const QDateTime& now = Clock::now());
+SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings,
+                        const QDateTime& now = Clock::now());
+
+// The note stored last; empty when there is none. What the settings' preview shows when no note
+// has been chosen on the records page.
+QString NewestNoteNumber(Db& db);
 
 // The records page's print: a stored note still "未打印" becomes "已打印" and its delivery
 // effects are applied, in one transaction. True when the note changed; a note in any other
