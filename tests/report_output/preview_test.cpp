@@ -17,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/report/report_output.h"
 #include "platform/report/report_preview.h"
+#include "platform/report/report_preview_tools.h"
 #include "report_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -331,6 +332,10 @@ TEST(ReportPreview, GrabToPng) {
         QApplication::processEvents();
         preview.grab().save(QDir(out).filePath(QStringLiteral("preview_whole.png")));
         report::exportPdf(fixture::everyKind(), QDir(out).filePath(QStringLiteral("every_kind.pdf")));
+        PageSetupDialog setup(threePages().page);
+        setup.show();
+        QApplication::processEvents();
+        setup.grab().save(QDir(out).filePath(QStringLiteral("page_setup.png")));
     }
     EXPECT_FALSE(preview.grab().isNull());
 }

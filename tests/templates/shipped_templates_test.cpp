@@ -553,6 +553,13 @@ TEST_P(ShippedTemplates, ACustomerWithoutPricesSeesNoAmountThatRevealsThem) {
     EXPECT_FALSE(all.contains(total)) << total << "\n" << all;
     EXPECT_FALSE(all.contains(capitals)) << all;
     EXPECT_TRUE(all.contains(QString::fromUtf8(kProduct))); // the note itself still prints
+
+    const QByteArray shots = qgetenv("TRFP_SHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(shots));
+        report::exportPdf(prepared, QString::fromLocal8Bit(shots) + QLatin1Char('/') +
+                                        QFileInfo(s.file).completeBaseName() + QStringLiteral("_no_prices.pdf"));
+    }
 }
 
 std::string paramName(const ::testing::TestParamInfo<int>& info) {
