@@ -332,6 +332,11 @@ TEST(ReportPreview, GrabToPng) {
         QApplication::processEvents();
         preview.grab().save(QDir(out).filePath(QStringLiteral("preview_whole.png")));
         report::exportPdf(fixture::everyKind(), QDir(out).filePath(QStringLiteral("every_kind.pdf")));
+        ScriptedDialogs answers;
+        answers.typeNext(QStringLiteral("人民币"));
+        action(preview, "previewFind")->trigger();
+        QApplication::processEvents();
+        preview.grab().save(QDir(out).filePath(QStringLiteral("preview_find.png")));
         PageSetupDialog setup(threePages().page);
         setup.show();
         QApplication::processEvents();

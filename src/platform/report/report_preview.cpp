@@ -249,11 +249,14 @@ struct ReportPreview::Ui : public QObject {
     void addFind() {
         toolbar->addSeparator();
         QAction* find = add("previewFind", QStringLiteral("查找(&F)"),
-                            QStringLiteral("在报表中查找文字 (Ctrl+F)"), [this] { askAndFind(); });
+                            QStringLiteral("在报表中查找文字 (Ctrl+F)；查找下一个 (F3)"), [this] { askAndFind(); });
         find->setShortcut(QKeySequence::Find);
-        QAction* again = add("previewFindNext", QStringLiteral("查找下一个"),
-                             QStringLiteral("查找下一个 (F3)"), [this] { findNext(); });
+        // F3 only: the toolbar keeps its room for the buttons people click.
+        auto* again = new QAction(QStringLiteral("查找下一个"), q);
+        again->setObjectName(QStringLiteral("previewFindNext"));
         again->setShortcut(QKeySequence::FindNext);
+        q->addAction(again);
+        QObject::connect(again, &QAction::triggered, this, [this] { findNext(); });
     }
 
     // Zoom ------------------------------------------------------------------------------------
