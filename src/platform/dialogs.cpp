@@ -7,8 +7,12 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <algorithm>
 
 namespace Dialogs {
 namespace {
@@ -125,6 +129,36 @@ QString chooseFolder(const QString& caption, const QString& start, QWidget* pare
     if (!folder.isEmpty())
         g_lastFolder = folder;
     return folder;
+}
+
+bool choosePrint(const QString& caption, PrintSetup* setup, QWidget* parent) {
+    const Message m{Icon::Question, caption, QString(), true};
+    if (g_responder)
+        return g_responder->choosePrint(m, setup);
+    QPrinter printer(QPrinterInfo::printerInfo(setup->printer), QPrinter::HighResolution);
+    printer.setCopyCount(std::max(1, setup->copies));
+    QPrintDialog dialog(&printer, parent ? parent : QApplication::activeWindow());
+    dialog.setWindowTitle(caption);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintToFile |
+                      QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, std::max(1, setup->pageCount));
+    dialog.setFromTo(1, std::max(1, setup->pageCount));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    setup->copies = std::max(1, printer.copyCount());
+    if (printer.printRange() == QPrinter::PageRange) {
+        setup->fromPage = printer.fromPage();
+        setup->toPage = printer.toPage();
+    } else {
+        setup->fromPage = setup->toPage = 0;
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        setup->file = printer.outputFileName();
+    } else {
+        setup->file.clear();
+        setup->printer = printer.printerName();
+    }
+    return true;
 }
 
 int showModal(QDialog* dialog) {

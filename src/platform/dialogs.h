@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QDialog;
@@ -19,6 +20,17 @@ struct Message {
     bool question = false;
 };
 
+// What the print dialog asks: printer, copies and page range.
+struct PrintSetup {
+    QStringList printers; // to choose from
+    QString printer;      // the chosen one; proposed: the default printer
+    int copies = 1;
+    int fromPage = 0; // the page range, counted from 1; 0 and 0: every page
+    int toPage = 0;
+    int pageCount = 0;
+    QString file; // the dialog's "print to file": the PDF written instead of printing
+};
+
 class Responder {
 public:
     virtual ~Responder() = default;
@@ -31,6 +43,13 @@ public:
     // Called for every file dialog (message.text holds the filter); returns the chosen path, or
     // a null string for Cancel.
     virtual QString chooseFile(const Message& message, bool save, const QString& proposed) = 0;
+    // Called for every print dialog; true for 打印 with *setup as chosen, false for Cancel. A
+    // responder that does not know print dialogs cancels them, so nothing is ever printed unasked.
+    virtual bool choosePrint(const Message& message, PrintSetup* setup) {
+        (void)message;
+        (void)setup;
+        return false;
+    }
 };
 
 // Installs a responder (nullptr restores real message boxes).
@@ -53,6 +72,8 @@ QString openFile(const QString& caption, const QString& filter, QWidget* parent 
 QString saveFile(const QString& caption, const QString& proposed, const QString& filter, QWidget* parent = nullptr);
 // A folder dialog; the chosen folder, or a null string when cancelled.
 QString chooseFolder(const QString& caption, const QString& start = QString(), QWidget* parent = nullptr);
+// The system print dialog, filled from *setup and answered into it; false when cancelled.
+bool choosePrint(const QString& caption, PrintSetup* setup, QWidget* parent = nullptr);
 // Shows a dialog modally and returns its result code.
 int showModal(QDialog* dialog);
 

@@ -1,22 +1,58 @@
 #pragma once
 
+#include <QList>
+#include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include "platform/report/prepared_report.h"
 
-// The default printer. Where the machine has none, the pages go into a PDF in the folder
-// "打印输出" of the data folder instead.
+class QWidget;
+
+// The printers. "打印" in a preview asks in the system print dialog (printer, copies, page range);
+// direct printing goes to the default printer without asking. Where the machine has no printer,
+// the pages go into a PDF in the folder "打印输出" of the data folder instead. On paper every page
+// is moved by the format's offset, so a firm can align its pre-printed forms; files are not.
 namespace Printing {
 
 struct Outcome {
     bool ok = false;
-    bool toPdf = false;  // no printer: written as PDF
-    QString pdfPath;     // toPdf: where
-    QString message;     // for the user: where the PDF is, or why printing failed
+    bool cancelled = false; // the print dialog was cancelled: nothing printed, nothing to say
+    bool toPdf = false;     // no printer: written as PDF
+    QString pdfPath;        // toPdf: where
+    QString message;        // for the user: where the PDF is, or why printing failed
 };
 
-// Prints without a dialog. jobName names the print job and the PDF ("送货单 201012240001").
+// What goes to one printer: the pages already moved by the offset.
+struct Job {
+    QString printer;
+    QString name; // the print job's name ("送货单 201012240001")
+    int copies = 1;
+    report::PageSetup page;
+    QList<report::PreparedPage> pages;
+};
+
+// The machine's printers. Tests install their own to see what would have been printed.
+class Printers {
+public:
+    virtual ~Printers() = default;
+    virtual QStringList names() const = 0; // empty: no printer installed
+    virtual QString defaultName() const = 0;
+    // An empty text when the job went to the printer, else why not (in Chinese).
+    virtual QString print(const Job& job) = 0;
+};
+// nullptr restores the machine's printers.
+void setPrinters(Printers* printers);
+
+// Prints without a dialog on the default printer. jobName names the print job and the PDF.
 Outcome printReport(const report::PreparedReport& report, const QString& dataFolder, const QString& jobName);
+// Asks for printer, copies and page range in the print dialog first (through Dialogs, so tests
+// answer it); cancelled there, nothing is printed. Without a printer: the PDF, without asking.
+Outcome printWithDialog(const report::PreparedReport& report, const QString& dataFolder,
+                        const QString& jobName, QWidget* parent = nullptr);
+
+// A page as it lands on paper: every item moved by offsetMm (right and down when positive).
+report::PreparedPage shifted(const report::PreparedPage& page, QPointF offsetMm);
 
 // Tests and machines without a printer: force the PDF path (also when a printer exists).
 void setForcePdf(bool force);

@@ -91,7 +91,8 @@ void FillNoteObjects(report::Report& r, const SettingsRecord& seller, const Fill
     if (o.formatName == QStringLiteral("Castell塑胶格式"))
         r.setBarcodeText(QStringLiteral("shdbc"), note.number);
     r.setText(QStringLiteral("sqje"), MoneyLabel(note.previousDebt));
-    r.setText(QStringLiteral("bcje"), MoneyLabel(note.delivered));
+    // 本次发货 is the note's total: printed, it would reveal what the blanked prices hide.
+    r.setText(QStringLiteral("bcje"), o.blankPrices ? QString() : MoneyLabel(note.delivered));
     r.setText(QStringLiteral("bcsk"), MoneyLabel(note.received));
     r.setText(QStringLiteral("ljqk"), MoneyLabel(note.debtAfter));
 }
@@ -185,6 +186,11 @@ SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, c
         r.message = QStringLiteral("送货单打印不成功，没有写入任何资料：\n") + e.message();
     }
     return r;
+}
+
+QString NewestNoteNumber(Db& db) {
+    return db.scalar(QStringLiteral("SELECT 送货单号 FROM shd ORDER BY psid DESC") + db.dialect().limit(1))
+        .toString();
 }
 
 bool MarkNotePrinted(Db& db, const QString& number) {

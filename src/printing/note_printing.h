@@ -13,7 +13,7 @@ class SettingsRecord;
 namespace report {
 class Report;
 struct PreparedReport;
-}
+} // namespace report
 
 // Printing a delivery note: the objects of a format filled from the seller's settings and the
 // note, the datasets the formats read, and the commit of a printed new note.
@@ -43,7 +43,8 @@ struct FillOptions {
 };
 
 // Fills every object of the loaded template that the program knows by name, in a fixed order:
-// the logo's visibility, issuer, deliverer, footnote, decimals of memo22, blanked prices, the
+// the logo's visibility, issuer, deliverer, footnote, decimals of memo22, blanked prices (with
+// them 本次发货, the note's total), the
 // date pieces, the seller's details, the logo, the labelled contacts, then the note's date,
 // number, total, barcode and debts. Objects the template lacks are skipped.
 void FillNoteObjects(report::Report& report, const SettingsRecord& seller, const FillOptions& options,
@@ -83,6 +84,10 @@ bool PrepareStoredNote(Db& db, const SettingsRecord& seller, report::Report& rep
 using StoredNoteLayout = std::function<void(const QString& storedNumber)>;
 SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, const StoredNoteLayout& layOut = {},
                         const QDateTime& now = Clock::now());
+
+// The note stored last; empty when there is none. What the settings' preview shows when no note
+// has been chosen on the records page.
+QString NewestNoteNumber(Db& db);
 
 // The records page's print: a stored note still "未打印" becomes "已打印" and its delivery
 // effects are applied, in one transaction. True when the note changed; a note in any other

@@ -19,8 +19,8 @@ SprnForm* formatWindow(MainWindow& main, AppContext& ctx) {
     if (!form) {
         form = new SprnForm(ctx, &main);
         form->setEntryPage(main.entryPage());
-        // The records and settings modes print and preview the note current on the records page,
-        // which reads its lines again when the window closes.
+        // The settings' preview and the designer show the note current on the records page, which
+        // reads its lines again when the window closes.
         if (RecordsPage* page = recordsPage(main)) {
             form->setStoredNoteProvider([page] { return page->currentNumber(); });
             QObject::connect(form, &SprnForm::formClosed, page, [page] { page->reloadLines(); });

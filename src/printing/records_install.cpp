@@ -36,8 +36,9 @@ void installRecordsPage(MainWindow& main, AppContext& ctx, GridRegistry* grids,
     page->setEditorOpener(std::move(openEditor));
     page->setBatchOpener(std::move(openBatch));
 
-    // The format window (made on first use) prints and previews the note current on this page.
-    page->setPrintHandler([&main, &ctx](const QString&) { formatWindow(main, ctx)->openIn(SprnForm::Mode::Records); });
+    // The format window (made on first use) prints and previews the note this page hands it.
+    page->setPrintHandler(
+        [&main, &ctx](const QString& number) { formatWindow(main, ctx)->openIn(SprnForm::Mode::Records, number); });
 
     // A state change, deletion or correction moves debts: the entry page shows its customer's
     // again; a saved note appears in the list.

@@ -28,8 +28,48 @@ std::optional<QByteArray> TemplateOf(Db& db, const QString& name) {
     return rows.first().value(QStringLiteral("bc")).toByteArray();
 }
 
+std::optional<QByteArray> TemplateOfFormat(Db& db, qint64 id) {
+    const QList<Row> rows =
+        db.rows(QStringLiteral("SELECT bc FROM bbmc WHERE 编号 = :id"), {{QStringLiteral("id"), id}});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first().value(QStringLiteral("bc")).toByteArray();
+}
+
+std::optional<FormatEntry> FindFormat(const QList<FormatEntry>& listed, const QString& name) {
+    for (const FormatEntry& f : listed)
+        if (f.name == name)
+            return f;
+    for (const FormatEntry& f : listed)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return f;
+    return std::nullopt;
+}
+
 void StoreTemplate(Db& db, const QString& name, const QByteArray& bytes) {
-    db.exec(QStringLiteral("UPDATE bbmc SET bc = :b WHERE 报表名称 = :n"), {{QStringLiteral("b"), bytes}, {QStringLiteral("n"), name}});
+    db.exec(QStringLiteral("UPDATE bbmc SET bc = :b WHERE 报表名称 = :n"),
+            {{QStringLiteral("b"), bytes}, {QStringLiteral("n"), name}});
+}
+
+QString StorePageSetup(Db& db, qint64 id, const report::PageSetup& setup) {
+    QString why;
+    db.transaction([&] {
+        const std::optional<QByteArray> bytes = TemplateOfFormat(db, id);
+        if (!bytes || bytes->isEmpty()) {
+            why = QStringLiteral("报表格式已不存在，页面设置没有保存。");
+            return;
+        }
+        report::ReportDocument doc;
+        QString error;
+        if (!doc.loadXml(*bytes, &error)) {
+            why = QStringLiteral("报表格式无法读取，页面设置没有保存：%1").arg(error);
+            return;
+        }
+        doc.page = setup;
+        db.exec(QStringLiteral("UPDATE bbmc SET bc = :b WHERE 编号 = :id"),
+                {{QStringLiteral("b"), doc.toXml()}, {QStringLiteral("id"), id}});
+    });
+    return why;
 }
 
 QString AddFormat(Db& db, const QString& name, const QString& category, const QByteArray& bytes) {

@@ -9,7 +9,8 @@ class Db;
 namespace report {
 class Report;
 struct Dataset;
-}
+struct PageSetup;
+} // namespace report
 class Row;
 
 // The report formats: rows of bbmc, each a template stored whole under its name (报表名称) and
@@ -24,6 +25,7 @@ struct FormatEntry {
     qint64 id = 0;
     QString name;
     QString category;
+    bool operator==(const FormatEntry&) const = default;
 };
 
 enum class Listing {
@@ -36,8 +38,19 @@ QList<FormatEntry> ListFormats(Db& db, Listing listing);
 // format exists but holds no template.
 std::optional<QByteArray> TemplateOf(Db& db, const QString& name);
 
+// The stored template of the format row with that key; no value when there is no such row.
+std::optional<QByteArray> TemplateOfFormat(Db& db, qint64 id);
+
+// The format a typed name means among the listed ones: the same name, else the same name in
+// other letter case ("castell塑胶格式" for "Castell塑胶格式"). No value when none matches.
+std::optional<FormatEntry> FindFormat(const QList<FormatEntry>& listed, const QString& name);
+
 // Writes a template back into its format row (the designer's save).
 void StoreTemplate(Db& db, const QString& name, const QByteArray& bytes);
+
+// Keeps a page setup (paper, margins, the offset on paper) in the format's template. Returns an
+// empty text, or why not (no such format, a template that does not read).
+QString StorePageSetup(Db& db, qint64 id, const report::PageSetup& setup);
 
 // Adds a format. Returns an empty text, or why it was refused (empty or duplicate name).
 QString AddFormat(Db& db, const QString& name, const QString& category, const QByteArray& bytes);

@@ -126,16 +126,18 @@ void SprnForm::reloadList(const QString& select) {
     for (const formats::FormatEntry& f : m_formats)
         m_rlist->addItem(f.name);
     const QString want = select.isEmpty() ? m_redit->text() : select;
-    const QList<QListWidgetItem*> hits = m_rlist->findItems(want, Qt::MatchExactly);
-    if (!hits.isEmpty())
-        m_rlist->setCurrentItem(hits.first());
+    // The default format is found whatever the letter case it was typed in.
+    const std::optional<formats::FormatEntry> hit = formats::FindFormat(m_formats, want);
+    if (hit)
+        m_rlist->setCurrentRow(int(m_formats.indexOf(*hit)));
     else if (m_rlist->count() > 0)
         m_rlist->setCurrentRow(0);
     m_rlist->blockSignals(false);
 }
 
-void SprnForm::prepare(Mode mode) {
+void SprnForm::prepare(Mode mode, const QString& note) {
     m_mode = mode;
+    m_note = note;
     const bool settings = mode == Mode::Settings;
     m_addbtn->setVisible(settings);
     m_delbtn->setVisible(settings);
@@ -149,12 +151,23 @@ void SprnForm::prepare(Mode mode) {
     m_redit->setFocus();
 }
 
-void SprnForm::openIn(Mode mode) {
-    prepare(mode);
+void SprnForm::openIn(Mode mode, const QString& note) {
+    prepare(mode, note);
     Dialogs::showModal(this);
 }
 
-void SprnForm::selectFormat(const QString& name) { m_redit->setText(name); }
+QString SprnForm::storedNote() {
+    if (m_mode == Mode::Records && !m_note.isEmpty())
+        return m_note;
+    const QString chosen = m_storedNote ? m_storedNote() : QString();
+    if (!chosen.isEmpty() || m_mode != Mode::Settings)
+        return chosen;
+    return NewestNoteNumber(m_ctx.db);
+}
+
+void SprnForm::selectFormat(const QString& name) {
+    m_redit->setText(name);
+}
 
 std::optional<formats::FormatEntry> SprnForm::selectedEntry() const {
     const int row = m_rlist->currentRow();
@@ -172,7 +185,7 @@ void SprnForm::setDefault() {
     }
 }
 
-std::unique_ptr<report::Report> SprnForm::loadChosen() {
+std::unique_ptr<report::Report> SprnForm::loadChosen(formats::FormatEntry* chosen) {
     const QString name = m_redit->text().trimmed();
     if (name == formats::kStatementName) {
         Dialogs::warn(kInfo, QStringLiteral("客户对账单在统计报表打印！"), this);
@@ -182,16 +195,27 @@ std::unique_ptr<report::Report> SprnForm::loadChosen() {
         Dialogs::warn(kInfo, QStringLiteral("请先选择打印报表格式"), this);
         return nullptr;
     }
+    // Only the formats this window lists: a delivery note never prints on another category's
+    // template of the same name.
+    const std::optional<formats::FormatEntry> entry = formats::FindFormat(m_formats, name);
+    if (!entry) {
+        // A typed name must name a format: printing another one than asked would be worse.
+        Dialogs::warn(kInfo, QStringLiteral("没有名为“%1”的报表格式，请在列表中选择。").arg(name), this);
+        return nullptr;
+    }
+    m_rlist->blockSignals(true);
+    m_rlist->setCurrentRow(int(m_formats.indexOf(*entry)));
+    m_rlist->blockSignals(false);
     std::optional<QByteArray> bytes;
     try {
-        bytes = formats::TemplateOf(m_ctx.db, name);
+        bytes = formats::TemplateOfFormat(m_ctx.db, entry->id);
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);
         return nullptr;
     }
     if (!bytes) {
-        // A typed name must name a format: printing another one than asked would be worse.
-        Dialogs::warn(kInfo, QStringLiteral("没有名为“%1”的报表格式，请在列表中选择。").arg(name), this);
+        Dialogs::warn(kInfo, QStringLiteral("报表格式“%1”已被删除。").arg(entry->name), this);
+        reloadList();
         return nullptr;
     }
     if (bytes->isEmpty())
@@ -200,17 +224,20 @@ std::unique_ptr<report::Report> SprnForm::loadChosen() {
     formats::RegisterLtu(*r);
     QString error;
     if (!r->loadFromBytes(*bytes, &error)) {
-        Dialogs::error(kInfo, QStringLiteral("报表格式“%1”无法读取：%2").arg(name, error), this);
+        Dialogs::error(kInfo, QStringLiteral("报表格式“%1”无法读取：%2").arg(entry->name, error), this);
         return nullptr;
     }
+    *chosen = *entry;
     return r;
 }
 
-void SprnForm::showOrPrint(const report::PreparedReport& prepared, const QString& jobName, bool allButtons) {
+void SprnForm::showOrPrint(report::Report& report, const report::PreparedReport& prepared,
+                           const formats::FormatEntry& format, const QString& jobName) {
     // The print job and its PDF are named after the note.
     report::PreparedReport pages = prepared;
     pages.title = jobName;
-    if (m_ctx.settings.flag(QStringLiteral("直接打印"))) {
+    // The box as it stands now: what the operator sees ticked is what happens.
+    if (m_zjdy->isChecked()) {
         const Printing::Outcome out = Printing::printReport(pages, m_ctx.dataFolder, jobName);
         if (!out.ok)
             Dialogs::error(kInfo, out.message, parentWidget());
@@ -218,19 +245,33 @@ void SprnForm::showOrPrint(const report::PreparedReport& prepared, const QString
             Dialogs::info(kInfo, out.message, parentWidget());
         return;
     }
-    ReportPreview preview(pages, allButtons ? ReportPreview::allButtons() : ReportPreview::exportAndZoom(),
-                          m_ctx.dataFolder, isVisible() ? this : parentWidget());
+    ReportPreview preview(pages, ReportPreview::allButtons(), m_ctx.dataFolder,
+                          isVisible() ? this : parentWidget());
+    preview.setPageSetupHandler(
+        [this, &report, format](const report::PageSetup& setup, report::PreparedReport* out) {
+            try {
+                const QString refused = formats::StorePageSetup(m_ctx.db, format.id, setup);
+                if (!refused.isEmpty())
+                    return refused;
+            } catch (const DbError& e) {
+                return e.message();
+            }
+            report.document().page = setup;
+            *out = report.prepare();
+            return QString();
+        });
     Dialogs::showModal(&preview);
 }
 
 void SprnForm::previewClicked() {
-    std::unique_ptr<report::Report> r = loadChosen();
+    formats::FormatEntry chosen;
+    std::unique_ptr<report::Report> r = loadChosen(&chosen);
     if (!r)
         return;
     try {
         NoteFigures figures;
         FillOptions options;
-        options.formatName = m_redit->text().trimmed();
+        options.formatName = chosen.name;
         options.path = PrintPath::Preview;
         options.userName = m_ctx.session.userName;
         if (m_mode == Mode::EntryPrint && m_entry) {
@@ -243,7 +284,7 @@ void SprnForm::previewClicked() {
             BindWorkingList(m_ctx.db, m_entry->currentPsid(), in.customerName, settings.onlyWithQuantity, *r);
             options.blankPrices = BlankPricesFor(m_ctx.db, in.customerName);
         } else {
-            const QString number = m_storedNote ? m_storedNote() : QString();
+            const QString number = storedNote();
             report::PreparedReport pages;
             if (!number.isEmpty() && PrepareStoredNote(m_ctx.db, m_ctx.settings, *r, number, options, &pages)) {
                 ReportPreview preview(pages, ReportPreview::exportAndZoom(), m_ctx.dataFolder, this);
@@ -262,11 +303,12 @@ void SprnForm::previewClicked() {
 void SprnForm::printClicked() {
     if (m_mode == Mode::Settings)
         return;
-    std::unique_ptr<report::Report> r = loadChosen();
+    formats::FormatEntry chosen;
+    std::unique_ptr<report::Report> r = loadChosen(&chosen);
     if (!r)
         return;
     FillOptions options;
-    options.formatName = m_redit->text().trimmed();
+    options.formatName = chosen.name;
     options.userName = m_ctx.session.userName;
     NoteFigures figures;
     QString jobName;
@@ -300,10 +342,11 @@ void SprnForm::printClicked() {
             jobName = QStringLiteral("送货单 ") + saved.storedNumber;
             m_entry->applySaveResult(saved, false);
             accept();
-            showOrPrint(pages, jobName, true);
+            showOrPrint(*r, pages, chosen, jobName);
             return;
         }
-        const QString number = m_storedNote ? m_storedNote() : QString();
+        // The note the records page handed over, not whatever its list shows by now.
+        const QString number = storedNote();
         options.path = PrintPath::RecordsPrint;
         report::PreparedReport pages;
         if (number.isEmpty() || !PrepareStoredNote(m_ctx.db, m_ctx.settings, *r, number, options, &pages)) {
@@ -313,7 +356,7 @@ void SprnForm::printClicked() {
         jobName = QStringLiteral("送货单 ") + number;
         hide();
         accept();
-        showOrPrint(pages, jobName, true);
+        showOrPrint(*r, pages, chosen, jobName);
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);
         reject();
@@ -341,11 +384,11 @@ void SprnForm::designClicked() {
         return;
     }
     try {
-        const QByteArray bytes = formats::TemplateOf(m_ctx.db, entry->name).value_or(QByteArray());
-        // The designer's preview runs on the current stored note.
+        const QByteArray bytes = formats::TemplateOfFormat(m_ctx.db, entry->id).value_or(QByteArray());
+        // The designer's preview runs on the current stored note, else the newest.
         report::Report source;
         formats::RegisterLtu(source);
-        const QString number = m_storedNote ? m_storedNote() : QString();
+        const QString number = storedNote();
         NoteFigures figures;
         if (!number.isEmpty())
             BindStoredNote(m_ctx.db, number, source, &figures);

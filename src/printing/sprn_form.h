@@ -16,7 +16,7 @@ class QPushButton;
 namespace report {
 class Report;
 struct PreparedReport;
-}
+} // namespace report
 
 // The window "报表格式": choose a format, preview it, print with it, and — from the settings —
 // delete, design and add formats. It is opened three ways:
@@ -32,13 +32,18 @@ public:
     ~SprnForm() override;
 
     void setEntryPage(DeliveryEntryPage* page) { m_entry = page; }
-    // The stored note the records and settings modes print and preview (empty: none).
+    // The note chosen on the records page (empty: none). The settings preview and the designer
+    // show it, or the newest stored note when none is chosen.
     void setStoredNoteProvider(std::function<QString()> provider) { m_storedNote = std::move(provider); }
 
-    // Lists the formats and sets the buttons for a mode, without showing the window.
-    void prepare(Mode mode);
+    // Lists the formats and sets the buttons for a mode, without showing the window. note: the
+    // stored note the records mode prints, handed over by the opener; it holds while the window
+    // is open, whatever the records page's list does meanwhile.
+    void prepare(Mode mode, const QString& note = QString());
     // prepare(), then shows the window modally.
-    void openIn(Mode mode);
+    void openIn(Mode mode, const QString& note = QString());
+    // The stored note this window prints and previews now.
+    QString storedNote();
     Mode mode() const { return m_mode; }
     QString modeMarker() const { return m_mode == Mode::EntryPrint ? QStringLiteral("z") : QStringLiteral("s"); }
 
@@ -65,14 +70,19 @@ private:
     void reloadList(const QString& select = QString());
     // The chosen template loaded into a fresh report with LTU, after the checks; null when the
     // checks refused (the message has been shown) or the format holds no template.
-    std::unique_ptr<report::Report> loadChosen();
+    // *chosen receives the format as listed (its name in the list's letter case).
+    std::unique_ptr<report::Report> loadChosen(formats::FormatEntry* chosen);
     std::optional<formats::FormatEntry> selectedEntry() const;
-    void showOrPrint(const report::PreparedReport& pages, const QString& jobName, bool allButtons);
+    // Prints directly when the box 直接打印 is ticked, else shows the preview; the preview's page
+    // setup lays the report out again and keeps the setup with the format.
+    void showOrPrint(report::Report& report, const report::PreparedReport& pages,
+                     const formats::FormatEntry& format, const QString& jobName);
 
     AppContext& m_ctx;
     Mode m_mode = Mode::Settings;
     DeliveryEntryPage* m_entry = nullptr;
     std::function<QString()> m_storedNote;
+    QString m_note; // the records mode's note
     QList<formats::FormatEntry> m_formats;
 
     QLineEdit* m_redit = nullptr;

@@ -103,8 +103,11 @@ TEST_F(FillObjectsTest, PricesBlankedAndSpecialFormats) {
     o.blankPrices = true;
     o.formatName = QStringLiteral("Oberlin科技格式(不打单价)");
     FillNoteObjects(r, seller, o, note);
-    for (const char* name : {"dj", "je", "zje", "dxje", "m1", "m8"})
+    for (const char* name : {"dj", "je", "zje", "dxje", "m1", "m8", "bcje"})
         EXPECT_EQ(textOf(r, name), QString()) << name;
+    // The debts are the customer's own business, not the prices'.
+    EXPECT_EQ(textOf(r, "sqje"), QStringLiteral("￥100.00"));
+    EXPECT_EQ(textOf(r, "ljqk"), QStringLiteral("￥146.00"));
     EXPECT_EQ(textOf(r, "ywmc"), QStringLiteral("South Hardware"));
 
     report::Report castell = reportWithAllObjects();

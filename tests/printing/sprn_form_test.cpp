@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
@@ -105,6 +106,7 @@ protected:
     void TearDown() override {
         form.reset();
         page.reset();
+        Printing::setPrinters(nullptr);
         Printing::setForcePdf(false);
         Clock::clearFixed();
     }
@@ -361,6 +363,120 @@ TEST_F(SprnFormTest, TheDesignersPreviewShowsWhatThePrintWill) {
     EXPECT_TRUE(texts.contains(QStringLiteral("N9")));
     EXPECT_TRUE(texts.contains(QStringLiteral("网址: www.x.cn")));
     EXPECT_TRUE(texts.contains(QStringLiteral("垫片")));
+}
+
+// Whether the pages go straight to the printer is what the box shows when 打印 is pressed, even
+// where the stored setting says otherwise.
+TEST_F(SprnFormTest, TheDirectPrintBoxAsItStandsDecides) {
+    const struct {
+        bool stored, ticked, previewed;
+    } cases[] = {{false, true, false}, {true, false, true}};
+    for (const auto& c : cases) {
+        ctx->settings.setValue(QStringLiteral("直接打印"), c.stored);
+        storedNote = QStringLiteral("N7");
+        t.db().exec(QStringLiteral("DELETE FROM shd"));
+        t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('N7', '甲公司', '2026年03月01日', '已打印')"));
+        form->prepare(SprnForm::Mode::Records);
+        child<QCheckBox>("zjdy")->setChecked(c.ticked);
+        choose(QStringLiteral("甲格式"));
+        bool previewed = false;
+        dialogs.onModal([&](QDialog* d) {
+            previewed = qobject_cast<ReportPreview*>(d) != nullptr;
+            return QDialog::Rejected;
+        });
+        const qsizetype before = pdfsWritten().size();
+        child<QPushButton>("prnbtn")->click();
+        EXPECT_EQ(previewed, c.previewed) << c.ticked;
+        EXPECT_EQ(pdfsWritten().size() - before, c.previewed ? 0 : 1) << c.ticked;
+    }
+}
+
+// A typed name means a format of the window's own category; letter case does not matter.
+TEST_F(SprnFormTest, TypedNamesAreLookedUpInTheWindowsCategoryIgnoringCase) {
+    formats::AddFormat(t.db(), QStringLiteral("退货单"), formats::kOtherCategory, smallFormat());
+    formats::AddFormat(t.db(), QStringLiteral("Castell塑胶格式"), formats::kDeliveryCategory, smallFormat());
+    ctx->settings.setValue(QStringLiteral("默认格式"), QStringLiteral("castell塑胶格式"));
+    int previews = 0;
+    dialogs.onModal([&](QDialog* d) {
+        previews += qobject_cast<ReportPreview*>(d) != nullptr;
+        return QDialog::Rejected;
+    });
+    const struct {
+        SprnForm::Mode mode;
+        const char* typed; // null: the default format as the window opens with it
+        const char* listed; // the list's row afterwards
+        bool previewed;
+    } cases[] = {
+        {SprnForm::Mode::EntryPrint, nullptr, "Castell塑胶格式", true},
+        {SprnForm::Mode::EntryPrint, "CASTELL塑胶格式", "Castell塑胶格式", true},
+        {SprnForm::Mode::EntryPrint, "退货单", nullptr, false},
+        {SprnForm::Mode::Settings, "退货单", "退货单", true},
+    };
+    for (const auto& c : cases) {
+        const QString what = QString::fromUtf8(c.typed ? c.typed : "(default)");
+        form->prepare(c.mode);
+        if (c.typed)
+            choose(QString::fromUtf8(c.typed));
+        dialogs.clear();
+        previews = 0;
+        child<QPushButton>("VBTN")->click();
+        EXPECT_EQ(previews, c.previewed ? 1 : 0) << what.toStdString();
+        if (c.previewed) {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << what.toStdString();
+            EXPECT_EQ(form->list()->currentItem()->text(), QString::fromUtf8(c.listed)) << what.toStdString();
+        } else {
+            EXPECT_EQ(dialogs.lastText(), QStringLiteral("没有名为“%1”的报表格式，请在列表中选择。").arg(what));
+        }
+    }
+}
+
+// Page setup in the print preview is kept in the format's template: the next print of that format
+// lands on paper moved by the offset.
+TEST_F(SprnFormTest, PageSetupIsKeptWithTheFormatAndMovesThePrint) {
+    class RecordingPrinters : public Printing::Printers {
+    public:
+        QStringList names() const override { return {QStringLiteral("针式打印机")}; }
+        QString defaultName() const override { return names().first(); }
+        QString print(const Printing::Job& job) override {
+            jobs.append(job);
+            return {};
+        }
+        QList<Printing::Job> jobs;
+    } printers;
+    Printing::setForcePdf(false);
+    Printing::setPrinters(&printers);
+    t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('N7', '甲公司', '2026年03月01日', '已打印')"));
+    storedNote = QStringLiteral("N7");
+    form->prepare(SprnForm::Mode::Records);
+    choose(QStringLiteral("乙格式"));
+    QRectF onScreen;
+    dialogs.onModal([&](QDialog* d) {
+        if (auto* preview = qobject_cast<ReportPreview*>(d)) {
+            preview->findChild<QAction*>(QStringLiteral("previewPageSetup"))->trigger();
+            onScreen = preview->pages().pages.value(0).firstNamed(QStringLiteral("shdno"))->rect;
+            return int(QDialog::Rejected);
+        }
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("offsetX"))->setValue(4);
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("offsetY"))->setValue(-1.5);
+        d->findChild<QDoubleSpinBox*>(QStringLiteral("paperHeight"))->setValue(140);
+        return int(QDialog::Accepted);
+    });
+    child<QPushButton>("prnbtn")->click();
+    report::ReportDocument kept;
+    ASSERT_TRUE(kept.loadXml(formats::TemplateOf(t.db(), QStringLiteral("乙格式")).value()));
+    EXPECT_DOUBLE_EQ(kept.page.offsetXMm, 4);
+    EXPECT_DOUBLE_EQ(kept.page.offsetYMm, -1.5);
+    EXPECT_DOUBLE_EQ(kept.page.heightMm, 140);
+    EXPECT_EQ(formats::TemplateOf(t.db(), QStringLiteral("甲格式")).value(), smallFormat()); // others untouched
+
+    ctx->settings.setValue(QStringLiteral("直接打印"), true);
+    form->prepare(SprnForm::Mode::Records);
+    choose(QStringLiteral("乙格式"));
+    child<QPushButton>("prnbtn")->click();
+    Printing::setPrinters(nullptr);
+    ASSERT_EQ(printers.jobs.size(), 1);
+    EXPECT_EQ(printers.jobs[0].pages.value(0).firstNamed(QStringLiteral("shdno"))->rect,
+              onScreen.translated(4, -1.5));
 }
 
 } // namespace

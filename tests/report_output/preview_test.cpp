@@ -12,9 +12,12 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <QDoubleSpinBox>
+
 #include "platform/clock.h"
 #include "platform/report/report_output.h"
 #include "platform/report/report_preview.h"
+#include "platform/report/report_preview_tools.h"
 #include "report_fixture.h"
 #include "support/scripted_dialogs.h"
 
@@ -49,7 +52,8 @@ TEST(ReportPreview, OffersOnlyTheActionsOfItsButtonSet) {
         QStringLiteral("previewZoomWhole"),  QStringLiteral("previewZoomWidth"),
     };
     QStringList all = exportAndZoom;
-    all << QStringLiteral("previewPrint");
+    all << QStringLiteral("previewPrint") << QStringLiteral("previewFind") << QStringLiteral("previewFindNext")
+        << QStringLiteral("previewPageSetup");
     all.sort();
     struct Case {
         const char* what;
@@ -206,6 +210,113 @@ TEST_F(PreviewOutput, ExportsThroughTheMenu) {
     EXPECT_EQ(dialogs.messages().size(), 1);
 }
 
+TEST_F(PreviewOutput, FindsTextAcrossPagesAndSaysWhenItIsNotThere) {
+    ReportPreview preview(threePages(), ReportPreview::allButtons(), data.path());
+    preview.resize(900, 700);
+    struct Step {
+        const char* action;
+        const char* typed; // for 查找
+        int page;          // -1: not found
+    } steps[] = {
+        {"previewFind", "第三", 2},
+        {"previewFindNext", nullptr, 2}, // only once in the report: found again
+        {"previewFind", "长宽", 1},
+        {"previewFind", "没有的字", -1},
+    };
+    for (const Step& s : steps) {
+        dialogs.clear();
+        if (s.typed)
+            dialogs.typeNext(QString::fromUtf8(s.typed));
+        action(preview, s.action)->trigger();
+        EXPECT_EQ(preview.found().page, s.page) << s.action << (s.typed ? s.typed : "");
+        if (s.page >= 0) {
+            EXPECT_EQ(preview.currentPage(), s.page);
+            EXPECT_TRUE(preview.pages().pages[s.page].items[preview.found().item].text.contains(
+                QString::fromUtf8(s.typed ? s.typed : "第三")));
+        } else {
+            EXPECT_EQ(dialogs.lastText(), QStringLiteral("找不到“没有的字”。"));
+        }
+    }
+    // Cancelling the question searches nothing.
+    dialogs.clear();
+    action(preview, "previewFind")->trigger();
+    EXPECT_EQ(dialogs.messages().size(), 1);
+}
+
+TEST(ReportFind, FindsInOrderIgnoringCaseAndWrapsRound) {
+    report::PreparedReport r;
+    for (const QStringList& texts : {QStringList{QStringLiteral("Abc"), QStringLiteral("x")}, QStringList{QStringLiteral("aBC 2")}}) {
+        report::PreparedPage p;
+        for (const QString& t : texts)
+            p.items.append(fixture::text(QStringLiteral("t"), QRectF(0, 0, 10, 5), t));
+        r.pages.append(p);
+    }
+    const report::TextHit first = report::findText(r, QStringLiteral("abc"));
+    EXPECT_EQ(std::pair(first.page, first.item), std::pair(0, 0));
+    const report::TextHit second = report::findText(r, QStringLiteral("abc"), first);
+    EXPECT_EQ(std::pair(second.page, second.item), std::pair(1, 0));
+    const report::TextHit wrapped = report::findText(r, QStringLiteral("abc"), second);
+    EXPECT_EQ(std::pair(wrapped.page, wrapped.item), std::pair(0, 0));
+    EXPECT_FALSE(report::findText(r, QString()).found());
+    EXPECT_FALSE(report::findText(report::PreparedReport(), QStringLiteral("a")).found());
+}
+
+// 页面设置 lays the report out again through its owner, who keeps the setup; refused setups and
+// the owner's refusal leave the pages as they were.
+TEST_F(PreviewOutput, PageSetupLaysOutAgainThroughItsOwner) {
+    ReportPreview preview(threePages(), ReportPreview::allButtons(), data.path());
+    EXPECT_FALSE(action(preview, "previewPageSetup")->isEnabled()); // nobody to lay it out again
+    report::PageSetup kept;
+    QString refusal;
+    preview.setPageSetupHandler([&](const report::PageSetup& setup, report::PreparedReport* pages) {
+        if (!refusal.isEmpty())
+            return refusal;
+        kept = setup;
+        report::PreparedPage one;
+        one.sizeMm = QSizeF(setup.widthMm, setup.heightMm);
+        one.items.append(fixture::text(QStringLiteral("t"), QRectF(0, 0, 10, 5), QStringLiteral("新版面")));
+        pages->pages = {one};
+        return QString();
+    });
+    ASSERT_TRUE(action(preview, "previewPageSetup")->isEnabled());
+    auto answer = [&](double width, double height, double left, double offsetX, double offsetY) {
+        dialogs.onModal([=](QDialog* d) {
+            const auto set = [d](const char* name, double v) {
+                d->findChild<QDoubleSpinBox*>(QString::fromLatin1(name))->setValue(v);
+            };
+            set("paperWidth", width);
+            set("paperHeight", height);
+            set("marginLeft", left);
+            set("offsetX", offsetX);
+            set("offsetY", offsetY);
+            return int(QDialog::Accepted);
+        });
+    };
+    // Margins leaving no room: refused before the owner hears of it.
+    answer(205, 93, 200, 0, 0);
+    action(preview, "previewPageSetup")->trigger();
+    EXPECT_EQ(preview.pageCount(), 3);
+    EXPECT_EQ(dialogs.messages().last().icon, Dialogs::Icon::Warning);
+    // The owner refuses (the format was deleted meanwhile).
+    refusal = QStringLiteral("报表格式已不存在，页面设置没有保存。");
+    answer(241, 93, 5, 1, 1);
+    action(preview, "previewPageSetup")->trigger();
+    EXPECT_EQ(preview.pageCount(), 3);
+    EXPECT_EQ(dialogs.lastText(), refusal);
+    refusal.clear();
+    answer(241, 140, 5, 2.5, -1.5);
+    action(preview, "previewPageSetup")->trigger();
+    EXPECT_DOUBLE_EQ(kept.heightMm, 140);
+    EXPECT_DOUBLE_EQ(kept.leftMm, 5);
+    EXPECT_DOUBLE_EQ(kept.offsetXMm, 2.5);
+    EXPECT_DOUBLE_EQ(kept.offsetYMm, -1.5);
+    EXPECT_TRUE(kept.landscape);
+    ASSERT_EQ(preview.pageCount(), 1);
+    EXPECT_EQ(preview.pages().pages[0].items[0].text, QStringLiteral("新版面"));
+    EXPECT_DOUBLE_EQ(preview.pages().page.offsetXMm, 2.5);
+    EXPECT_EQ(preview.pages().title, threePages().title);
+}
+
 // Not an assertion on looks: writes the window for a person to look at.
 TEST(ReportPreview, GrabToPng) {
     ReportPreview preview(threePages(), ReportPreview::allButtons(), QString());
@@ -221,6 +332,15 @@ TEST(ReportPreview, GrabToPng) {
         QApplication::processEvents();
         preview.grab().save(QDir(out).filePath(QStringLiteral("preview_whole.png")));
         report::exportPdf(fixture::everyKind(), QDir(out).filePath(QStringLiteral("every_kind.pdf")));
+        ScriptedDialogs answers;
+        answers.typeNext(QStringLiteral("人民币"));
+        action(preview, "previewFind")->trigger();
+        QApplication::processEvents();
+        preview.grab().save(QDir(out).filePath(QStringLiteral("preview_find.png")));
+        PageSetupDialog setup(threePages().page);
+        setup.show();
+        QApplication::processEvents();
+        setup.grab().save(QDir(out).filePath(QStringLiteral("page_setup.png")));
     }
     EXPECT_FALSE(preview.grab().isNull());
 }

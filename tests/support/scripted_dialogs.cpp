@@ -37,3 +37,8 @@ QString ScriptedDialogs::chooseFile(const Dialogs::Message& message, bool, const
     m_messages.append(message);
     return m_files.isEmpty() ? QString() : m_files.takeFirst();
 }
+
+bool ScriptedDialogs::choosePrint(const Dialogs::Message& message, Dialogs::PrintSetup* setup) {
+    m_messages.append(message);
+    return m_print ? m_print(*setup) : true;
+}

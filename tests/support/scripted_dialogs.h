@@ -20,6 +20,9 @@ public:
     void chooseNext(const QString& path) { m_files.append(path); }
     // Called with each modal dialog; returns its result code. Default: reject.
     void onModal(std::function<int(QDialog*)> handler) { m_modal = std::move(handler); }
+    // Called with each print dialog (recorded as a message captioned "打印"); returns true for
+    // 打印. Default: 打印 with what the dialog proposes.
+    void onPrint(std::function<bool(Dialogs::PrintSetup&)> handler) { m_print = std::move(handler); }
 
     const QList<Dialogs::Message>& messages() const { return m_messages; }
     QStringList texts() const;
@@ -30,6 +33,7 @@ public:
     int showModal(QDialog* dialog) override;
     QString inputText(const Dialogs::Message& message, const QString& initial) override;
     QString chooseFile(const Dialogs::Message& message, bool save, const QString& proposed) override;
+    bool choosePrint(const Dialogs::Message& message, Dialogs::PrintSetup* setup) override;
 
 private:
     QList<Dialogs::Message> m_messages;
@@ -37,4 +41,5 @@ private:
     QList<QString> m_inputs;
     QList<QString> m_files;
     std::function<int(QDialog*)> m_modal;
+    std::function<bool(Dialogs::PrintSetup&)> m_print;
 };

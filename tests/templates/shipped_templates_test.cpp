@@ -18,8 +18,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "data/settings_record.h"
 #include "delivery/amount_in_capitals.h"
 #include "platform/report/report_engine.h"
+#include "printing/note_printing.h"
 #include "printing/report_formats.h"
 #include "platform/report/report_output.h"
 #include "support/temp_db.h"
@@ -512,6 +514,51 @@ TEST_P(ShippedTemplates, PdfReadsBackAsPrinted) {
             report::pageImage(prepared.pages[p], 100 / 25.4, report::OutputPurpose::Print)
                 .save(base + QStringLiteral("_%1.png").arg(p + 1));
         QFile::copy(pdf, base + QStringLiteral(".pdf"));
+    }
+}
+
+// A customer who wants no prices gets none on any delivery format: neither unit prices, amounts,
+// the total and its capitals, nor 本次发货, which is that total again.
+TEST_P(ShippedTemplates, ACustomerWithoutPricesSeesNoAmountThatRevealsThem) {
+    const Shipped s = shippedFormats().value(GetParam());
+    if (isStatement(s))
+        GTEST_SKIP() << "not a delivery note";
+    SCOPED_TRACE(s.name.toStdString());
+    TempDb tdb;
+    report::Report r;
+    prepareLikeTheProgram(r, s, tdb.db());
+    SettingsRecord seller;
+    seller.load(tdb.db());
+    FillOptions options;
+    options.formatName = s.name;
+    options.blankPrices = true;
+    NoteFigures note;
+    note.number = QString::fromUtf8(kNumber);
+    note.total = linesTotal();
+    note.previousDebt = 12345.6;
+    note.delivered = linesTotal();
+    note.received = 5000;
+    note.debtAfter = 12345.6 + linesTotal() - 5000;
+    FillNoteObjects(r, seller, options, note);
+    const report::PreparedReport prepared = r.prepare();
+    ASSERT_FALSE(prepared.isEmpty());
+    const QString total = QString::number(linesTotal(), 'f', 2);
+    const QString capitals = AmountInCapitals(linesTotal());
+    QStringList printed;
+    for (const report::PreparedPage& page : prepared.pages)
+        for (const report::PreparedItem& item : page.items)
+            printed << item.text;
+    const QString all = printed.join(QLatin1Char('|')).remove(QLatin1Char(','));
+    EXPECT_FALSE(all.contains(QStringLiteral("2685.57"))) << all;
+    EXPECT_FALSE(all.contains(total)) << total << "\n" << all;
+    EXPECT_FALSE(all.contains(capitals)) << all;
+    EXPECT_TRUE(all.contains(QString::fromUtf8(kProduct))); // the note itself still prints
+
+    const QByteArray shots = qgetenv("TRFP_SHOTS");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(shots));
+        report::exportPdf(prepared, QString::fromLocal8Bit(shots) + QLatin1Char('/') +
+                                        QFileInfo(s.file).completeBaseName() + QStringLiteral("_no_prices.pdf"));
     }
 }
 

@@ -545,6 +545,8 @@ bool ReportDocument::loadXml(const QByteArray& bytes, QString* error) {
             p.rightMm = a.number("right", p.rightMm);
             p.bottomMm = a.number("bottom", p.bottomMm);
             p.landscape = a.flag("landscape", p.landscape);
+            p.offsetXMm = a.number("offsetX", p.offsetXMm);
+            p.offsetYMm = a.number("offsetY", p.offsetYMm);
             xml.skipCurrentElement();
         } else if (xml.name() == u"band") {
             const Attributes a(xml.attributes());
@@ -600,6 +602,10 @@ QByteArray ReportDocument::toXml() const {
     xml.writeAttribute(QStringLiteral("right"), numberText(page.rightMm));
     xml.writeAttribute(QStringLiteral("bottom"), numberText(page.bottomMm));
     xml.writeAttribute(QStringLiteral("landscape"), boolText(page.landscape));
+    if (page.offsetXMm != 0 || page.offsetYMm != 0) {
+        xml.writeAttribute(QStringLiteral("offsetX"), numberText(page.offsetXMm));
+        xml.writeAttribute(QStringLiteral("offsetY"), numberText(page.offsetYMm));
+    }
 
     for (const Band& band : bands) {
         xml.writeStartElement(QStringLiteral("band"));

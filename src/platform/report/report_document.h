@@ -13,7 +13,8 @@
 // y from the band's top). The document is stored whole as XML (in bbmc.bc or in a file):
 //
 //   <report version="1" title="送货单(A4)">
-//     <page width="210" height="297" left="10" top="10" right="10" bottom="10" landscape="0"/>
+//     <page width="210" height="297" left="10" top="10" right="10" bottom="10" landscape="0"
+//           offsetX="0" offsetY="0"/>
 //     <band kind="title|pageHeader|masterData|summary|pageFooter" name="明细" height="7" dataset="sdbst">
 //       <text name="gsmc" x="0" y="0" w="190" h="8" font="WenQuanYi Micro Hei" size="16" bold="1"
 //             italic="0" underline="0" color="#000000" align="left|center|right" valign="top|center|bottom"
@@ -91,6 +92,9 @@ struct PageSetup {
     double heightMm = 297;
     double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
     bool landscape = false; // remembered for the printer's orientation
+    // Where the printer puts the page: everything printed on paper moves this far right and down
+    // (negative: left and up), so the fields meet the boxes of a pre-printed form.
+    double offsetXMm = 0, offsetYMm = 0;
     QSizeF printableSize() const { return {widthMm - leftMm - rightMm, heightMm - topMm - bottomMm}; }
 };
 

@@ -345,4 +345,29 @@ QString exportXlsx(const PreparedReport& report, const QString& path) {
     return Sheets::write(path, Sheets::Format::Xlsx, out);
 }
 
+TextHit findText(const PreparedReport& report, const QString& text, TextHit after) {
+    if (text.isEmpty())
+        return {};
+    // Every (page, item) in order, starting just after the last hit.
+    QList<TextHit> order;
+    for (int p = 0; p < report.pages.size(); ++p)
+        for (int i = 0; i < report.pages[p].items.size(); ++i)
+            order.append({p, i});
+    qsizetype start = 0;
+    if (after.found()) {
+        for (qsizetype k = 0; k < order.size(); ++k)
+            if (order[k].page == after.page && order[k].item == after.item) {
+                start = k + 1;
+                break;
+            }
+    }
+    for (qsizetype n = 0; n < order.size(); ++n) {
+        const TextHit at = order[(start + n) % order.size()];
+        const PreparedItem& item = report.pages[at.page].items[at.item];
+        if (item.kind == ObjectKind::Text && item.text.contains(text, Qt::CaseInsensitive))
+            return at;
+    }
+    return {};
+}
+
 } // namespace report

@@ -30,4 +30,14 @@ QString exportImages(const PreparedReport& report, const QString& path, int dpi 
 // Every text item as a cell of one worksheet, rows and columns following the items' positions.
 QString exportXlsx(const PreparedReport& report, const QString& path);
 
+// Where a text was found: the page (from 0) and the item on it; page -1 when nowhere.
+struct TextHit {
+    int page = -1;
+    int item = -1;
+    bool found() const { return page >= 0; }
+};
+// The first text item after `after` (from the start when `after` is not found) whose text contains
+// `text`, ignoring letter case; the search wraps round to the first page once.
+TextHit findText(const PreparedReport& report, const QString& text, TextHit after = {});
+
 } // namespace report

@@ -3,8 +3,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
@@ -16,7 +14,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +23,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/report/report_output.h"
+#include "platform/report/report_preview_tools.h"
 
 namespace {
 
@@ -65,6 +63,9 @@ struct ReportPreview::Ui : public QObject {
     QAction* prev = nullptr;
     QAction* next = nullptr;
     QAction* last = nullptr;
+    QAction* pageSetup = nullptr;
+    QString findWhat;
+    report::TextHit hit;
 
     double zoom = 1.0;
     Fit fit = Fit::PageWidth;
@@ -101,8 +102,14 @@ struct ReportPreview::Ui : public QObject {
         if (buttons.testFlag(Button::Print)) {
             QAction* print = toolbar->addAction(QStringLiteral("打印(&P)"));
             print->setObjectName(QStringLiteral("previewPrint"));
-            print->setToolTip(QStringLiteral("打印到默认打印机"));
+            print->setToolTip(QStringLiteral("选择打印机、份数和页码范围后打印"));
             QObject::connect(print, &QAction::triggered, this, [this] { printReport(); });
+        }
+        if (buttons.testFlag(Button::PageSetup)) {
+            pageSetup =
+                add("previewPageSetup", QStringLiteral("页面设置(&U)"),
+                    QStringLiteral("纸张、页边距和打印偏移，随报表格式保存"), [this] { changePageSetup(); });
+            pageSetup->setEnabled(false); // until someone can lay the report out again
         }
         if (buttons.testFlag(Button::Export))
             addExport();
@@ -110,6 +117,8 @@ struct ReportPreview::Ui : public QObject {
             addZoom();
         if (buttons.testFlag(Button::Navigate))
             addNavigation();
+        if (buttons.testFlag(Button::Find))
+            addFind();
         toolbar->addSeparator();
         QAction* close = toolbar->addAction(QStringLiteral("关闭(&C)"));
         close->setObjectName(QStringLiteral("previewClose"));
@@ -237,6 +246,19 @@ struct ReportPreview::Ui : public QObject {
                    [this] { goTo(q->pageCount() - 1); });
     }
 
+    void addFind() {
+        toolbar->addSeparator();
+        QAction* find = add("previewFind", QStringLiteral("查找(&F)"),
+                            QStringLiteral("在报表中查找文字 (Ctrl+F)；查找下一个 (F3)"), [this] { askAndFind(); });
+        find->setShortcut(QKeySequence::Find);
+        // F3 only: the toolbar keeps its room for the buttons people click.
+        auto* again = new QAction(QStringLiteral("查找下一个"), q);
+        again->setObjectName(QStringLiteral("previewFindNext"));
+        again->setShortcut(QKeySequence::FindNext);
+        q->addAction(again);
+        QObject::connect(again, &QAction::triggered, this, [this] { findNext(); });
+    }
+
     // Zoom ------------------------------------------------------------------------------------
 
     double fittedZoom(Fit how) const {
@@ -349,7 +371,26 @@ struct ReportPreview::Ui : public QObject {
             p.drawPixmap(r, pixmapOf(i, on->devicePixelRatioF()));
             p.setPen(QColor(0x30, 0x30, 0x30));
             p.drawRect(r.adjusted(0, 0, -1, -1));
+            if (hit.page == i)
+                markHit(p, r);
         }
+    }
+
+    // The found text: a yellow wash with a red frame over its item.
+    QRect hitRect(const QRect& pageRect) const {
+        const report::PreparedItem& item = pages()[hit.page].items[hit.item];
+        const double dpm = dotsPerMm();
+        return QRectF(pageRect.left() + item.rect.x() * dpm, pageRect.top() + item.rect.y() * dpm,
+                      item.rect.width() * dpm, item.rect.height() * dpm)
+            .toAlignedRect()
+            .adjusted(-2, -2, 2, 2);
+    }
+
+    void markHit(QPainter& p, const QRect& pageRect) {
+        const QRect r = hitRect(pageRect);
+        p.fillRect(r, QColor(255, 230, 0, 90));
+        p.setPen(QPen(QColor(0xd0, 0x10, 0x10), 2));
+        p.drawRect(r);
     }
 
     QPixmap pixmapOf(int i, double ratio) {
@@ -449,6 +490,76 @@ struct ReportPreview::Ui : public QObject {
         return false;
     }
 
+    // Find --------------------------------------------------------------------------------------
+
+    void askAndFind() {
+        const QString text =
+            Dialogs::inputText(QStringLiteral("查找"), QStringLiteral("查找内容:"), findWhat, q);
+        if (text.isEmpty())
+            return;
+        findWhat = text;
+        hit = {};
+        findNext();
+    }
+
+    void findNext() {
+        if (findWhat.isEmpty()) {
+            askAndFind();
+            return;
+        }
+        const report::TextHit next = report::findText(q->m_report, findWhat, hit);
+        if (!next.found()) {
+            hit = {};
+            canvas->update();
+            Dialogs::info(QStringLiteral("信息"), QStringLiteral("找不到“%1”。").arg(findWhat), q);
+            return;
+        }
+        hit = next;
+        goTo(hit.page);
+        if (hit.page < pageRects.size()) {
+            const QRect r = hitRect(pageRects[hit.page]);
+            scroll->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 40, r.height() / 2 + 40);
+        }
+        canvas->update();
+    }
+
+    // Page setup -------------------------------------------------------------------------------
+
+    void changePageSetup() {
+        if (!q->m_pageSetup)
+            return;
+        PageSetupDialog dialog(q->m_report.page, q);
+        if (Dialogs::showModal(&dialog) != QDialog::Accepted)
+            return;
+        const report::PageSetup setup = dialog.setup();
+        const QString problem = PageSetupDialog::problemWith(setup);
+        if (!problem.isEmpty()) {
+            Dialogs::warn(QStringLiteral("信息"), problem, q);
+            return;
+        }
+        report::PreparedReport laidOut;
+        const QString error = q->m_pageSetup(setup, &laidOut);
+        if (!error.isEmpty()) {
+            Dialogs::error(QStringLiteral("信息"), error, q);
+            return;
+        }
+        laidOut.title = q->m_report.title;
+        laidOut.page = setup;
+        q->m_report = laidOut;
+        hit = {};
+        cache.clear();
+        if (pageBox) {
+            const QSignalBlocker block(pageBox);
+            pageBox->setSuffix(QStringLiteral(" 页 / 共 %1 页").arg(q->pageCount()));
+            pageBox->setRange(q->pageCount() > 0 ? 1 : 0, std::max<int>(1, q->pageCount()));
+        }
+        pageRects.clear();
+        if (fit != Fit::None)
+            setFit(fit);
+        else
+            applyZoom(zoom);
+    }
+
     // Output ----------------------------------------------------------------------------------
 
     QString jobName() const {
@@ -457,7 +568,10 @@ struct ReportPreview::Ui : public QObject {
     }
 
     void printReport() {
-        const Printing::Outcome outcome = Printing::printReport(q->m_report, q->m_dataFolder, jobName());
+        const Printing::Outcome outcome =
+            Printing::printWithDialog(q->m_report, q->m_dataFolder, jobName(), q);
+        if (outcome.cancelled)
+            return;
         q->m_lastPrint = outcome;
         if (outcome.ok) {
             q->m_printed = true;
@@ -468,45 +582,7 @@ struct ReportPreview::Ui : public QObject {
     }
 
     void exportAs(const QString& suffix, const QString& filter) {
-        // Exports are the user's documents; the data folder only when there is no such folder.
-        QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (folder.isEmpty() || !QFileInfo(folder).isDir())
-            folder = q->m_dataFolder;
-        const QString proposed = QDir(folder).filePath(fileSafe(jobName()) + QLatin1Char('.') + suffix);
-        QString path = Dialogs::saveFile(QStringLiteral("导出"), proposed, filter, q);
-        if (path.isEmpty())
-            return;
-        const QString given = QFileInfo(path).suffix().toLower();
-        const bool jpeg = suffix == QLatin1String("jpg");
-        if (given != suffix && !(jpeg && given == QLatin1String("jpeg")))
-            path += QLatin1Char('.') + suffix;
-
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        QString error;
-        if (suffix == QLatin1String("pdf"))
-            error = report::exportPdf(q->m_report, path);
-        else if (suffix == QLatin1String("xlsx"))
-            error = report::exportXlsx(q->m_report, path);
-        else
-            error = report::exportImages(q->m_report, path);
-        QApplication::restoreOverrideCursor();
-
-        if (!error.isEmpty()) {
-            Dialogs::error(QStringLiteral("信息"), QStringLiteral("导出失败：\n%1").arg(error), q);
-            return;
-        }
-        QString where = QDir::toNativeSeparators(path);
-        if (suffix != QLatin1String("pdf") && suffix != QLatin1String("xlsx") && q->pageCount() > 1)
-            where += QStringLiteral("\n（共 %1 页，每页一个文件，第 2 页起文件名后加 _2、_3 …）").arg(q->pageCount());
-        Dialogs::info(QStringLiteral("信息"), QStringLiteral("已导出到：\n%1").arg(where), q);
-    }
-
-    static QString fileSafe(QString name) {
-        static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-        for (QChar& ch : name)
-            if (forbidden.contains(ch))
-                ch = QLatin1Char('_');
-        return name;
+        exportPreparedReport(q->m_report, jobName(), suffix, filter, q->m_dataFolder, q);
     }
 };
 
@@ -535,4 +611,16 @@ int ReportPreview::currentPage() const { return m_ui->current; }
 
 int ReportPreview::pageCount() const { return int(m_report.pages.size()); }
 
-double ReportPreview::zoom() const { return m_ui->zoom; }
+double ReportPreview::zoom() const {
+    return m_ui->zoom;
+}
+
+report::TextHit ReportPreview::found() const {
+    return m_ui->hit;
+}
+
+void ReportPreview::setPageSetupHandler(PageSetupHandler handler) {
+    m_pageSetup = std::move(handler);
+    if (m_ui->pageSetup)
+        m_ui->pageSetup->setEnabled(bool(m_pageSetup));
+}
