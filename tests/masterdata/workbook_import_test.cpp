@@ -447,6 +447,8 @@ TEST_F(ExportRoundTrip, CancelInTheProgressWindowLeavesNothing) {
         if (!progress || !progress->isVisible())
             return;
         pressCancel.stop();
+        if (const QByteArray shots = qgetenv("TRFP_SHOTS"); !shots.isEmpty())
+            progress->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("importProgress.png")));
         auto* cancel = progress->findChild<QPushButton*>();
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
