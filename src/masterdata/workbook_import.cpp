@@ -370,7 +370,7 @@ ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& plan,
 
     const qsizetype total = prepared.rows.size();
     int added = 0, skipped = 0;
-    qsizetype at = 0;
+    qsizetype at = -1; // the row being written; -1 while the statements are prepared
     try {
         Writer writer(db, plan, columns);
         db.transaction([&] {
@@ -386,7 +386,9 @@ ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& plan,
         return result;
     } catch (const DbError& e) {
         result.databaseFailed = true;
-        result.detail = QStringLiteral("第%1条记录无法写入：%2").arg(at + 1).arg(e.message());
+        result.detail = at < 0 || at >= total
+                            ? e.message()
+                            : QStringLiteral("第%1条记录无法写入：%2").arg(at + 1).arg(e.message());
         return result;
     }
     result.added = added;
