@@ -213,6 +213,30 @@ TEST_F(WorkbookImport, CancellingLeavesNothingImported) {
     EXPECT_EQ(count(QStringLiteral("cp")), 3);
 }
 
+// The file is read while the calling thread keeps being called back, with how far the reading
+// has come; a cancel in the middle of it leaves nothing.
+TEST_F(WorkbookImport, ReadingReportsProgressAndCanBeCancelledMidway) {
+    QString text = kCustomerHeader + QLatin1Char('\n');
+    for (int i = 1; i <= 200000; ++i)
+        text += QStringLiteral("K%1,客户%1,,,,,,,,\n").arg(i);
+    const QString file = writeCsv(QStringLiteral("客户资料.csv"), text);
+    QList<std::pair<qint64, qint64>> reading;
+    const ImportResult r =
+        ImportWorkbook(db(), file, CustomerImportSpec(), [&](ImportStage stage, qint64 done, qint64 total) {
+            if (stage != ImportStage::Reading)
+                return true;
+            reading.append({done, total});
+            return !(done > 0 && done < total); // cancels once the reader is part of the way
+        });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.added, 0);
+    EXPECT_EQ(count(QStringLiteral("cust")), 0);
+    ASSERT_GE(reading.size(), 2);
+    EXPECT_EQ(reading.first(), (std::pair<qint64, qint64>{0, 0})); // before the first byte
+    EXPECT_GT(reading.last().first, 0);
+    EXPECT_LT(reading.last().first, reading.last().second);
+}
+
 TEST_F(WorkbookImport, DatabaseRefusalLeavesNothingImported) {
     QString text = kGoodsHeader + QLatin1Char('\n');
     for (int i = 1; i <= 5; ++i)
@@ -448,7 +472,8 @@ TEST_F(ExportRoundTrip, CancelInTheProgressWindowLeavesNothing) {
             return;
         pressCancel.stop();
         if (const QByteArray shots = qgetenv("TRFP_SHOTS"); !shots.isEmpty())
-            progress->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("importProgress.png")));
+            progress->grab().save(
+                QDir(QString::fromLocal8Bit(shots)).filePath(QStringLiteral("importProgress.png")));
         auto* cancel = progress->findChild<QPushButton*>();
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
