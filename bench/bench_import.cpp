@@ -1,12 +1,16 @@
-// Importing a goods workbook of 10,000 rows must take seconds, not minutes: the statements are
-// prepared once, keys are looked up through the index, and rows are committed in batches. Each
-// measurement is reported beside the cost of only reading the same worksheet ("vs_read").
+// Importing a goods workbook of 100,000 rows must take seconds, not minutes, and must never hold
+// the window thread for long: the file is read on a worker thread while the calling thread keeps
+// reporting progress, the statements are prepared once, keys are looked up through the index, and
+// the rows are written in one transaction. Each measurement is reported beside the cost of only
+// reading the same worksheet ("vs_read"); "max_pause_ms" is the longest stretch the calling
+// thread spent between two chances to handle window events.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -19,7 +23,7 @@
 
 namespace {
 
-constexpr int kRows = 10000;
+constexpr int kRows = 100000;
 
 // The goods workbook: every column of the import, codes as text, prices and stock as numbers
 // written as text, as a spreadsheet program saves them.
@@ -125,17 +129,41 @@ void BM_ReadSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSheet)->Unit(benchmark::kMillisecond);
 
+// Measures the longest gap between two progress calls, counting from the start to the first
+// call and from the last call to the end: the window thread handles events only in those calls.
+class PauseMeter {
+public:
+    using Clock = std::chrono::steady_clock;
+    void start() { m_last = Clock::now(); }
+    bool tick() {
+        const auto now = Clock::now();
+        m_max = std::max(m_max, std::chrono::duration<double>(now - m_last).count());
+        m_last = now;
+        return true;
+    }
+    double maxSeconds() const { return m_max; }
+
+private:
+    Clock::time_point m_last;
+    double m_max = 0;
+};
+
 // The import the user runs: read, look every code up, write every row.
 void BM_ImportIntoEmptyCatalogue(benchmark::State& state) {
     workbook();
     double total = 0;
+    double maxPause = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = std::make_unique<FreshDb>();
         state.ResumeTiming();
+        PauseMeter pauses;
         const auto start = std::chrono::steady_clock::now();
-        const ImportResult r =
-            ImportWorkbook(*fresh->db, workbook().path, GoodsImportSpec(QStringLiteral("cp")));
+        pauses.start();
+        const ImportResult r = ImportWorkbook(*fresh->db, workbook().path, GoodsImportSpec(QStringLiteral("cp")),
+                                              [&pauses](ImportStage, qint64, qint64) { return pauses.tick(); });
+        pauses.tick();
+        maxPause = std::max(maxPause, pauses.maxSeconds());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!r.ok || r.added != kRows) {
             state.SkipWithError(qPrintable(QStringLiteral("import failed: ") + r.detail));
@@ -146,6 +174,7 @@ void BM_ImportIntoEmptyCatalogue(benchmark::State& state) {
         state.ResumeTiming();
     }
     report(state, total / double(qMax<qint64>(state.iterations(), 1)));
+    state.counters["max_pause_ms"] = maxPause * 1000.0;
 }
 BENCHMARK(BM_ImportIntoEmptyCatalogue)->Unit(benchmark::kMillisecond)->Iterations(3);
 

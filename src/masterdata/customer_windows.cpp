@@ -1,7 +1,5 @@
 #include "masterdata/customer_windows.h"
 
-#include <QApplication>
-#include <QProgressDialog>
 #include <QPushButton>
 
 #include "app/app_context.h"
@@ -10,6 +8,7 @@
 #include "masterdata/cust_form.h"
 #include "masterdata/customer_list.h"
 #include "masterdata/customer_tree_panel.h"
+#include "masterdata/workbook_import_dialog.h"
 #include "platform/dialogs.h"
 
 CustForm* customerWindow(MainWindow& main, AppContext& ctx) {
@@ -60,36 +59,7 @@ bool runCustomerImport(Db& db, QWidget* parent, const std::function<bool()>& bef
     if (beforeImport && !beforeImport())
         return false;
 
-    QProgressDialog progress(QStringLiteral("正在导入客户资料……"), QString(), 0, 1, parent);
-    progress.setObjectName(QStringLiteral("importProgress"));
-    progress.setWindowTitle(QStringLiteral("导入客户"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setCancelButton(nullptr);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-
-    ImportResult result;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        result = ImportCustomers(db, path, [&progress](int done, int total) {
-            if (progress.maximum() != total)
-                progress.setMaximum(qMax(total, 1));
-            progress.setValue(done);
-            return true;
-        });
-    } catch (const DbError& e) {
-        result.ok = false;
-        result.detail = e.message();
-    }
-    QApplication::restoreOverrideCursor();
-    progress.reset();
-    progress.hide();
-
-    if (result.ok)
-        Dialogs::info(QStringLiteral("操作提示"), QStringLiteral("导入客户操作成功！"), parent);
-    else
-        Dialogs::error(QStringLiteral("错误提示"), ImportErrorText(), parent);
+    RunWorkbookImport(db, path, CustomerImportSpec(), QStringLiteral("导入客户"),
+                      QStringLiteral("导入客户操作成功！"), parent);
     return true;
 }

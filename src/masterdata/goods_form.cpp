@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -22,7 +21,7 @@
 #include "delivery/entry_page.h"
 #include "masterdata/goods_detail_tabs.h"
 #include "masterdata/goods_list_model.h"
-#include "masterdata/workbook_import.h"
+#include "masterdata/workbook_import_dialog.h"
 #include "masterdata/xzkh_form.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -452,34 +451,9 @@ void GoodsForm::importWorkbook() {
         return;
     m_list->releaseQuery();
 
-    QProgressDialog progress(products ? QStringLiteral("正在导入商品资料……") : QStringLiteral("正在导入原材料……"),
-                             QString(), 0, 1, this);
-    progress.setObjectName(QStringLiteral("importProgress"));
-    progress.setWindowTitle(products ? QStringLiteral("导入产品") : QStringLiteral("导入材料"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setCancelButton(nullptr);
-    progress.setMinimumDuration(0);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    progress.setValue(0);
-
-    ImportResult result;
-    try {
-        result = ImportWorkbook(m_ctx.db, path, GoodsImportSpec(goodsTable(m_kind)), [&progress](int done, int total) {
-            if (progress.maximum() != std::max(total, 1))
-                progress.setMaximum(std::max(total, 1));
-            progress.setValue(std::min(done, progress.maximum()));
-            return true;
-        });
-    } catch (const DbError& e) {
-        result.ok = false;
-        result.detail = e.message();
-    }
-    progress.close();
-    if (result.ok)
-        Dialogs::info(QStringLiteral("操作提示"), QStringLiteral("导入操作成功！"), this);
-    else
-        Dialogs::error(QStringLiteral("错误提示"), ImportErrorText(), this);
+    RunWorkbookImport(m_ctx.db, path, GoodsImportSpec(goodsTable(m_kind)),
+                      products ? QStringLiteral("导入产品") : QStringLiteral("导入材料"),
+                      QStringLiteral("导入操作成功！"), this);
     reopenList();
 }
 

@@ -8,30 +8,20 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <optional>
-#include <stdexcept>
+#include <utility>
 
 #include "masterdata/pinyin.h"
 #include "platform/sheets.h"
 
 namespace {
-
-// Rows are committed in batches: one transaction per row would make a large import slow, one
-// transaction for everything would lose the rows before a failing one.
-constexpr int kBatchRows = 500;
-
-// A row that cannot be written (its text does not fit a number column, or the database refused
-// it); the import stops there.
-class RowError : public std::runtime_error {
-public:
-    explicit RowError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
-    QString message() const { return m_message; }
-
-private:
-    QString m_message;
-};
 
 enum class ColumnKind { Text, Real, Integer };
 
@@ -55,9 +45,12 @@ ColumnKind kindOf(const QSqlField& field) {
 // A number written as text: "12", "-3.5", " 1,234.50 ", "1e3". Nothing else.
 std::optional<double> parseNumber(const QString& text) {
     QString t = text.trimmed();
-    static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
-    if (grouped.match(t).hasMatch())
+    if (t.contains(QLatin1Char(','))) {
+        static const QRegularExpression grouped(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+        if (!grouped.match(t).hasMatch())
+            return std::nullopt;
         t.remove(QLatin1Char(','));
+    }
     bool ok = false;
     const double d = t.toDouble(&ok);
     if (!ok || !std::isfinite(d))
@@ -65,99 +58,10 @@ std::optional<double> parseNumber(const QString& text) {
     return d;
 }
 
-struct Column {
-    QString sheetColumn;
-    QString tableColumn;
-    int sheetIndex = -1;
-    ColumnKind kind = ColumnKind::Text;
-};
-
-class Importer {
-public:
-    Importer(Db& db, const ImportSpec& plan) : m_db(db), m_spec(plan) {}
-
-    // Finds the columns in the worksheet and prepares the statements; false with detail when a
-    // required column is missing.
-    bool prepare(const Sheets::Table& table, QString& detail);
-    // Writes record i unless its key exists. True when written, false when skipped; throws
-    // RowError or DbError when it cannot be written.
-    bool importRow(const QStringList& cells, int record);
-
-private:
-    QSqlQuery& insertFor(const QStringList& columns);
-
-    Db& m_db;
-    const ImportSpec& m_spec;
-    QList<Column> m_columns;
-    int m_keyIndex = -1;
-    ColumnKind m_keyKind = ColumnKind::Text;
-    std::optional<QSqlQuery> m_findKey;
-    std::optional<QSqlQuery> m_findEmptyKey;
-    QHash<QString, QSqlQuery> m_inserts; // by the comma-joined column list
-    QHash<QString, ColumnKind> m_tableKinds;
-};
-
-bool Importer::prepare(const Sheets::Table& table, QString& detail) {
-    const QSqlRecord record = m_db.connection().record(m_spec.table);
-    if (record.isEmpty()) {
-        detail = QStringLiteral("数据库中没有表 %1").arg(m_spec.table);
-        return false;
-    }
-    for (int i = 0; i < record.count(); ++i)
-        m_tableKinds.insert(record.fieldName(i), kindOf(record.field(i)));
-
-    QStringList missing;
-    for (const ImportColumn& c : m_spec.columns) {
-        Column column{c.sheetColumn, c.tableColumn, int(table.columnIndex(c.sheetColumn)),
-                      m_tableKinds.value(c.tableColumn, ColumnKind::Text)};
-        if (column.sheetIndex < 0)
-            missing.append(c.sheetColumn);
-        m_columns.append(column);
-    }
-    m_keyIndex = int(table.columnIndex(m_spec.keySheetColumn));
-    if (m_keyIndex < 0 && !missing.contains(m_spec.keySheetColumn))
-        missing.append(m_spec.keySheetColumn);
-    if (!missing.isEmpty()) {
-        detail =
-            QStringLiteral("工作表“%1”缺少列：%2").arg(table.sheetName, missing.join(QStringLiteral("、")));
-        return false;
-    }
-    m_keyKind = m_tableKinds.value(m_spec.keyTableColumn, ColumnKind::Text);
-
-    auto prepared = [this](const QString& sql) {
-        QSqlQuery q(m_db.connection());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw DbError(q.lastError().text());
-        return q;
-    };
-    const QString select = QStringLiteral("SELECT 1 FROM %1 WHERE ").arg(m_spec.table);
-    m_findKey = prepared(select + QStringLiteral("%1 = ? LIMIT 1").arg(m_spec.keyTableColumn));
-    // An empty key cell matches a stored empty key, whether it was stored as empty text or null.
-    m_findEmptyKey =
-        prepared(select + QStringLiteral("(%1 IS NULL OR %1 = '') LIMIT 1").arg(m_spec.keyTableColumn));
-    return true;
-}
-
-QSqlQuery& Importer::insertFor(const QStringList& columns) {
-    const QString signature = columns.join(QLatin1Char(','));
-    auto it = m_inserts.find(signature);
-    if (it != m_inserts.end())
-        return *it;
-    QStringList marks;
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        marks.append(QStringLiteral("?"));
-    QSqlQuery q(m_db.connection());
-    if (!q.prepare(
-            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(m_spec.table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))))
-        throw DbError(q.lastError().text());
-    return *m_inserts.insert(signature, q);
-}
-
 // The value a cell gives a column: text as it is (empty text for an empty cell); for a number
-// column null when empty and the number when the text is one.
-QVariant columnValue(const QString& text, ColumnKind kind, const QString& sheetColumn, int record) {
+// column null when empty and the number when the text is one; an invalid QVariant when the text
+// is no number.
+QVariant columnValue(const QString& text, ColumnKind kind) {
     if (kind == ColumnKind::Text)
         return text.isNull() ? QStringLiteral("") : text; // an empty cell is empty text, not null
     if (text.trimmed().isEmpty())
@@ -165,43 +69,221 @@ QVariant columnValue(const QString& text, ColumnKind kind, const QString& sheetC
     const std::optional<double> number = parseNumber(text);
     if (!number ||
         (kind == ColumnKind::Integer && (*number != std::floor(*number) || std::fabs(*number) > 9e15)))
-        throw RowError(QStringLiteral("第%1条记录的“%2”不是数字：%3").arg(record).arg(sheetColumn, text));
+        return {};
     if (kind == ColumnKind::Integer)
         return qint64(*number);
     return *number;
 }
 
-bool Importer::importRow(const QStringList& cells, int record) {
-    const QString key = cells.at(m_keyIndex);
-    QSqlQuery& find = key.isEmpty() ? *m_findEmptyKey : *m_findKey;
-    if (!key.isEmpty())
-        find.bindValue(0, columnValue(key, m_keyKind, m_spec.keySheetColumn, record));
-    if (!find.exec())
-        throw DbError(find.lastError().text());
-    const bool exists = find.next();
-    find.finish();
-    if (exists)
-        return false;
+struct Column {
+    QString sheetColumn;
+    QString tableColumn;
+    ColumnKind kind = ColumnKind::Text;
+    qsizetype sheetIndex = -1;
+};
 
-    Params row;
-    for (const Column& c : std::as_const(m_columns))
-        row.insert(c.tableColumn, columnValue(cells.at(c.sheetIndex), c.kind, c.sheetColumn, record));
-    if (m_spec.beforeInsert)
-        m_spec.beforeInsert(row);
+// One worksheet row ready to be written: its values in the order of the columns, and its key
+// (invalid for an empty key cell).
+struct PreparedRow {
+    QVariantList values;
+    QVariant key;
+};
 
-    QStringList columns;
-    columns.reserve(row.size());
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-        columns.append(it.key().startsWith(QLatin1Char(':')) ? it.key().mid(1) : it.key());
-    QSqlQuery& insert = insertFor(columns);
-    int i = 0;
-    for (auto it = row.cbegin(); it != row.cend(); ++it)
-        insert.bindValue(i++, it.value());
-    if (!insert.exec())
-        throw RowError(QStringLiteral("第%1条记录无法写入：%2").arg(record).arg(insert.lastError().text()));
-    insert.finish();
-    return true;
+// What the reading thread hands over.
+struct Prepared {
+    bool cancelled = false;
+    QString error;           // the file cannot be used: nothing is written
+    QList<PreparedRow> rows; // the rows up to the first one that cannot be written
+    QString rowFailure;      // why the rows stop there (empty when every row is in)
+};
+
+// Where a required column stands in the worksheet: under its own name, else under a title the
+// program's own exports give it; -1 when it is not there.
+qsizetype findColumn(const Sheets::Table& table, const QString& name, const QStringList& otherTitles) {
+    qsizetype index = table.columnIndex(name);
+    for (qsizetype i = 0; index < 0 && i < otherTitles.size(); ++i)
+        index = table.columnIndex(otherTitles.at(i));
+    return index;
 }
+
+class CancelFlag {
+public:
+    bool isSet() const { return m_set.load(std::memory_order_relaxed); }
+    void set() { m_set.store(true, std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_set{false};
+};
+
+struct ReadState {
+    std::atomic<qint64> done{0};
+    std::atomic<qint64> total{0};
+    CancelFlag cancel;
+};
+
+// Runs on the reading thread: reads the worksheet and turns its rows into the values written.
+Prepared prepareRows(const QString& path, const ImportSpec& plan, const QList<Column>& planned,
+                     ColumnKind keyKind, const Sheets::Limits& limits, ReadState& state) {
+    Prepared out;
+    const Sheets::ReadProgress onRead = [&state](qint64 done, qint64 total) {
+        state.done.store(done, std::memory_order_relaxed);
+        state.total.store(total, std::memory_order_relaxed);
+        return !state.cancel.isSet();
+    };
+    // The worksheet named like the file; a name too long or odd for a worksheet as a
+    // spreadsheet program shortens it.
+    const QString fileName = QFileInfo(path).completeBaseName();
+    Sheets::ReadResult read = Sheets::readSheet(path, fileName, limits, onRead);
+    const QString shortened = Sheets::validSheetName(fileName);
+    if (!read.ok && !read.cancelled && shortened != fileName &&
+        read.sheetNames.contains(shortened, Qt::CaseInsensitive))
+        read = Sheets::readSheet(path, shortened, limits, onRead);
+    if (read.cancelled || state.cancel.isSet()) {
+        out.cancelled = true;
+        return out;
+    }
+    if (!read.ok) {
+        out.error = read.error;
+        return out;
+    }
+    Sheets::Table& table = read.table;
+
+    QList<Column> columns = planned;
+    QStringList missing;
+    for (qsizetype i = 0; i < columns.size(); ++i) {
+        const ImportColumn& c = plan.columns.at(i);
+        columns[i].sheetIndex = findColumn(table, c.sheetColumn, c.otherTitles);
+        if (columns[i].sheetIndex < 0)
+            missing.append(c.sheetColumn);
+    }
+    qsizetype keyIndex = -1;
+    for (const Column& c : std::as_const(columns))
+        if (c.sheetColumn == plan.keySheetColumn)
+            keyIndex = c.sheetIndex;
+    if (keyIndex < 0 && !missing.contains(plan.keySheetColumn)) {
+        keyIndex = table.columnIndex(plan.keySheetColumn);
+        if (keyIndex < 0)
+            missing.append(plan.keySheetColumn);
+    }
+    if (!missing.isEmpty()) {
+        out.error =
+            QStringLiteral("工作表“%1”缺少列：%2").arg(table.sheetName, missing.join(QStringLiteral("、")));
+        return out;
+    }
+
+    const qsizetype count = table.rows.size();
+    out.rows.reserve(count);
+    for (qsizetype r = 0; r < count; ++r) {
+        if (r % 1024 == 0 && state.cancel.isSet()) {
+            out.cancelled = true;
+            return out;
+        }
+        // The row's texts go with it: the values share them, and the table shrinks as it goes.
+        const QStringList cells = std::exchange(table.rows[r], QStringList());
+        PreparedRow row;
+        row.values.reserve(columns.size());
+        const auto notANumber = [&](const QString& sheetColumn, const QString& text) {
+            out.rowFailure = QStringLiteral("第%1条记录的“%2”不是数字：%3").arg(r + 1).arg(sheetColumn, text);
+        };
+        for (const Column& c : std::as_const(columns)) {
+            const QString& text = cells.at(c.sheetIndex);
+            QVariant value = columnValue(text, c.kind);
+            if (!value.isValid()) {
+                notANumber(c.sheetColumn, text);
+                break;
+            }
+            row.values.append(std::move(value));
+        }
+        if (!out.rowFailure.isEmpty())
+            break;
+        const QString& keyText = cells.at(keyIndex);
+        if (!keyText.isEmpty()) {
+            row.key = columnValue(keyText, keyKind);
+            if (!row.key.isValid()) {
+                notANumber(plan.keySheetColumn, keyText);
+                break;
+            }
+        }
+        out.rows.append(std::move(row));
+    }
+    return out;
+}
+
+// Writes the prepared rows on the thread that owns the connection.
+class Writer {
+public:
+    // An empty key cell matches a stored empty key, whether it was stored as empty text or null.
+    Writer(Db& db, const ImportSpec& plan, const QList<Column>& columns)
+        : m_db(db), m_spec(plan), m_columns(columns),
+          m_findKey(prepared(
+              QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(plan.table, plan.keyTableColumn))),
+          m_findEmptyKey(prepared(QStringLiteral("SELECT 1 FROM %1 WHERE (%2 IS NULL OR %2 = '') LIMIT 1")
+                                      .arg(plan.table, plan.keyTableColumn))) {}
+
+    // Writes the row unless its key exists: true when written, false when skipped.
+    bool write(const PreparedRow& row) {
+        QSqlQuery& find = row.key.isValid() ? m_findKey : m_findEmptyKey;
+        if (row.key.isValid())
+            find.bindValue(0, row.key);
+        if (!find.exec())
+            throw DbError(find.lastError().text());
+        const bool exists = find.next();
+        find.finish();
+        if (exists)
+            return false;
+
+        Params values;
+        for (qsizetype i = 0; i < m_columns.size(); ++i)
+            values.insert(m_columns.at(i).tableColumn, row.values.at(i));
+        if (m_spec.beforeInsert)
+            m_spec.beforeInsert(values);
+        QStringList names;
+        names.reserve(values.size());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            names.append(it.key().startsWith(QLatin1Char(':')) ? it.key().mid(1) : it.key());
+        QSqlQuery& insert = insertFor(names);
+        int i = 0;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            insert.bindValue(i++, it.value());
+        if (!insert.exec())
+            throw DbError(insert.lastError().text());
+        insert.finish();
+        return true;
+    }
+
+private:
+    QSqlQuery prepared(const QString& sql) {
+        QSqlQuery q(m_db.connection());
+        q.setForwardOnly(true);
+        if (!q.prepare(sql))
+            throw DbError(q.lastError().text());
+        return q;
+    }
+
+    QSqlQuery& insertFor(const QStringList& names) {
+        const QString signature = names.join(QLatin1Char(','));
+        auto it = m_inserts.find(signature);
+        if (it != m_inserts.end())
+            return *it;
+        QStringList marks(names.size(), QStringLiteral("?"));
+        return *m_inserts.insert(signature, prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                         .arg(m_spec.table, names.join(QStringLiteral(", ")),
+                                                              marks.join(QStringLiteral(", ")))));
+    }
+
+    Db& m_db;
+    const ImportSpec& m_spec;
+    const QList<Column>& m_columns;
+    QSqlQuery m_findKey;
+    QSqlQuery m_findEmptyKey;
+    QHash<QString, QSqlQuery> m_inserts; // by the comma-joined column list
+};
+
+// How long, in milliseconds, the calling thread waits for the reader between two progress reports.
+constexpr int kReadPollMs = 20;
+
+// Thrown inside the write transaction when the progress callback cancels, so that it rolls back.
+struct Cancelled {};
 
 } // namespace
 
@@ -209,73 +291,110 @@ QString ImportErrorText() {
     return QStringLiteral("无效的数据文件,\r请检查EXCEL数据格式是否正确\r是否跟要求一致");
 }
 
+QString ImportFailureText(const ImportResult& result) {
+    if (result.databaseFailed)
+        return QStringLiteral("数据保存不成功！\r%1\r没有导入任何资料。").arg(result.detail);
+    QString text =
+        QStringLiteral("无效的数据文件,\r%1\r请检查EXCEL数据格式是否正确\r是否跟要求一致").arg(result.detail);
+    if (result.added > 0)
+        text += QStringLiteral("\r出错之前的%1条记录已导入。").arg(result.added);
+    return text;
+}
+
+QString ImportCancelledText() {
+    return QStringLiteral("导入已取消，没有导入任何资料。");
+}
+
 ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& plan,
-                            const ImportProgress& progress) {
+                            const ImportProgress& progress, const Sheets::Limits& limits) {
     ImportResult result;
-    // The worksheet named like the file: its name without folder and extension, whatever the
-    // extension (.xls, .xlsx or .csv).
-    const QString sheetName = QFileInfo(path).completeBaseName();
-    const Sheets::ReadResult read = Sheets::readSheet(path, sheetName);
-    if (!read.ok) {
-        result.detail = read.error;
+    // The kinds of the table's columns, read here: the connection belongs to this thread.
+    const QSqlRecord record = db.connection().record(plan.table);
+    if (record.isEmpty()) {
+        result.databaseFailed = true;
+        result.detail = QStringLiteral("数据库中没有表 %1").arg(plan.table);
         return result;
     }
-    const Sheets::Table& table = read.table;
-    const int total = int(table.rows.size());
+    const auto kind = [&record](const QString& column) {
+        const int i = record.indexOf(column);
+        return i < 0 ? ColumnKind::Text : kindOf(record.field(i));
+    };
+    QList<Column> columns;
+    for (const ImportColumn& c : plan.columns)
+        columns.append({c.sheetColumn, c.tableColumn, kind(c.tableColumn)});
 
-    Importer importer(db, plan);
+    // The progress is there from the first byte.
+    if (progress && !progress(ImportStage::Reading, 0, 0)) {
+        result.cancelled = true;
+        return result;
+    }
+    ReadState state;
+    Prepared prepared;
+    {
+        // A thread of Qt's own: the reader of .xls files runs a process, which wants one.
+        std::unique_ptr<QThread> reader(QThread::create([&] {
+            try {
+                prepared = prepareRows(path, plan, columns, kind(plan.keyTableColumn), limits, state);
+            } catch (const std::bad_alloc&) {
+                prepared = Prepared();
+                prepared.error = QStringLiteral("内存不足，无法读入文件");
+            }
+        }));
+        reader->start();
+        // Whatever leaves this block stops the reader and waits for it first.
+        struct StopReader {
+            ReadState& state;
+            QThread& thread;
+            ~StopReader() {
+                state.cancel.set();
+                thread.wait();
+            }
+        } stop{state, *reader};
+        while (!reader->wait(QDeadlineTimer(kReadPollMs))) {
+            if (progress && !state.cancel.isSet() &&
+                !progress(ImportStage::Reading, state.done.load(std::memory_order_relaxed),
+                          state.total.load(std::memory_order_relaxed)))
+                state.cancel.set();
+        }
+        if (state.cancel.isSet())
+            prepared.cancelled = true;
+    }
+    if (prepared.cancelled) {
+        result.cancelled = true;
+        return result;
+    }
+    if (!prepared.error.isEmpty()) {
+        result.detail = prepared.error;
+        return result;
+    }
+
+    const qsizetype total = prepared.rows.size();
+    int added = 0, skipped = 0;
+    qsizetype at = -1; // the row being written; -1 while the statements are prepared
     try {
-        if (!importer.prepare(table, result.detail))
-            return result;
+        Writer writer(db, plan, columns);
+        db.transaction([&] {
+            for (at = 0; at < total; ++at) {
+                (writer.write(prepared.rows.at(at)) ? added : skipped)++;
+                prepared.rows[at] = PreparedRow(); // its memory goes back as the rows are written
+                if (progress && !progress(ImportStage::Writing, at + 1, total))
+                    throw Cancelled{};
+            }
+        });
+    } catch (const Cancelled&) {
+        result.cancelled = true;
+        return result;
     } catch (const DbError& e) {
-        result.detail = e.message();
+        result.databaseFailed = true;
+        result.detail = at < 0 || at >= total
+                            ? e.message()
+                            : QStringLiteral("第%1条记录无法写入：%2").arg(at + 1).arg(e.message());
         return result;
     }
-
-    int next = 0;
-    bool stopped = false;
-    while (next < total && !stopped && result.detail.isEmpty()) {
-        const int batchStart = next;
-        int added = 0, skipped = 0;
-        try {
-            db.transaction([&] {
-                for (; next < total && next < batchStart + kBatchRows; ++next) {
-                    (importer.importRow(table.rows.at(next), next + 1) ? added : skipped)++;
-                    if (progress && !progress(next + 1, total)) {
-                        stopped = true;
-                        ++next;
-                        break;
-                    }
-                }
-            });
-            result.added += added;
-            result.skipped += skipped;
-        } catch (const RowError& e) {
-            result.detail = e.message();
-        } catch (const DbError& e) {
-            result.detail = QStringLiteral("第%1条记录：%2").arg(next + 1).arg(e.message());
-        }
-        if (result.detail.isEmpty())
-            continue;
-        // The batch was rolled back; the rows before the failing one are written again so that
-        // every row before the failure stays, as the user expects of a row-by-row import.
-        const int failedAt = next;
-        added = skipped = 0;
-        try {
-            db.transaction([&] {
-                for (int i = batchStart; i < failedAt; ++i)
-                    (importer.importRow(table.rows.at(i), i + 1) ? added : skipped)++;
-            });
-            result.added += added;
-            result.skipped += skipped;
-        } catch (const RowError& e) {
-            result.detail += QStringLiteral("；%1").arg(e.message());
-        } catch (const DbError& e) {
-            result.detail += QStringLiteral("；%1").arg(e.message());
-        }
-    }
-    result.cancelled = stopped;
-    result.ok = result.detail.isEmpty() && !stopped;
+    result.added = added;
+    result.skipped = skipped;
+    result.detail = prepared.rowFailure;
+    result.ok = result.detail.isEmpty();
     return result;
 }
 
@@ -286,7 +405,9 @@ ImportSpec CustomerImportSpec() {
     plan.keyTableColumn = QStringLiteral("客户名称");
     for (const char16_t* name : {u"客户编号", u"客户名称", u"送货地址", u"联系人", u"联系电话", u"手机",
                                  u"传真", u"QQ", u"EMAIL", u"备注"})
-        plan.columns.append({QString::fromUtf16(name), QString::fromUtf16(name)});
+        plan.columns.append({QString::fromUtf16(name), QString::fromUtf16(name), {}});
+    // The customer window shows and exports the address under the title 地址.
+    plan.columns[2].otherTitles = QStringList{QStringLiteral("地址")};
     plan.beforeInsert = [](Params& row) {
         const QVariant name = row.value(QStringLiteral("客户名称"));
         if (!name.isNull())
@@ -310,6 +431,12 @@ ImportSpec GoodsImportSpec(const QString& table) {
         {u"其它3", u"其它3"},       {u"供货单位", u"供货单位"}, {u"生产厂家", u"生产厂家"},
     };
     for (const auto& [sheet, column] : columns)
-        plan.columns.append({QString::fromUtf16(sheet), QString::fromUtf16(column)});
+        plan.columns.append({QString::fromUtf16(sheet), QString::fromUtf16(column), {}});
+    // The titles the goods windows show and export: the code under the window's own title (or
+    // the bare column name of an export of every column), the name and the discount bare.
+    plan.columns[0].otherTitles = QStringList{QStringLiteral("商品编号/条码"),
+                                              QStringLiteral("材料编号/条码"), QStringLiteral("商品编号")};
+    plan.columns[1].otherTitles = QStringList{QStringLiteral("名称")};
+    plan.columns[5].otherTitles = QStringList{QStringLiteral("折扣")};
     return plan;
 }

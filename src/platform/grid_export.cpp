@@ -70,7 +70,25 @@ QString cellText(const QVariant& value) {
     }
 }
 
+bool isNumberValue(const QVariant& value) {
+    switch (value.metaType().id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The given columns of the grid as it shows them: titles, then every record in the order shown.
+// A column whose stored values are all numbers is marked as one, so that a workbook holds its
+// cells as numbers that add up, not as text.
 Sheets::Output gridContent(DataGrid* grid, const QStringList& fields, bool removeBlanks) {
     grid->fetchAll();
     Sheets::Output out;
@@ -87,13 +105,22 @@ Sheets::Output gridContent(DataGrid* grid, const QStringList& fields, bool remov
     const QAbstractItemModel* shown = grid->view()->model();
     const int rows = shown->rowCount();
     out.rows.reserve(rows);
+    QList<bool> numbers(logical.size(), false), others(logical.size(), false);
     for (int r = 0; r < rows; ++r) {
         QStringList cells;
         cells.reserve(logical.size());
-        for (int c : std::as_const(logical))
-            cells.append(cellText(shown->index(r, c).data(Qt::DisplayRole)));
+        for (qsizetype i = 0; i < logical.size(); ++i) {
+            const QModelIndex index = shown->index(r, logical.at(i));
+            cells.append(cellText(index.data(Qt::DisplayRole)));
+            const QVariant stored = index.data(Qt::EditRole);
+            if (!stored.isNull())
+                (isNumberValue(stored) ? numbers : others)[i] = true;
+        }
         out.rows.append(cells);
     }
+    for (qsizetype i = 0; i < logical.size(); ++i)
+        if (numbers.at(i) && !others.at(i))
+            out.numberColumns.insert(int(i));
     return out;
 }
 
@@ -117,11 +144,14 @@ QString writeIntoFolder(const QString& folder, const QString& baseName, const Sh
         return {};
     }
     const QDir dir(folder);
+    Sheets::Output named = output;
     for (int n = 1; n <= 20; ++n) {
         const QString name = n == 1 ? baseName : QStringLiteral("%1 (%2)").arg(baseName).arg(n);
         const QString path = dir.filePath(name + QStringLiteral(".xlsx"));
         const bool existed = QFileInfo::exists(path);
-        error = Sheets::write(path, Sheets::Format::Xlsx, output);
+        // The worksheet is named like its file, as the imports look for it.
+        named.sheetName = name;
+        error = Sheets::write(path, Sheets::Format::Xlsx, named);
         if (error.isEmpty())
             return path;
         if (!existed)
@@ -210,7 +240,8 @@ QString toFile(DataGrid* grid, const QString& defaultName, QWidget* parent) {
     {
         BusyCursor busy;
         // Every column, shown or not, under the title the grid gives it.
-        const Sheets::Output output = gridContent(grid, grid->columnFields(), false);
+        Sheets::Output output = gridContent(grid, grid->columnFields(), false);
+        output.sheetName = QFileInfo(path).completeBaseName();
         error = Sheets::write(path, Sheets::formatForPath(path), output);
     }
     if (!error.isEmpty()) {

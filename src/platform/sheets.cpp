@@ -27,16 +27,45 @@ bool TableBuilder::set(qint64 row, qint64 column, const QString& text) {
     }
     if (text.isEmpty())
         return true;
-    QStringList& cells = m_rows[row];
+    if (text.size() > m_limits.maxCellChars) {
+        m_error = QStringLiteral("单元格%1的文字超过%2个字符（一个单元格最多能容纳的字数），无法读入")
+                      .arg(cellName(row, column))
+                      .arg(m_limits.maxCellChars);
+        return false;
+    }
+    auto [it, newRow] = m_rows.try_emplace(row);
+    QStringList& cells = it->second;
+    if (newRow)
+        m_bytes += kTextOverheadBytes;
     if (column >= cells.size()) {
-        m_cells += column + 1 - cells.size();
+        const qint64 added = column + 1 - cells.size();
+        m_cells += added;
         if (m_cells > m_limits.maxCells) {
-            m_error = QStringLiteral("工作表超过%1个单元格").arg(m_limits.maxCells);
+            m_error = tooManyCells(m_limits.maxCells);
             return false;
         }
+        m_bytes += added * qint64(sizeof(QString));
         cells.resize(column + 1);
     }
-    cells[column] = text;
+    QString& cell = cells[column];
+    if (!cell.isEmpty())
+        m_bytes -= 2 * cell.size() + kTextOverheadBytes;
+    m_bytes += 2 * text.size() + kTextOverheadBytes;
+    if (overMemory())
+        return false;
+    cell = text;
+    return true;
+}
+
+bool TableBuilder::reserve(qint64 bytes) {
+    m_bytes += bytes;
+    return !overMemory();
+}
+
+bool TableBuilder::overMemory() {
+    if (m_bytes <= m_limits.maxTextBytes)
+        return false;
+    m_error = QStringLiteral("工作表的文字超过%1，无法读入").arg(sizeText(m_limits.maxTextBytes));
     return true;
 }
 
@@ -57,7 +86,7 @@ bool TableBuilder::finish(Table& table) {
         if (std::all_of(cells.cbegin(), cells.cend(), [](const QString& s) { return s.isEmpty(); }))
             continue; // no record: text only under unnamed columns
         if (qint64(table.rows.size() + 2) * qMax<qint64>(width, 1) > m_limits.maxCells) {
-            m_error = QStringLiteral("工作表超过%1个单元格").arg(m_limits.maxCells);
+            m_error = tooManyCells(m_limits.maxCells);
             table.columns.clear();
             table.rows.clear();
             return false;
@@ -93,6 +122,32 @@ QString serialDateText(double serial, bool date1904) {
 
 bool sameSheetName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString cellName(qint64 row, qint64 column) {
+    QString name;
+    for (qint64 n = column + 1; n > 0; n = (n - 1) / 26)
+        name.prepend(QChar(char16_t(u'A' + (n - 1) % 26)));
+    return name + QString::number(row + 1);
+}
+
+QString sizeText(qint64 bytes) {
+    constexpr qint64 kK = 1024, kM = 1024 * 1024;
+    if (bytes >= kM && bytes % kM == 0)
+        return QStringLiteral("%1 MB").arg(bytes / kM);
+    if (bytes >= 10 * kM)
+        return QStringLiteral("%1 MB").arg(bytes / kM);
+    if (bytes >= kK)
+        return QStringLiteral("%1 KB").arg(bytes / kK);
+    return QStringLiteral("%1字节").arg(bytes);
+}
+
+QString tooManyCells(qint64 maxCells) {
+    return QStringLiteral("工作表的单元格太多（超过%1个），无法读入").arg(maxCells);
+}
+
+QString cancelledText() {
+    return QStringLiteral("读取已取消");
 }
 
 } // namespace detail
@@ -151,24 +206,52 @@ bool decodeCsv(const QByteArray& bytes, QString& text) {
     return false;
 }
 
+// How often, in characters, the .csv parser reports its progress.
+constexpr qsizetype kCsvProgressStep = 64 * 1024;
+
 // Comma-separated values: a field in double quotes may hold commas, line breaks and doubled
-// quotes; a quote inside an unquoted field is kept as it is; a quote left open runs to the end.
-bool parseCsv(const QString& text, TableBuilder& builder) {
+// quotes; a quote inside an unquoted field is kept as it is. A quoted field that is never closed,
+// or whose closing quote is followed by more than blanks before the next comma or line end, is a
+// stray quote: the rest of the file would silently become one cell, so the file is refused with
+// the line where that field began.
+bool parseCsv(const QString& text, TableBuilder& builder, const ReadProgress& progress, QString& error,
+              bool& cancelled) {
     const qsizetype n = text.size();
     qint64 row = 0, column = 0;
+    qint64 line = 1; // the line of the file at position i
     qsizetype i = 0;
+    qsizetype reported = 0;
+    const auto countLines = [&text, n, &line](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k) {
+            const QChar c = text.at(k);
+            if (c == QLatin1Char('\n') ||
+                (c == QLatin1Char('\r') && (k + 1 >= n || text.at(k + 1) != QLatin1Char('\n'))))
+                ++line;
+        }
+    };
+    const auto unreadable = [&error](qint64 at) {
+        error = QStringLiteral("第%1行无法读取：引号没有配对").arg(at);
+        return false;
+    };
     while (i < n) {
+        if (progress && i - reported >= kCsvProgressStep) {
+            reported = i;
+            if (!progress(i, n)) {
+                cancelled = true;
+                error = detail::cancelledText();
+                return false;
+            }
+        }
         QString field;
         if (text.at(i) == QLatin1Char('"')) {
+            const qint64 startLine = line;
             ++i;
-            while (i < n) {
+            for (;;) {
                 const qsizetype quote = text.indexOf(QLatin1Char('"'), i);
-                if (quote < 0) {
-                    field += QStringView(text).mid(i);
-                    i = n;
-                    break;
-                }
+                if (quote < 0)
+                    return unreadable(startLine);
                 field += QStringView(text).mid(i, quote - i);
+                countLines(i, quote);
                 i = quote + 1;
                 if (i < n && text.at(i) == QLatin1Char('"')) {
                     field += QLatin1Char('"');
@@ -177,6 +260,13 @@ bool parseCsv(const QString& text, TableBuilder& builder) {
                     break;
                 }
             }
+            // Blanks may follow the closing quote; any other text means the quotes do not pair.
+            qsizetype k = i;
+            while (k < n && (text.at(k) == QLatin1Char(' ') || text.at(k) == QLatin1Char('\t')))
+                ++k;
+            if (k < n && text.at(k) != QLatin1Char(',') && text.at(k) != QLatin1Char('\n') &&
+                text.at(k) != QLatin1Char('\r'))
+                return unreadable(startLine);
         }
         // The rest of the field up to the next separator or line end.
         const qsizetype start = i;
@@ -187,8 +277,10 @@ bool parseCsv(const QString& text, TableBuilder& builder) {
             ++i;
         }
         field += QStringView(text).mid(start, i - start);
-        if (!builder.set(row, column, field))
+        if (!builder.set(row, column, field)) {
+            error = builder.error();
             return false;
+        }
         if (i >= n)
             break;
         if (text.at(i) == QLatin1Char(',')) {
@@ -199,13 +291,15 @@ bool parseCsv(const QString& text, TableBuilder& builder) {
                 ++i;
             ++i;
             ++row;
+            ++line;
             column = 0;
         }
     }
     return true;
 }
 
-ReadResult readCsv(const QString& path, const QString& sheetName, const Limits& limits) {
+ReadResult readCsv(const QString& path, const QString& sheetName, const Limits& limits,
+                   const ReadProgress& progress) {
     const QString ownName = QFileInfo(path).completeBaseName();
     const QStringList names{ownName};
     if (pickSheet(names, sheetName) < 0)
@@ -215,7 +309,8 @@ ReadResult readCsv(const QString& path, const QString& sheetName, const Limits& 
         return failure(QStringLiteral("无法打开文件：%1").arg(file.errorString()), names);
     const QByteArray bytes = file.read(limits.maxFileBytes + 1);
     if (bytes.size() > limits.maxFileBytes)
-        return failure(QStringLiteral("文件超过%1字节").arg(limits.maxFileBytes), names);
+        return failure(QStringLiteral("文件太大（超过%1）").arg(detail::sizeText(limits.maxFileBytes)),
+                       names);
     QString text;
     if (!decodeCsv(bytes, text))
         return failure(QStringLiteral("文件的文字编码无法识别"), names);
@@ -223,7 +318,14 @@ ReadResult readCsv(const QString& path, const QString& sheetName, const Limits& 
     ReadResult result;
     result.sheetNames = names;
     result.table.sheetName = ownName;
-    if (!parseCsv(text, builder) || !builder.finish(result.table))
+    QString error;
+    bool cancelled = false;
+    if (!parseCsv(text, builder, progress, error, cancelled)) {
+        ReadResult r = failure(error, names);
+        r.cancelled = cancelled;
+        return r;
+    }
+    if (!builder.finish(result.table))
         return failure(builder.error(), names);
     result.ok = true;
     return result;
@@ -246,12 +348,13 @@ Kind sniff(const QString& path, const QByteArray& head) {
 
 } // namespace
 
-ReadResult readSheet(const QString& path, const QString& sheetName, const Limits& limits) {
+ReadResult readSheet(const QString& path, const QString& sheetName, const Limits& limits,
+                     const ReadProgress& progress) {
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile())
         return failure(QStringLiteral("文件不存在：%1").arg(path));
     if (info.size() > limits.maxFileBytes)
-        return failure(QStringLiteral("文件超过%1字节").arg(limits.maxFileBytes));
+        return failure(QStringLiteral("文件太大（超过%1）").arg(detail::sizeText(limits.maxFileBytes)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(QStringLiteral("无法打开文件：%1").arg(file.errorString()));
@@ -259,15 +362,15 @@ ReadResult readSheet(const QString& path, const QString& sheetName, const Limits
     file.close();
     switch (sniff(path, head)) {
     case Kind::Xlsx:
-        return detail::readXlsx(path, sheetName, limits);
+        return detail::readXlsx(path, sheetName, limits, progress);
     case Kind::Xls:
-        return detail::readXls(path, sheetName, limits);
+        return detail::readXls(path, sheetName, limits, progress);
     case Kind::Csv:
-        return readCsv(path, sheetName, limits);
+        return readCsv(path, sheetName, limits, progress);
     case Kind::Unknown:
         break;
     }
-    return failure(QStringLiteral("不是工作簿文件（.xlsx、.xls 或 .csv）"));
+    return failure(QStringLiteral("不是工作簿文件（应为.xlsx、.xls或.csv）"));
 }
 
 Format formatForPath(const QString& path) {

@@ -9,6 +9,8 @@
 #include <QSaveFile>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
@@ -41,20 +43,6 @@ QList<QStringList> allRows(const Output& output) {
 constexpr int kMaxSheetRows = 1048576;
 constexpr int kMaxSheetColumns = 16384;
 constexpr qsizetype kMaxCellText = 32767; // what a spreadsheet cell holds
-
-// A worksheet name spreadsheet programs accept: at most 31 characters, none of []:*?/\, no
-// apostrophe at either end.
-QString validSheetName(const QString& name) {
-    QString out = name;
-    static const QRegularExpression forbidden(QStringLiteral("[\\[\\]:*?/\\\\]"));
-    out.replace(forbidden, QStringLiteral("_"));
-    while (out.startsWith(QLatin1Char('\'')))
-        out.remove(0, 1);
-    out.truncate(31);
-    while (out.endsWith(QLatin1Char('\'')))
-        out.chop(1);
-    return out.isEmpty() ? QStringLiteral("sheet1") : out;
-}
 
 // Cell text as the workbook format stores it: characters XML cannot carry (or would change) become
 // _xHHHH_, and a
@@ -106,7 +94,20 @@ QList<int> columnWidths(const QList<QStringList>& rows) {
     return widths;
 }
 
-QByteArray worksheetXml(const QList<QStringList>& rows, bool hasTitle) {
+// A text a number cell can hold as it is: a plain decimal number, as the grids show them.
+bool isPlainNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^-?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (text.size() > 40 || !number.match(text).hasMatch())
+        return false;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+// firstRecord: the index in rows of the first record (after the title and header rows); only
+// records have number cells.
+QByteArray worksheetXml(const QList<QStringList>& rows, bool hasTitle, qsizetype firstRecord,
+                        const QSet<int>& numberColumns) {
     QByteArray xml;
     QXmlStreamWriter w(&xml);
     w.writeStartDocument(QStringLiteral("1.0"), true);
@@ -124,6 +125,7 @@ QByteArray worksheetXml(const QList<QStringList>& rows, bool hasTitle) {
         }
         w.writeEndElement();
     }
+    static const QRegularExpression twoDecimals(QStringLiteral("\\.\\d\\d$"));
     w.writeStartElement(QStringLiteral("sheetData"));
     for (qsizetype r = 0; r < rows.size(); ++r) {
         w.writeStartElement(QStringLiteral("row"));
@@ -135,6 +137,14 @@ QByteArray worksheetXml(const QList<QStringList>& rows, bool hasTitle) {
                 continue;
             w.writeStartElement(QStringLiteral("c"));
             w.writeAttribute(QStringLiteral("r"), columnName(c) + rowNumber);
+            if (r >= firstRecord && numberColumns.contains(int(c)) && isPlainNumber(cells.at(c))) {
+                // Shown with two decimals (money): the cell keeps showing them.
+                if (twoDecimals.match(cells.at(c)).hasMatch())
+                    w.writeAttribute(QStringLiteral("s"), QStringLiteral("1"));
+                w.writeTextElement(QStringLiteral("v"), cells.at(c));
+                w.writeEndElement();
+                continue;
+            }
             w.writeAttribute(QStringLiteral("t"), QStringLiteral("inlineStr"));
             w.writeStartElement(QStringLiteral("is"));
             w.writeStartElement(QStringLiteral("t"));
@@ -203,7 +213,7 @@ const char kWorkbookRels[] =
     "Target=\"styles.xml\"/></Relationships>";
 
 // The least a spreadsheet program wants of a style sheet: one font, the two required fills, one
-// border, one cell format.
+// border; the plain cell format, and the built-in "0.00" for numbers shown with two decimals.
 const char kStyles[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
@@ -213,7 +223,8 @@ const char kStyles[] =
     "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
     "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
     "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
-    "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/></cellXfs>"
+    "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"2\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
     "<cellStyles count=\"1\"><cellStyle name=\"常规\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
     "</styleSheet>";
 
@@ -241,7 +252,8 @@ QString writeXlsx(const QString& path, const Output& output) {
         {QStringLiteral("xl/workbook.xml"), workbookXml(output.sheetName)},
         {QStringLiteral("xl/_rels/workbook.xml.rels"), QByteArray(kWorkbookRels)},
         {QStringLiteral("xl/styles.xml"), QByteArray(kStyles)},
-        {QStringLiteral("xl/worksheets/sheet1.xml"), worksheetXml(rows, !output.title.isEmpty())},
+        {QStringLiteral("xl/worksheets/sheet1.xml"),
+         worksheetXml(rows, !output.title.isEmpty(), output.title.isEmpty() ? 1 : 2, output.numberColumns)},
     };
     bool ok = true;
     for (const auto& [name, bytes] : parts) {
@@ -343,6 +355,8 @@ QByteArray textBytes(const Output& output) {
         fields.reserve(row.size());
         // A tab or line break inside a cell would move the cells after it.
         for (QString cell : row) {
+            if (looksLikeFormula(cell))
+                cell.prepend(QLatin1Char('\''));
             cell.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
             for (QChar c : {QChar(u'\t'), QChar(u'\r'), QChar(u'\n')})
                 cell.replace(c, QLatin1Char(' '));
@@ -368,6 +382,18 @@ QString writeBytes(const QString& path, const QByteArray& bytes) {
 }
 
 } // namespace
+
+QString validSheetName(const QString& name) {
+    QString out = name;
+    static const QRegularExpression forbidden(QStringLiteral("[\\[\\]:*?/\\\\]"));
+    out.replace(forbidden, QStringLiteral("_"));
+    while (out.startsWith(QLatin1Char('\'')))
+        out.remove(0, 1);
+    out.truncate(31);
+    while (out.endsWith(QLatin1Char('\'')))
+        out.chop(1);
+    return out.isEmpty() ? QStringLiteral("sheet1") : out;
+}
 
 QString write(const QString& path, Format format, const Output& output) {
     if (path.isEmpty())

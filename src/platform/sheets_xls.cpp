@@ -150,7 +150,8 @@ void setXlsReaderTimeout(int milliseconds) {
     readerTimeoutMs = milliseconds;
 }
 
-ReadResult readXls(const QString& path, const QString& sheetName, const Limits& limits) {
+ReadResult readXls(const QString& path, const QString& sheetName, const Limits& limits,
+                   const ReadProgress& progress) {
     const QString program = currentReaderPath();
     QProcess reader;
     reader.setProgram(program);
@@ -170,7 +171,7 @@ ReadResult readXls(const QString& path, const QString& sheetName, const Limits& 
         out += reader.readAllStandardOutput();
         err += reader.readAllStandardError();
         if (out.size() > maxOutput) {
-            stopped = QStringLiteral("工作簿解开后超过%1字节").arg(limits.maxUnpackedBytes);
+            stopped = QStringLiteral("工作簿解开后超过%1，已拒绝").arg(sizeText(limits.maxUnpackedBytes));
             break;
         }
         if (err.size() > kMaxErrorBytes) {
@@ -183,12 +184,19 @@ ReadResult readXls(const QString& path, const QString& sheetName, const Limits& 
             stopped = QStringLiteral("读取.xls超时，已停止");
             break;
         }
+        // The reader tells nothing of how far it is: the progress only learns that it goes on.
+        if (progress && !progress(0, 0)) {
+            stopped = cancelledText();
+            break;
+        }
         reader.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 100)));
     }
     if (!stopped.isEmpty()) {
         reader.kill();
         reader.waitForFinished(5'000);
-        return failure(stopped);
+        ReadResult r = failure(stopped);
+        r.cancelled = stopped == cancelledText();
+        return r;
     }
 
     TableBuilder builder(limits);

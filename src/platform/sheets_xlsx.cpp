@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include <functional>
+#include <limits>
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipfileinfo.h>
@@ -22,20 +23,27 @@ namespace {
 // repetitive parts compress well without being a threat.
 constexpr qint64 kRatioFloorBytes = 1024 * 1024;
 
+// How many unpacked bytes pass between two progress reports.
+constexpr qint64 kProgressStepBytes = 256 * 1024;
+
 // Hands the inflated bytes of one zip entry to the XML reader and stops the flow — by a read
-// error, which ends the parse — as soon as the entry has unpacked more than it may.
+// error, which ends the parse — as soon as the entry has unpacked more than it may, or the
+// progress callback asks to stop.
 class LimitedDevice : public QIODevice {
 public:
-    LimitedDevice(QIODevice* inner, qint64 limit) : m_inner(inner), m_limit(limit) {}
+    // onProgress gets the bytes unpacked so far and returns false to stop.
+    LimitedDevice(QIODevice* inner, qint64 limit, std::function<bool(qint64)> onProgress)
+        : m_inner(inner), m_limit(limit), m_onProgress(std::move(onProgress)) {}
 
     bool isSequential() const override { return true; }
     bool overflowed() const { return m_overflowed; }
     bool failed() const { return m_failed; }
+    bool cancelled() const { return m_cancelled; }
     qint64 consumed() const { return m_consumed; }
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override {
-        if (m_overflowed || m_failed)
+        if (m_overflowed || m_failed || m_cancelled)
             return -1;
         const qint64 n = m_inner->read(data, maxSize);
         if (n < 0) {
@@ -47,6 +55,13 @@ protected:
             m_overflowed = true;
             return -1;
         }
+        if (m_onProgress && m_consumed - m_reported >= kProgressStepBytes) {
+            m_reported = m_consumed;
+            if (!m_onProgress(m_consumed)) {
+                m_cancelled = true;
+                return -1;
+            }
+        }
         return n;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
@@ -54,9 +69,12 @@ protected:
 private:
     QIODevice* m_inner;
     qint64 m_limit;
+    std::function<bool(qint64)> m_onProgress;
     qint64 m_consumed = 0;
+    qint64 m_reported = 0;
     bool m_overflowed = false;
     bool m_failed = false;
+    bool m_cancelled = false;
 };
 
 // Reads the next token; false at the end, on an error, and on a document type definition, which
@@ -99,8 +117,9 @@ QString unescapeOoxml(QString text) {
 }
 
 // The text of a string item (<si> or <is>): its own <t>, or the <t> of every rich-text run;
-// phonetic guides (<rPh>) are not part of the text.
-QString stringItem(QXmlStreamReader& xml) {
+// phonetic guides (<rPh>) are not part of the text. A text longer than any cell holds is cut one
+// character past maxChars, enough for the cell that uses it to be refused by its length.
+QString stringItem(QXmlStreamReader& xml, qint64 maxChars) {
     const QString element = xml.name().toString();
     QString text;
     while (readNext(xml)) {
@@ -110,10 +129,16 @@ QString stringItem(QXmlStreamReader& xml) {
             continue;
         if (xml.name() == u"rPh" || xml.name() == u"phoneticPr")
             xml.skipCurrentElement();
-        else if (xml.name() == u"t")
+        else if (xml.name() == u"t") {
             text += xml.readElementText();
+            if (text.size() > maxChars + 1)
+                text.truncate(maxChars + 1);
+        }
     }
-    return unescapeOoxml(text);
+    QString out = unescapeOoxml(text);
+    if (out.size() > maxChars + 1)
+        out.truncate(maxChars + 1);
+    return out;
 }
 
 // Cell references: "C7" -> row 6, column 2 (zero-based). False for anything that is not a
@@ -195,7 +220,8 @@ struct Relationship {
 
 class XlsxReader {
 public:
-    XlsxReader(const QString& path, const Limits& limits) : m_zip(path), m_limits(limits) {
+    XlsxReader(const QString& path, const Limits& limits, const ReadProgress& progress)
+        : m_zip(path), m_limits(limits), m_progress(progress) {
         m_fileSize = QFileInfo(path).size();
         m_budget = limits.maxUnpackedBytes;
     }
@@ -203,6 +229,8 @@ public:
     ReadResult read(const QString& sheetName);
 
 private:
+    // The unpacked size the zip declares for a part (0 when it has none).
+    qint64 declaredSize(const QString& part);
     using Parser = std::function<void(QXmlStreamReader&)>;
     bool parsePart(const QString& part, const Parser& parse);
     bool hasPart(const QString& part) { return m_zip.setCurrentFile(part, QuaZip::csInsensitive); }
@@ -210,13 +238,18 @@ private:
     QString relatedPart(const QHash<QString, Relationship>& rels, QStringView typeSuffix) const;
     ReadResult fail(const QString& error) const {
         ReadResult r;
-        r.error = error;
+        r.error = m_cancelled ? cancelledText() : error;
+        r.cancelled = m_cancelled;
         r.sheetNames = m_sheetNames;
         return r;
     }
 
     QuaZip m_zip;
     const Limits& m_limits;
+    const ReadProgress& m_progress;
+    qint64 m_progressDone = 0;  // bytes of the parts read before this one, for the progress
+    qint64 m_progressTotal = 0; // bytes of the parts that count for the progress
+    bool m_cancelled = false;
     qint64 m_fileSize = 0;
     qint64 m_budget = 0;
     QString m_error;
@@ -237,6 +270,13 @@ QString relsPathOf(const QString& part) {
     return part.left(slash + 1) + QStringLiteral("_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
 }
 
+qint64 XlsxReader::declaredSize(const QString& part) {
+    QuaZipFileInfo64 info;
+    if (!m_zip.setCurrentFile(part, QuaZip::csInsensitive) || !m_zip.getCurrentFileInfo(&info))
+        return 0;
+    return qint64(qMin<quint64>(info.uncompressedSize, quint64(std::numeric_limits<qint64>::max())));
+}
+
 bool XlsxReader::parsePart(const QString& part, const Parser& parse) {
     if (!m_zip.setCurrentFile(part, QuaZip::csInsensitive)) {
         m_error = QStringLiteral("工作簿缺少部件 %1").arg(part);
@@ -251,38 +291,62 @@ bool XlsxReader::parsePart(const QString& part, const Parser& parse) {
         m_error = QStringLiteral("工作簿有密码保护，无法读取");
         return false;
     }
-    // The declared packed size cannot exceed the file; the unpacked size is counted, not believed.
+    // The declared packed size cannot exceed the file. A part that says it unpacks to more than
+    // it may is refused before a byte is inflated; one that unpacks to more than it said is
+    // stopped there, so a lying header gains nothing.
     const qint64 packed = qMin<qint64>(qint64(info.compressedSize), m_fileSize);
+    const qint64 declared =
+        qint64(qMin<quint64>(info.uncompressedSize, quint64(std::numeric_limits<qint64>::max())));
     const qint64 byRatio = qMax(kRatioFloorBytes, packed * m_limits.maxCompressionRatio);
-    const qint64 limit = qMin(byRatio, m_budget);
+    const QString bomb = QStringLiteral("部件 %1 的压缩比异常（疑似压缩炸弹），已拒绝").arg(part);
+    const QString tooLarge =
+        QStringLiteral("工作簿解压后超过%1（疑似压缩炸弹），已拒绝").arg(sizeText(m_limits.maxUnpackedBytes));
+    if (declared > byRatio) {
+        m_error = bomb;
+        return false;
+    }
+    if (declared > m_budget) {
+        m_error = tooLarge;
+        return false;
+    }
+    const qint64 limit = declared;
 
     QuaZipFile file(&m_zip);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("无法解压部件 %1").arg(part);
         return false;
     }
-    LimitedDevice device(&file, limit);
+    std::function<bool(qint64)> onProgress;
+    if (m_progress)
+        onProgress = [this](qint64 consumed) {
+            return m_progress(m_progressDone + consumed, qMax(m_progressTotal, m_progressDone + consumed));
+        };
+    LimitedDevice device(&file, limit, onProgress);
     device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     QXmlStreamReader xml(&device);
     parse(xml);
     m_budget -= device.consumed();
+    m_progressDone += device.consumed();
     file.close();
+    if (device.cancelled()) {
+        m_cancelled = true;
+        m_error = cancelledText();
+        return false;
+    }
     if (device.overflowed()) {
-        m_error = limit == m_budget + device.consumed()
-                      ? QStringLiteral("工作簿解压后超过%1字节，已拒绝").arg(m_limits.maxUnpackedBytes)
-                      : QStringLiteral("部件 %1 的压缩比异常（疑似压缩炸弹），已拒绝").arg(part);
+        m_error = QStringLiteral("部件 %1 解压后比声明的大（疑似压缩炸弹），已拒绝").arg(part);
         return false;
     }
     if (device.failed()) {
         m_error = QStringLiteral("部件 %1 已损坏，无法解压").arg(part);
         return false;
     }
+    if (!m_error.isEmpty())
+        return false;
     if (xml.hasError()) {
         m_error = QStringLiteral("部件 %1 格式错误：%2").arg(part, xml.errorString());
         return false;
     }
-    if (!m_error.isEmpty())
-        return false;
     if (file.getZipError() != UNZ_OK) {
         m_error = QStringLiteral("部件 %1 校验失败，文件已损坏").arg(part);
         return false;
@@ -367,17 +431,28 @@ ReadResult XlsxReader::read(const QString& sheetName) {
     if (sheetPart.isEmpty() || sheetPart.startsWith(QLatin1String("../")))
         return fail(QStringLiteral("找不到工作表“%1”的数据").arg(sheets.at(index).name));
 
-    // Shared strings.
-    QStringList shared;
+    // The progress runs over the parts that carry the cells.
     const QString sharedPart = relatedPart(rels, u"/sharedStrings");
-    if (!sharedPart.isEmpty() && hasPart(sharedPart) && !parsePart(sharedPart, [&](QXmlStreamReader& xml) {
+    const bool hasShared = !sharedPart.isEmpty() && hasPart(sharedPart);
+    m_progressTotal = declaredSize(sheetPart) + (hasShared ? declaredSize(sharedPart) : 0);
+
+    // Shared strings; their memory counts against the same limit as the cells'.
+    TableBuilder builder(m_limits);
+    QStringList shared;
+    if (hasShared && !parsePart(sharedPart, [&](QXmlStreamReader& xml) {
             while (readNext(xml)) {
                 if (xml.isStartElement() && xml.name() == u"si") {
                     if (shared.size() >= m_limits.maxCells) {
-                        xml.raiseError(QStringLiteral("共享字符串过多"));
+                        m_error = tooManyCells(m_limits.maxCells);
+                        xml.raiseError(m_error);
                         return;
                     }
-                    shared.append(stringItem(xml));
+                    shared.append(stringItem(xml, m_limits.maxCellChars));
+                    if (!builder.reserve(2 * shared.last().size() + kTextOverheadBytes)) {
+                        m_error = builder.error();
+                        xml.raiseError(m_error);
+                        return;
+                    }
                 }
             }
         }))
@@ -408,7 +483,6 @@ ReadResult XlsxReader::read(const QString& sheetName) {
         }))
         return fail(m_error);
 
-    TableBuilder builder(m_limits);
     if (!parsePart(sheetPart, [&](QXmlStreamReader& xml) {
             qint64 row = -1, column = -1;
             while (readNext(xml)) {
@@ -447,7 +521,7 @@ ReadResult XlsxReader::read(const QString& sheetName) {
                     if (xml.name() == u"v")
                         value = xml.readElementText();
                     else if (xml.name() == u"is")
-                        inlineText = stringItem(xml);
+                        inlineText = stringItem(xml, m_limits.maxCellChars);
                     else
                         xml.skipCurrentElement();
                 }
@@ -481,7 +555,8 @@ ReadResult XlsxReader::read(const QString& sheetName) {
                         text = numberText(number);
                 }
                 if (!builder.set(row, column, text)) {
-                    xml.raiseError(builder.error());
+                    m_error = builder.error();
+                    xml.raiseError(m_error);
                     return;
                 }
             }
@@ -499,8 +574,9 @@ ReadResult XlsxReader::read(const QString& sheetName) {
 
 } // namespace
 
-ReadResult readXlsx(const QString& path, const QString& sheetName, const Limits& limits) {
-    XlsxReader reader(path, limits);
+ReadResult readXlsx(const QString& path, const QString& sheetName, const Limits& limits,
+                    const ReadProgress& progress) {
+    XlsxReader reader(path, limits, progress);
     return reader.read(sheetName);
 }
 

@@ -599,10 +599,12 @@ TEST_F(CustFormTest, ImportFailuresAndCancel) {
     struct Case {
         const char* what;
         QString path;
+        const char* reason; // named in the message
     };
     const Case cases[] = {
-        {"worksheet named unlike the file", writeCustomerBook(books.path(), QStringLiteral("客户2.xlsx"),
-                                                              QStringLiteral("客户"), {bookRow("K1", "甲")})},
+        {"worksheet named unlike the file",
+         writeCustomerBook(books.path(), QStringLiteral("客户2.xlsx"), QStringLiteral("客户"), {bookRow("K1", "甲")}),
+         "没有名为“客户2”的工作表"},
         {"not a workbook",
          [&] {
              const QString p = QDir(books.path()).filePath(QStringLiteral("坏.xlsx"));
@@ -610,14 +612,16 @@ TEST_F(CustFormTest, ImportFailuresAndCancel) {
              f.open(QIODevice::WriteOnly);
              f.write("not a zip");
              return p;
-         }()},
+         }(),
+         "不是工作簿文件"},
     };
     for (const Case& c : cases) {
         dialogs.clear();
         searchFor(QStringLiteral("K003"));
         dialogs.chooseNext(c.path);
         click("drbtn");
-        EXPECT_EQ(dialogs.lastText(), ImportErrorText()) << c.what;
+        EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("无效的数据文件,\r"))) << c.what;
+        EXPECT_TRUE(dialogs.lastText().contains(QString::fromUtf8(c.reason))) << dialogs.lastText().toStdString();
         EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("错误提示"));
         EXPECT_EQ(dialogs.messages().last().icon, Dialogs::Icon::Critical);
         EXPECT_EQ(grid()->rowCount(), 4) << c.what; // reopened in every case

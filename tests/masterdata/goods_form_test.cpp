@@ -427,7 +427,9 @@ TEST_F(GoodsFormTest, ImportingTheSameWorkbookTwiceAddsNothingTheSecondTime) {
     click("drbtn");
     EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("错误提示"));
     EXPECT_EQ(dialogs.messages().last().icon, Dialogs::Icon::Critical);
-    EXPECT_EQ(dialogs.lastText(), ImportErrorText());
+    // The message names what is wrong with the file.
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("无效的数据文件,\r"))) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("缺少列"))) << dialogs.lastText().toStdString();
     EXPECT_EQ(grid()->rowCount(), 3);
     // Cancelling the file dialog does nothing.
     dialogs.clear();

@@ -80,10 +80,11 @@ TEST_F(GridExportTest, ToSpreadsheetWritesTheShownColumnsOfEveryRecordAndOpensIt
     EXPECT_EQ(t.columns, kVisibleTitles); // blanks taken out of the titles, the hidden MSN left out
     ASSERT_EQ(t.rows.size(), 300);
     // In the order shown: sorted by code, descending.
+    // The debt is a number cell (shown with its two decimals), read back as its value.
     EXPECT_EQ(t.rows.at(0), (QStringList{QStringLiteral("K300"), QStringLiteral("客户300"),
-                                         QStringLiteral("地址300"), QStringLiteral("450.00")}));
-    EXPECT_EQ(t.rows.at(298), (QStringList{QStringLiteral("K002"), QStringLiteral("客户2"), QString(),
-                                           QStringLiteral("3.00")}));
+                                         QStringLiteral("地址300"), QStringLiteral("450")}));
+    EXPECT_EQ(t.rows.at(298),
+              (QStringList{QStringLiteral("K002"), QStringLiteral("客户2"), QString(), QStringLiteral("3")}));
 
     // A second export replaces the file.
     grid.clearSort();
@@ -172,9 +173,11 @@ TEST_F(GridExportTest, ToFileWritesEveryColumnInTheChosenFormat) {
                   (QStringList{QStringLiteral("客户编号"), QStringLiteral("客 户"), QStringLiteral("地址"),
                                QStringLiteral("MSN"), QStringLiteral("上欠 金额")}));
         ASSERT_EQ(t.rows.size(), 300);
-        EXPECT_EQ(t.rows.at(0),
-                  (QStringList{QStringLiteral("K001"), QStringLiteral("客户1"), QStringLiteral("地址1"),
-                               QStringLiteral("msn1"), QStringLiteral("1.50")}));
+        // A workbook holds the debt as a number; a text file as the grid shows it.
+        const bool workbook = path.endsWith(QStringLiteral(".xlsx"));
+        EXPECT_EQ(t.rows.at(0), (QStringList{QStringLiteral("K001"), QStringLiteral("客户1"),
+                                             QStringLiteral("地址1"), QStringLiteral("msn1"),
+                                             workbook ? QStringLiteral("1.5") : QStringLiteral("1.50")}));
         ASSERT_FALSE(dialogs.messages().isEmpty());
         EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("信息"));
         EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据已导出！"));

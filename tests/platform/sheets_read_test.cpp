@@ -8,7 +8,9 @@
 
 #include "platform/sheets.h"
 #include "platform/sheets_support.h"
+
 #include "support/qstring_printer.h"
+#include <zlib.h> // Z_DEFLATED
 
 namespace {
 
@@ -222,6 +224,35 @@ TEST_F(SheetsRead, CsvInEveryEncodingAndQuoting) {
     }
 }
 
+// A quote that opens a field and never closes where a field ends would swallow the rest of the
+// file into one cell: the file is refused, naming the line where that field began.
+TEST_F(SheetsRead, CsvStrayQuoteIsRefusedWithItsLine) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int line; // 0: reads
+    };
+    const Case cases[] = {
+        {"quotes that pair, one field over two lines", "a,b\n1,\"x\ny\"\n\"2\",z\n", 0},
+        {"blanks after a closing quote", "a,b\n\"1\"  ,2\n", 0},
+        {"a quote inside an unquoted field", "a,b\n1,x\"y\n", 0},
+        {"a quote never closed", "a,b\n1,2\n3,\"4\n5,6\n", 3},
+        {"a quote closed by the next quoted field", "a,b\n1,\"2\n3,4\n5,\"6\"\n", 2},
+        {"text after a closing quote", "a,b\n1,2\n\"3\"x,4\n", 3},
+        {"lines counted through quoted line breaks", "a,b\r\n1,\"x\r\ny\"\r\n2,\"z\r\n", 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Sheets::ReadResult r = Sheets::readSheet(writeFile(QStringLiteral("t.csv"), c.text), QString());
+        if (c.line == 0) {
+            EXPECT_TRUE(r.ok) << r.error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, QStringLiteral("第%1行无法读取：引号没有配对").arg(c.line));
+    }
+}
+
 TEST_F(SheetsRead, CsvHoldsOneWorksheetNamedLikeTheFile) {
     const QString file = writeFile(QStringLiteral("客户资料.csv"), "a,b\n1,2\n");
     EXPECT_TRUE(Sheets::readSheet(file, QString()).ok);
@@ -342,6 +373,93 @@ TEST_F(SheetsRead, ZipBombIsStoppedEarly) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains(QStringLiteral("压缩"))) << r.error.toStdString();
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// A part that says it unpacks to more than it may is refused before it is inflated; one that
+// unpacks to more than it said is stopped there.
+TEST_F(SheetsRead, ZipBombIsRefusedByItsDeclaredSizeAndALyingSizeGainsNothing) {
+    const QByteArray inner = sheettest::worksheet(QByteArray(8 * 1024 * 1024, ' '));
+    // A raw deflate stream: zlib's own format without its two header and four trailer bytes.
+    const QByteArray deflated = qCompress(inner, 9).mid(4 + 2).chopped(4);
+    struct Case {
+        const char* what;
+        quint64 declared;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"declares a gigabyte", 1024ULL * 1024 * 1024, "压缩"},
+        {"declares a few bytes", 100, "sheet1.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("bomb.xlsx"));
+        QFile::remove(file);
+        {
+            QuaZip zip(file);
+            ASSERT_TRUE(zip.open(QuaZip::mdCreate));
+            for (const sheettest::Part& p : sheettest::workbookParts(QStringLiteral("Sheet1"))) {
+                QuaZipFile f(&zip);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly, QuaZipNewInfo(p.first)));
+                f.write(p.second);
+                f.close();
+            }
+            QuaZipFile sheet(&zip);
+            QuaZipNewInfo info(QStringLiteral("xl/worksheets/sheet1.xml"));
+            info.uncompressedSize = c.declared; // what a raw entry claims; the check sum is never reached
+            ASSERT_TRUE(
+                sheet.open(QIODevice::WriteOnly, info, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION, true));
+            sheet.write(deflated);
+            sheet.close();
+            zip.close();
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const Sheets::ReadResult r = Sheets::readSheet(file, QString());
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.reason))) << r.error.toStdString();
+        EXPECT_LT(clock.elapsed(), 1000);
+    }
+}
+
+// Cells beyond what a spreadsheet cell holds are refused by name; a cancel stops any read.
+TEST_F(SheetsRead, LongCellsAreRefusedAndReadsCanBeCancelled) {
+    const QByteArray longText(32768, 'x');
+    const QString xlsx = workbook("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c></row>"
+                                  "<row r=\"2\"><c r=\"C2\" t=\"s\"><v>0</v></c></row>",
+                                  "<si><t>" + longText + "</t></si>");
+    const QString csv = writeFile(QStringLiteral("长.csv"), "a,b\n1,\"" + longText + "\"\n");
+    for (const auto& [file, cell] : {std::pair{xlsx, "C2"}, std::pair{csv, "B2"}}) {
+        SCOPED_TRACE(cell);
+        const Sheets::ReadResult r = Sheets::readSheet(file, QString());
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(
+            r.error.contains(QStringLiteral("单元格%1的文字超过32767个字符").arg(QString::fromUtf8(cell))))
+            << r.error.toStdString();
+    }
+
+    // Big enough for the progress to be asked while reading.
+    QByteArray rows = "a,b\n";
+    QByteArray sheet = "<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>";
+    for (int i = 2; i < 60000; ++i) {
+        rows += QByteArray::number(i) + ",x\n";
+        sheet += "<row r=\"" + QByteArray::number(i) + "\"><c r=\"A" + QByteArray::number(i) +
+                 "\"><v>1</v></c></row>";
+    }
+    for (const QString& file : {writeFile(QStringLiteral("大.csv"), rows), workbook(sheet)}) {
+        SCOPED_TRACE(file.toStdString());
+        int calls = 0;
+        qint64 lastTotal = 0;
+        const Sheets::ReadResult r =
+            Sheets::readSheet(file, QString(), Sheets::Limits(), [&](qint64 done, qint64 total) {
+                EXPECT_LE(done, total);
+                lastTotal = total;
+                return ++calls < 2;
+            });
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(calls, 2);
+        EXPECT_GT(lastTotal, 0);
+    }
 }
 
 TEST_F(SheetsRead, LimitsAreKept) {

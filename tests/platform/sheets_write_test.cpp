@@ -130,8 +130,41 @@ TEST_F(SheetsWrite, HtmlEscapesTextAndTxtSeparatesByTabs) {
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 7); // header, five records, the empty rest after the last line end
     EXPECT_EQ(lines.at(0), QStringLiteral("客户编号\t客户名称\t备注"));
+    // Formula-like texts are guarded as in a .csv; numbers are not.
+    EXPECT_EQ(lines.at(1), QStringLiteral("00123\t老王\"精品\"店\t'=1+1"));
+    EXPECT_EQ(lines.at(2), QStringLiteral("13800138000\t华强,五金\t-12.5"));
     EXPECT_EQ(lines.at(3), QStringLiteral("3.3\t<b>粗</b> & 细\t两 行"));
-    EXPECT_EQ(lines.at(5), QStringLiteral("+86\t制表 符\t-"));
+    EXPECT_EQ(lines.at(4), QStringLiteral("\t\t'@SUM(A1)"));
+    EXPECT_EQ(lines.at(5), QStringLiteral("+86\t制表 符\t'-"));
+}
+
+// A cell of a number column that holds a plain number is a number cell (it adds up in a
+// spreadsheet); anything else there, the header and the other columns stay text.
+TEST_F(SheetsWrite, XlsxWritesNumberColumnsAsNumbers) {
+    Sheets::Output out;
+    out.header = cells({"编号", "进价"});
+    out.rows = {cells({"00123", "3.3"}), cells({"7", "-12.5"}), cells({"8", "1e-07"}), cells({"9", "十二"}),
+                cells({"10", ""})};
+    out.numberColumns = {1};
+    const QString file = path(QStringLiteral("数.xlsx"));
+    ASSERT_EQ(Sheets::write(file, Sheets::Format::Xlsx, out), QString());
+    QuaZip zip(file);
+    ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+    ASSERT_TRUE(zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml")));
+    QuaZipFile part(&zip);
+    ASSERT_TRUE(part.open(QIODevice::ReadOnly));
+    const QByteArray xml = part.readAll();
+    for (const char* number :
+         {"<c r=\"B2\"><v>3.3</v></c>", "<c r=\"B3\"><v>-12.5</v></c>", "<c r=\"B4\"><v>1e-07</v></c>"})
+        EXPECT_TRUE(xml.contains(number)) << number << '\n' << xml.toStdString();
+    for (const char* text : {"<c r=\"B1\" t=\"inlineStr\">",
+                             "<c r=\"A2\" t=\"inlineStr\">", "<c r=\"B5\" t=\"inlineStr\">"})
+        EXPECT_TRUE(xml.contains(text)) << text;
+    const Sheets::ReadResult r = Sheets::readSheet(file, QString());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.table.rows.at(0), cells({"00123", "3.3"}));
+    EXPECT_EQ(r.table.rows.at(2), cells({"8", "1e-07"}));
+    EXPECT_EQ(r.table.rows.at(3), cells({"9", "十二"}));
 }
 
 TEST_F(SheetsWrite, FormatFollowsTheExtension) {
