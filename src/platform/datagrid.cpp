@@ -322,7 +322,7 @@ QString DataGrid::footerText(const QString& field) {
     return m_footer->text(columnIndex(field));
 }
 
-void DataGrid::setFooterSums(std::function<QHash<QString, qint64>()> source) {
+void DataGrid::setFooterSums(std::function<std::optional<QHash<QString, qint64>>()> source) {
     m_footer->setSumSource(std::move(source));
 }
 

@@ -133,7 +133,8 @@ QString DataGridFooter::formatUnits(qint64 units, int decimals) {
 void DataGridFooter::ensureComputed(bool mayFetch) {
     if (!m_dirty || m_computing)
         return;
-    const bool mustFetch = !m_sumSource && hasFooterColumns() && m_model->canFetchMore({});
+    const std::optional<QHash<QString, qint64>> given = m_sumSource ? m_sumSource() : std::nullopt;
+    const bool mustFetch = !given && hasFooterColumns() && m_model->canFetchMore({});
     if (mustFetch && !mayFetch)
         return;
     m_computing = true;
@@ -150,11 +151,10 @@ void DataGridFooter::ensureComputed(bool mayFetch) {
     m_rows = m_model->rowCount();
     m_units = QList<qint64>(columns, 0);
     const QAbstractItemModel* source = m_model->sourceModel();
-    const QHash<QString, qint64> given = m_sumSource ? m_sumSource() : QHash<QString, qint64>();
     for (int c = 0; c < columns; ++c) {
-        if (m_sumSource) {
+        if (given) {
             if (m_model->columnAt(c).footer == FooterKind::Sum)
-                m_units[c] = given.value(m_model->columnAt(c).field);
+                m_units[c] = given->value(m_model->columnAt(c).field);
             continue;
         }
         const int sc = m_model->sourceColumn(c);

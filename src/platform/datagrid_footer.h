@@ -5,6 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class DataGridModel;
 class QTableView;
@@ -27,8 +28,9 @@ public:
     void setLabel(const QString& label);
     void markDirty();
     // Sums worked out elsewhere (one aggregate statement over the listed rows), by field, in
-    // ten-thousandths: the footer then never fetches the rows a query model holds back.
-    using SumSource = std::function<QHash<QString, qint64>()>;
+    // ten-thousandths: the footer then never fetches the rows a query model holds back. Nothing
+    // from the source: the footer adds up the rows itself.
+    using SumSource = std::function<std::optional<QHash<QString, qint64>>()>;
     void setSumSource(SumSource source);
 
     // Fixed-point helpers: a cell value in ten-thousandths, and such a number as text.

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "printing/records_search.h"
 
@@ -120,7 +121,8 @@ private:
     std::function<void(const QString&)> m_print;
     ListKind m_kind = ListKind::Newest;
     QString m_linesOf;             // the note whose lines are shown
-    QHash<QString, qint64> m_sums; // footer sums of the list, by field, in ten-thousandths
+    // Footer sums of a list longer than the rows fetched, by field, in ten-thousandths.
+    std::optional<QHash<QString, qint64>> m_sums;
     bool m_started = false;
     bool m_leaving = false;
     bool m_choosing = false; // the product chooser is open: focus in it does not leave the lines
