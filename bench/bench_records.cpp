@@ -1,11 +1,14 @@
-// The records page on a firm of 200,000 notes with about 2,000,000 lines: opening its list (the
-// 200 newest), a typed search text and a filter change, each beside the same rows read by plain
-// SQL in the same run ("plain_*"). The page's cost includes the footer sums, which read every
-// listed row. Each query's plan is printed once, so a missing index shows.
+// The records page on a firm of 200,000 notes with about 2,000,000 lines: its first showing
+// (pick lists, the 200 newest), opening its list again, a typed search text, a filter change and
+// "全部", each beside the same rows read by plain SQL in the same run ("*_PlainSql"). The page's
+// cost is the widget's own: the models, the footer sums, the row colours and the painting of
+// what the window shows (through grab()). Each query's plan is printed once, so a missing index
+// shows.
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
@@ -41,7 +44,7 @@ struct RecordsFirm {
         ctx.session.userName = QStringLiteral("Admin");
         page = new RecordsPage(ctx);
         page->resize(1280, 720);
-        page->startUp();
+        page->show();
         std::fprintf(stderr, "notes %lld, lines %lld\n",
                      firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toLongLong(),
                      firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp")).toLongLong());
@@ -89,10 +92,13 @@ qint64 plainRead(const records::ListQuery& q) {
     return rows;
 }
 
-// The page's list as the user sees it: the rows, the current note's lines and the sums.
+// The page's list as the user sees it: the rows in their colours, the current note's lines and
+// the sums, painted.
 qint64 pageShows(RecordsPage& page) {
     DataGrid* grid = page.notesGrid();
     benchmark::DoNotOptimize(grid->footerValue(QStringLiteral("总金额")));
+    const QPixmap shot = page.grab();
+    benchmark::DoNotOptimize(shot.cacheKey());
     return grid->rowCount();
 }
 
@@ -109,6 +115,38 @@ void setSearchBoxes(RecordsPage& page, const records::SearchFilters& f) {
     page.findChild<QLineEdit*>(QStringLiteral("ztedit"))->setText(f.state);
     page.findChild<QLineEdit*>(QStringLiteral("locedit"))->setText(f.text);
 }
+
+// The first showing of the page: a page made afresh, shown (start-up range, pick lists, the newest
+// notes) and painted.
+void BM_FirstShow_Page(benchmark::State& state) {
+    RecordsFirm& f = firm();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        auto* page = new RecordsPage(f.ctx);
+        page->resize(1280, 720);
+        page->show();
+        rows = pageShows(*page);
+        state.PauseTiming();
+        delete page;
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_FirstShow_Page)->Unit(benchmark::kMillisecond);
+
+// The same by plain SQL: the pick lists' statements and the newest notes.
+void BM_FirstShow_PlainSql(benchmark::State& state) {
+    Db& db = firm().ctx.db;
+    const records::ListQuery q = records::NewestQuery(db.dialect());
+    qint64 rows = 0;
+    for (auto _ : state) {
+        for (const char* column : {"客户名称", "状态", "业务员", "收款方式", "签回人员"})
+            benchmark::DoNotOptimize(records::DistinctValues(db, QString::fromUtf8(column)).size());
+        rows = plainRead(q);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_FirstShow_PlainSql)->Unit(benchmark::kMillisecond);
 
 void BM_OpenNewest_Page(benchmark::State& state) {
     RecordsPage& page = *firm().page;
@@ -199,6 +237,28 @@ void BM_FilterChange_PlainSql(benchmark::State& state) {
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(BM_FilterChange_PlainSql)->Unit(benchmark::kMillisecond);
+
+// "全部": every note, the sums of all of them.
+void BM_ShowAll_Page(benchmark::State& state) {
+    RecordsPage& page = *firm().page;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        page.showAll();
+        rows = pageShows(page);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ShowAll_Page)->Unit(benchmark::kMillisecond);
+
+void BM_ShowAll_PlainSql(benchmark::State& state) {
+    const records::ListQuery q = records::AllQuery();
+    printPlan("every note", q);
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = plainRead(q);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_ShowAll_PlainSql)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -322,6 +322,14 @@ QString DataGrid::footerText(const QString& field) {
     return m_footer->text(columnIndex(field));
 }
 
+void DataGrid::setFooterSums(std::function<std::optional<QHash<QString, qint64>>()> source) {
+    m_footer->setSumSource(std::move(source));
+}
+
+void DataGrid::refreshFooter() {
+    m_footer->markDirty();
+}
+
 void DataGrid::setFooterLabel(const QString& label) {
     m_footer->setLabel(label);
 }

@@ -4,6 +4,7 @@
 #include "platform/grid_layout.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QVariant>
@@ -71,6 +72,12 @@ public:
     double footerValue(const QString& field);
     QString footerText(const QString& field);
     void setFooterLabel(const QString& label);
+    // Footer sums handed in by field, in ten-thousandths, instead of added up over every row of
+    // the model (which would fetch all of a long query's rows). Called when the rows change;
+    // nothing handed in: the rows are added up.
+    void setFooterSums(std::function<std::optional<QHash<QString, qint64>>()> source);
+    // The handed-in sums changed although the rows did not.
+    void refreshFooter();
 
     // --- sorting
     void setSortingEnabled(bool enabled); // title clicks sort (default on)

@@ -81,6 +81,11 @@ void DataGridFooter::markDirty() {
     });
 }
 
+void DataGridFooter::setSumSource(SumSource source) {
+    m_sumSource = std::move(source);
+    markDirty();
+}
+
 qint64 DataGridFooter::toUnits(const QVariant& value) {
     if (!value.isValid() || value.isNull())
         return 0;
@@ -128,7 +133,8 @@ QString DataGridFooter::formatUnits(qint64 units, int decimals) {
 void DataGridFooter::ensureComputed(bool mayFetch) {
     if (!m_dirty || m_computing)
         return;
-    const bool mustFetch = hasFooterColumns() && m_model->canFetchMore({});
+    const std::optional<QHash<QString, qint64>> given = m_sumSource ? m_sumSource() : std::nullopt;
+    const bool mustFetch = !given && hasFooterColumns() && m_model->canFetchMore({});
     if (mustFetch && !mayFetch)
         return;
     m_computing = true;
@@ -146,6 +152,11 @@ void DataGridFooter::ensureComputed(bool mayFetch) {
     m_units = QList<qint64>(columns, 0);
     const QAbstractItemModel* source = m_model->sourceModel();
     for (int c = 0; c < columns; ++c) {
+        if (given) {
+            if (m_model->columnAt(c).footer == FooterKind::Sum)
+                m_units[c] = given->value(m_model->columnAt(c).field);
+            continue;
+        }
         const int sc = m_model->sourceColumn(c);
         if (m_model->columnAt(c).footer != FooterKind::Sum || sc < 0)
             continue;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class DataGridModel;
 class QTableView;
@@ -24,6 +27,11 @@ public:
     // Shown under the first column when that column has no footer of its own.
     void setLabel(const QString& label);
     void markDirty();
+    // Sums worked out elsewhere (one aggregate statement over the listed rows), by field, in
+    // ten-thousandths: the footer then never fetches the rows a query model holds back. Nothing
+    // from the source: the footer adds up the rows itself.
+    using SumSource = std::function<std::optional<QHash<QString, qint64>>()>;
+    void setSumSource(SumSource source);
 
     // Fixed-point helpers: a cell value in ten-thousandths, and such a number as text.
     static qint64 toUnits(const QVariant& value);
@@ -53,4 +61,5 @@ private:
     bool m_dirty = true;
     bool m_pending = false;
     bool m_computing = false;
+    SumSource m_sumSource;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -11,7 +12,13 @@ public:
     GoodsCodeDelegate(std::function<bool()> shown, std::function<void(int viewRow)> pressed, QObject* parent);
 
     static QRect buttonRect(const QRect& cell);
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // Where the code is written while the button is shown: the cell left of the button.
+    static QRect textRect(const QRect& cell);
+    // A width that shows a 13-digit barcode whole beside the button.
+    static int fittingWidth(const QFontMetrics& metrics);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                      const QModelIndex& index) override;
 

@@ -25,6 +25,7 @@ inline const QString kNotUnprintedDelete = QStringLiteral("送货单记录不是
 inline const QString kAskDeleteLine = QStringLiteral("您真的要删除这个记录吗?");
 inline const QString kSaveFailed = QStringLiteral("数据保存不成功！");
 inline const QString kSaved = QStringLiteral("资料已保存！");
+inline const QString kAskSaveChanges = QStringLiteral("您修改了这笔记录,要保存吗?");
 inline const QString kEmptyNumber = QStringLiteral("送货单号不能为空，请输入送货单号！");
 // %1: the number typed.
 inline const QString kNumberTaken = QStringLiteral("送货单号“%1”已被其它送货单使用，请输入其它单号！");

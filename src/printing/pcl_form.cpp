@@ -201,8 +201,10 @@ void PclForm::build() {
 }
 
 void PclForm::showEvent(QShowEvent* event) {
-    // Every opening starts without ticks: nothing ticked before counts now.
+    // Every opening starts without ticks and without an action: what was chosen last time
+    // (a deletion, say) must not wait for the next "确定&P".
     m_model->clearTicks();
+    clearAction();
     reload();
     QDialog::showEvent(event);
 }
@@ -256,6 +258,14 @@ void PclForm::pbtnClicked() {
 
 int PclForm::chosenAction() const {
     return m_zt->checkedId();
+}
+
+void PclForm::clearAction() {
+    // An exclusive group keeps one button checked; it lets go only while not exclusive.
+    m_zt->setExclusive(false);
+    for (QAbstractButton* b : m_zt->buttons())
+        b->setChecked(false);
+    m_zt->setExclusive(true);
 }
 
 void PclForm::chooseAction(int index) {

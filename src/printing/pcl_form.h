@@ -32,6 +32,8 @@ public:
     // The chosen action, -1 when none is chosen.
     int chosenAction() const;
     void chooseAction(int index);
+    // No action chosen, as at every opening.
+    void clearAction();
 
 Q_SIGNALS:
     // Notes changed: the records page and the customer list read them again.

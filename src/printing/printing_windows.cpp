@@ -38,8 +38,15 @@ template <typename Window> Window* keptWindow(MainWindow& main, AppContext& ctx,
 void installPrintingWindows(MainWindow& main, AppContext& ctx, GridRegistry* grids) {
     installRecordsPage(
         main, ctx, grids,
-        [&main, &ctx](const QString& number) {
-            ShdxgForm* editor = keptWindow<ShdxgForm>(main, ctx, QStringLiteral("ShdxgForm"));
+        [&main, &ctx, grids](const QString& number) {
+            auto* editor =
+                main.findChild<ShdxgForm*>(QStringLiteral("ShdxgForm"), Qt::FindDirectChildrenOnly);
+            if (!editor) {
+                editor = new ShdxgForm(ctx, &main);
+                // Its line grid keeps its layout in section "xg" like the page's own grids.
+                if (grids)
+                    grids->attach(editor->grid(), QStringLiteral("xg"));
+            }
             if (!editor->loadNote(number)) {
                 Dialogs::warn(QStringLiteral("信息"), QStringLiteral("找不到这张送货单，可能已被删除。"), &main);
                 return;

@@ -1,9 +1,9 @@
 #include "printing/records_page.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCalendarWidget>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,13 +18,13 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QWidgetAction>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "app/app_context.h"
 #include "data/db.h"
 #include "delivery/entry_page.h"
-#include "masterdata/batch_table_model.h"
+#include "delivery/line_arithmetic.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -58,6 +58,20 @@ DataGridColumn money(const char* field, const char* title = nullptr, FooterKind 
     return c;
 }
 
+// A drop-down whose list is read again each time it drops down, so notes saved since the page
+// was first shown are offered too.
+class RefreshedList : public QComboBox {
+public:
+    RefreshedList(std::function<void(QComboBox*)> refill, QWidget* parent)
+        : QComboBox(parent), m_refill(std::move(refill)) {}
+    void showPopup() override {
+        m_refill(this);
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void(QComboBox*)> m_refill;
+};
 
 } // namespace
 
@@ -122,7 +136,7 @@ void RecordsPage::buildFilters() {
         return e;
     };
     auto chooser = [this](const char* name, const char* accessible) {
-        auto* c = new QComboBox(m_filters);
+        auto* c = new RefreshedList([this](QComboBox* list) { fillPickList(list); }, m_filters);
         c->setObjectName(QString::fromLatin1(name));
         c->setAccessibleName(u(accessible));
         c->setFixedWidth(26);
@@ -130,7 +144,7 @@ void RecordsPage::buildFilters() {
         return c;
     };
 
-    m_khedit = new QComboBox(m_filters);
+    m_khedit = new RefreshedList([this](QComboBox* list) { fillPickList(list); }, m_filters);
     m_khedit->setObjectName(QStringLiteral("khedit"));
     m_khedit->setEditable(true);
     m_khedit->setInsertPolicy(QComboBox::NoInsert);
@@ -205,13 +219,28 @@ void RecordsPage::buildGrids() {
     m_shdgrid = new DataGrid(QStringLiteral("shdgrid"), split);
     DataGridColumn name = col("客户名称", nullptr, 180);
     name.footerLabel = QStringLiteral("合计：");
-    m_shdgrid->setColumns({col("状态", nullptr, 60), col("日期", nullptr, 110), col("送货单号", nullptr, 100), name,
-                           money("上欠金额"), money("总金额", "本次发货", FooterKind::Sum),
-                           money("本次收款", nullptr, FooterKind::Sum), money("累计欠款"), col("签回人员"),
-                           col("签回时间", nullptr, 140), col("送货车牌"), col("送货地址", nullptr, 160),
-                           col("收款方式"), col("发货方式"), col("联系电话", nullptr, 110), col("开票方式"),
-                           col("业务员"), col("录入人员", "开单人员"), col("录入时间", "开单时间", 140),
-                           col("客户编号"), col("订单号码"), col("备注", nullptr, 140)});
+    m_shdgrid->setColumns({col("状态", nullptr, 60),
+                           col("日期", nullptr, 110),
+                           col("送货单号", nullptr, 100),
+                           name,
+                           money("上欠金额"),
+                           money("总金额", "本次发货", FooterKind::Sum),
+                           money("本次收款", nullptr, FooterKind::Sum),
+                           money("累计欠款"),
+                           col("签回人员"),
+                           col("签回时间", nullptr, 140),
+                           col("送货车牌"),
+                           col("送货地址", nullptr, 160),
+                           col("收款方式"),
+                           col("发货方式"),
+                           col("联系电话", nullptr, 110),
+                           col("开票方式"),
+                           col("业务员"),
+                           col("录入人员", "开单人员"),
+                           col("录入时间", "开单时间", 140),
+                           col("客户编号"),
+                           col("订单号码"),
+                           col("备注", nullptr, 140)});
     m_shdgrid->setReadOnly(true);
     m_shdgrid->setRowSelect(true);
     m_shdgrid->setToolTip(QStringLiteral("按 每栏标题 可以排序"));
@@ -219,6 +248,11 @@ void RecordsPage::buildGrids() {
     m_notes = new QSqlQueryModel(this);
     m_shdgrid->setSourceModel(m_notes);
     m_shdgrid->setRowColorFunction([this](int row) { return stateColour(row); });
+    // A list may hold every note: its sums come from one statement and a title click orders the
+    // statement, so neither fetches the rows the grid has not shown yet.
+    m_shdgrid->setFooterSums([this] { return m_sums; });
+    m_shdgrid->setSortHandledExternally(true);
+    connect(m_shdgrid, &DataGrid::sortRequested, this, [this] { rerun(); });
 
     m_linePanel = new QWidget(split);
     m_linePanel->setObjectName(QStringLiteral("sppan"));
@@ -243,18 +277,40 @@ void RecordsPage::buildGrids() {
         c.visible = false;
         return c;
     };
-    m_cpgrid->setColumns({col("订单号码"), col("商品编号", "编号/条码", 115), col("名称", "产品名称", 140), col("产地"),
-                          col("类别"), col("规格型号", nullptr, 100), unit, quantity, col("售价", "单价"), col("散数"),
-                          col("折扣"), col("税率"), col("含税单价"), col("税额"), money("金额", nullptr, FooterKind::Sum),
-                          col("备注", nullptr, 120), col("其它1"), col("其它2"), col("其它3"), col("长"), col("宽"),
-                          col("高"), col("面积"), col("颜色"), hidden(col("散数单价")), hidden(col("单位数量")),
-                          hidden(col("散数单位")), hidden(col("货号"))});
+    m_cpgrid->setColumns({col("订单号码"),
+                          col("商品编号", "编号/条码", 115),
+                          col("名称", "产品名称", 140),
+                          col("产地"),
+                          col("类别"),
+                          col("规格型号", nullptr, 100),
+                          unit,
+                          quantity,
+                          col("售价", "单价"),
+                          col("散数"),
+                          col("折扣"),
+                          col("税率"),
+                          col("含税单价"),
+                          col("税额"),
+                          money("金额", nullptr, FooterKind::Sum),
+                          col("备注", nullptr, 120),
+                          col("其它1"),
+                          col("其它2"),
+                          col("其它3"),
+                          col("长"),
+                          col("宽"),
+                          col("高"),
+                          col("面积"),
+                          col("颜色"),
+                          hidden(col("散数单价")),
+                          hidden(col("单位数量")),
+                          hidden(col("散数单位")),
+                          hidden(col("货号"))});
     // Designed read-only; the menu's 修改 opens the lines of an unprinted note for correction.
     for (const DataGridColumn& c : m_cpgrid->columns())
         m_cpgrid->setColumnReadOnly(c.field, false);
     m_cpgrid->setReadOnly(true);
     m_cpgrid->setAccessibleText(QStringLiteral("送货单商品"));
-    m_lines = new BatchTableModel(m_ctx.db, QStringLiteral("shdsp"), QStringLiteral("spid"), this);
+    m_lines = new records::NoteLineTable(m_ctx.db, this);
     m_cpgrid->setSourceModel(m_lines);
     lv->addWidget(m_cpgrid, 1);
 
@@ -287,9 +343,8 @@ void RecordsPage::buildMenus() {
     for (auto [grid, menu] : {std::pair{m_shdgrid, m_stateMenu}, std::pair{m_cpgrid, m_lineMenu}}) {
         QTableView* view = grid->view();
         view->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(view, &QWidget::customContextMenuRequested, this, [view, menu = menu](const QPoint& pos) {
-            menu->popup(view->viewport()->mapToGlobal(pos));
-        });
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [view, menu = menu](const QPoint& pos) { menu->popup(view->viewport()->mapToGlobal(pos)); });
     }
 }
 
@@ -297,8 +352,8 @@ void RecordsPage::wire() {
     for (QLineEdit* e : {m_locedit, m_ztedit, m_qhedit, m_ywedit, m_skedit, m_rqedit, m_tqedit})
         connect(e, &QLineEdit::textChanged, this, [this] { runSearch(); });
     connect(m_khedit, &QComboBox::editTextChanged, this, [this] { runSearch(); });
-    for (auto [from, to] : {std::pair{m_szt, m_ztedit}, std::pair{m_syw, m_ywedit}, std::pair{m_skloc, m_skedit},
-                            std::pair{m_sqh, m_qhedit}})
+    for (auto [from, to] : {std::pair{m_szt, m_ztedit}, std::pair{m_syw, m_ywedit},
+                            std::pair{m_skloc, m_skedit}, std::pair{m_sqh, m_qhedit}})
         connect(from, &QComboBox::textActivated, to, &QLineEdit::setText);
     connect(m_rqedit, &QLineEdit::returnPressed, m_tqedit, [this] { m_tqedit->setFocus(); });
     connect(m_sploc, &QLineEdit::textChanged, this, [this] { runProductSearch(); });
@@ -328,185 +383,6 @@ void RecordsPage::wire() {
             editCurrent();
     });
     connect(qApp, &QApplication::focusChanged, this, &RecordsPage::onFocusChanged);
-}
-
-// ---------------------------------------------------------------- start-up and options
-
-void RecordsPage::startUp() {
-    const QDate today = Clock::today();
-    // The range is set before any search: the page still shows the newest notes.
-    for (auto [edit, date] : {std::pair{m_rqedit, today.addDays(-30)}, std::pair{m_tqedit, today}}) {
-        const QSignalBlocker block(edit);
-        edit->setText(records::ShortDateText(date));
-    }
-    fillPickLists();
-    applyViewOptions();
-}
-
-void RecordsPage::fillPickLists() {
-    try {
-        const QString typed = m_khedit->currentText();
-        {
-            const QSignalBlocker block(m_khedit);
-            m_khedit->clear();
-            m_khedit->addItems(records::DistinctValues(m_ctx.db, QStringLiteral("客户名称")));
-            m_khedit->setCurrentIndex(-1);
-            m_khedit->setEditText(typed);
-        }
-        for (auto [combo, column] : {std::pair{m_szt, "状态"}, std::pair{m_syw, "业务员"},
-                                     std::pair{m_skloc, "收款方式"}, std::pair{m_sqh, "签回人员"}}) {
-            const QSignalBlocker block(combo);
-            combo->clear();
-            combo->addItems(records::DistinctValues(m_ctx.db, u(column)));
-            combo->setCurrentIndex(-1);
-        }
-    } catch (const DbError& e) {
-        Dialogs::error(kInfo, e.message(), this);
-    }
-}
-
-void RecordsPage::applyViewOptions() {
-    const bool filters = m_ctx.settings.isLoaded() && m_ctx.settings.flag(QStringLiteral("显示查询"));
-    const bool lines = !m_ctx.settings.isLoaded() || m_ctx.settings.flag(QStringLiteral("显示商品"));
-    const QSignalBlocker a(m_jlcx);
-    const QSignalBlocker b(m_jlsp);
-    m_jlcx->setChecked(filters);
-    m_jlsp->setChecked(lines);
-    m_filters->setVisible(filters);
-    m_linePanel->setVisible(lines);
-}
-
-void RecordsPage::setCustomerColumnsHidden(bool hidden) {
-    m_shdgrid->setColumnVisible(QStringLiteral("送货地址"), !hidden);
-    m_shdgrid->setColumnVisible(QStringLiteral("联系电话"), !hidden);
-}
-
-void RecordsPage::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!m_started) {
-        m_started = true;
-        if (m_rqedit->text().isEmpty())
-            startUp();
-    }
-    applyViewOptions();
-    rerun();
-}
-
-// ---------------------------------------------------------------- lists
-
-records::SearchFilters RecordsPage::filters() const {
-    records::SearchFilters f;
-    f.text = m_locedit->text();
-    f.customer = m_khedit->currentText();
-    f.state = m_ztedit->text();
-    f.signedBy = m_qhedit->text();
-    f.salesman = m_ywedit->text();
-    f.payment = m_skedit->text();
-    f.dateFrom = m_rqedit->text();
-    f.dateTo = m_tqedit->text();
-    return f;
-}
-
-void RecordsPage::showNewest() {
-    runList(records::NewestQuery(m_ctx.db.dialect()), ListKind::Newest);
-}
-
-void RecordsPage::showAll() {
-    runList(records::AllQuery(), ListKind::All);
-}
-
-void RecordsPage::runSearch() {
-    runList(records::SearchQuery(m_ctx.db.dialect(), filters()), ListKind::Search);
-}
-
-void RecordsPage::runProductSearch() {
-    // An emptied product box goes back to the list it replaced, not to every line of every note.
-    if (m_sploc->text().isEmpty()) {
-        if (m_kind == ListKind::Product)
-            showNewest();
-        return;
-    }
-    runList(records::ProductQuery(m_ctx.db.dialect(), m_sploc->text()), ListKind::Product);
-}
-
-void RecordsPage::rerun() {
-    switch (m_kind) {
-    case ListKind::Newest:
-        showNewest();
-        break;
-    case ListKind::Search:
-        runSearch();
-        break;
-    case ListKind::All:
-        showAll();
-        break;
-    case ListKind::Product:
-        runProductSearch();
-        break;
-    }
-}
-
-void RecordsPage::runList(const records::ListQuery& q, ListKind kind) {
-    const QString keep = currentNumber();
-    QSqlQuery query(m_ctx.db.connection());
-    query.setForwardOnly(false);
-    if (!query.prepare(q.sql)) {
-        Dialogs::error(kInfo, query.lastError().text(), this);
-        return;
-    }
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!query.exec()) {
-        Dialogs::error(kInfo, query.lastError().text(), this);
-        return;
-    }
-    m_kind = kind;
-    m_notes->setQuery(std::move(query));
-    if (keep.isEmpty() || !selectNumber(keep)) {
-        if (m_shdgrid->rowCount() > 0)
-            m_shdgrid->setCurrentSourceRow(0);
-    }
-    onCurrentNoteChanged();
-}
-
-QString RecordsPage::currentNumber() const {
-    const int row = m_shdgrid->currentSourceRow();
-    return row < 0 ? QString() : m_shdgrid->value(row, QStringLiteral("送货单号")).toString();
-}
-
-bool RecordsPage::selectNumber(const QString& number) {
-    // Only the rows fetched so far are looked at: the grid never loads a whole table for it.
-    for (int row = 0; row < m_notes->rowCount(); ++row) {
-        if (m_shdgrid->value(row, QStringLiteral("送货单号")).toString() == number) {
-            m_shdgrid->setCurrentSourceRow(row);
-            return true;
-        }
-    }
-    return false;
-}
-
-QColor RecordsPage::stateColour(int row) const {
-    return notes::StateColor(m_shdgrid->value(row, QStringLiteral("状态")).toString());
-}
-
-void RecordsPage::onCurrentNoteChanged() {
-    const QString number = currentNumber();
-    if (number == m_linesOf && !m_lines->isDirty()) {
-        // Same note: its lines may still have changed (a state change, a correction).
-        reloadLines();
-        return;
-    }
-    if (m_lines->isDirty() && !m_linesOf.isEmpty())
-        leaveLines();
-    reloadLines();
-}
-
-void RecordsPage::reloadLines() {
-    m_linesOf = currentNumber();
-    m_lines->setStatement(QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :n ORDER BY spid"),
-                          {{QStringLiteral("n"), m_linesOf}});
-    m_lines->select();
-    m_cpgrid->setReadOnly(true);
 }
 
 // ---------------------------------------------------------------- actions on the current note

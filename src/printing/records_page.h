@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "printing/records_search.h"
 
 struct AppContext;
-class BatchTableModel;
 class DataGrid;
 class DeliveryEntryPage;
 class QCheckBox;
@@ -17,6 +18,11 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSqlQueryModel;
+class WorkingListModel;
+class XzcpForm;
+namespace records {
+class NoteLineTable;
+}
 
 // The page "送货单记录": the stored notes found by a free-text search and field filters, each
 // row in the colour of its state, the lines of the current note below; the state menu, deletion,
@@ -40,6 +46,7 @@ public:
     // Start-up: the date range today − 30 days … today and the filters' pick lists.
     void startUp();
     void fillPickLists();
+    void fillPickList(QComboBox* combo);
     // The two view options of the settings row: filter group and line panel.
     void applyViewOptions();
     // The two customer columns that go with the entry page's customer panel.
@@ -64,7 +71,10 @@ public:
     void printCurrent();                       // 送货单记录打印
 
     // --- line correction (menu of the line grid)
+    // 增加: the product chooser for the note's customer; ticked products, or the one double
+    // clicked, become new lines of the note, computed and waiting for 保存.
     void addLine();
+    XzcpForm* productChooser();
     void beginLineEdit();
     void deleteLine();
     bool saveLines();
@@ -77,7 +87,7 @@ public:
     QMenu* stateMenu() const { return m_stateMenu; }
     QMenu* lineMenu() const { return m_lineMenu; }
     QSqlQueryModel* notesModel() const { return m_notes; }
-    BatchTableModel* linesModel() const { return m_lines; }
+    records::NoteLineTable* linesModel() const { return m_lines; }
 
 Q_SIGNALS:
     // Notes changed state, were deleted or corrected: customers' debts may have moved.
@@ -99,6 +109,9 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     QColor stateColour(int row) const;
     QToolButton* datePicker(const char* name, const char* accessible, QLineEdit* target);
+    void chooserConfirmed();
+    void chooserDoubleClicked(int chooserRow);
+    void showChosenLine(int row);
 
     AppContext& m_ctx;
     DeliveryEntryPage* m_entry = nullptr;
@@ -107,9 +120,12 @@ private:
     std::function<void()> m_openBatch;
     std::function<void(const QString&)> m_print;
     ListKind m_kind = ListKind::Newest;
-    QString m_linesOf; // the note whose lines are shown
+    QString m_linesOf;             // the note whose lines are shown
+    // Footer sums of a list longer than the rows fetched, by field, in ten-thousandths.
+    std::optional<QHash<QString, qint64>> m_sums;
     bool m_started = false;
     bool m_leaving = false;
+    bool m_choosing = false; // the product chooser is open: focus in it does not leave the lines
 
     QLineEdit* m_locedit = nullptr;
     QPushButton* m_copy = nullptr;   // BitBtn12
@@ -138,7 +154,9 @@ private:
     DataGrid* m_shdgrid = nullptr;
     DataGrid* m_cpgrid = nullptr;
     QSqlQueryModel* m_notes = nullptr;
-    BatchTableModel* m_lines = nullptr;
+    records::NoteLineTable* m_lines = nullptr;
+    XzcpForm* m_chooser = nullptr;
+    WorkingListModel* m_priceList = nullptr; // tells the chooser whose prices to show
     QMenu* m_stateMenu = nullptr;
     QMenu* m_lineMenu = nullptr;
 };

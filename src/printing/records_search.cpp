@@ -41,13 +41,47 @@ const QStringList& SearchedColumns() {
 
 ListQuery NewestQuery(const SqlDialect& dialect, int count) {
     return {QStringLiteral("SELECT ") + selectList() +
-                QStringLiteral(" FROM shd ORDER BY \"日期\" DESC, \"送货单号\" DESC") + dialect.limit(count),
+                QStringLiteral(" FROM shd ORDER BY \"日期2\" DESC NULLS LAST, \"送货单号\" DESC") +
+                dialect.limit(count),
             {}};
+    // By the real date: a hand-typed 日期 text ("2026年3月5日") would sort among the wrong days.
 }
 
 ListQuery AllQuery() {
     return {QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM shd ORDER BY \"送货单号\" DESC"), {}};
 }
+ListQuery Sorted(const ListQuery& list, const QString& column, Qt::SortOrder order) {
+    if (column.isEmpty() || !ListColumns().contains(column))
+        return list;
+    const QString direction = order == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    return {QStringLiteral("SELECT * FROM (") + list.sql + QStringLiteral(") AS listed ORDER BY ") +
+                quoted(column) + direction + QStringLiteral(", \"送货单号\" DESC"),
+            list.params};
+}
+
+QHash<QString, qint64> ListSums(Db& db, const ListQuery& list, const QStringList& columns) {
+    QHash<QString, qint64> sums;
+    QStringList parts;
+    for (const QString& c : columns) {
+        if (!ListColumns().contains(c))
+            continue;
+        parts << QStringLiteral("COALESCE(SUM(CAST(ROUND(") + quoted(c) +
+                     QStringLiteral(" * 10000) AS BIGINT)), 0)");
+    }
+    if (parts.isEmpty())
+        return sums;
+    const Row r = db.first(QStringLiteral("SELECT ") + parts.join(QStringLiteral(", ")) +
+                               QStringLiteral(" FROM (") + list.sql + QStringLiteral(") AS listed"),
+                           list.params);
+    int i = 0;
+    for (const QString& c : columns) {
+        if (!ListColumns().contains(c))
+            continue;
+        sums.insert(c, r.record().value(i++).toLongLong());
+    }
+    return sums;
+}
+
 
 ListQuery SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
     ListQuery q;

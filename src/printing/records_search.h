@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -44,6 +45,13 @@ ListQuery SearchQuery(const SqlDialect& dialect, const SearchFilters& filters);
 // Notes with a line whose 商品编号, 名称 or 规格型号 contains the text, once per matching line,
 // by 送货单号 descending.
 ListQuery ProductQuery(const SqlDialect& dialect, const QString& text);
+
+// The same notes in the order of a grid column (a title click), ties by number, descending;
+// without a column the list's own order. A limited list keeps its rows.
+ListQuery Sorted(const ListQuery& list, const QString& column, Qt::SortOrder order);
+// Sums of number columns over every note of a list, in ten-thousandths (a null counts as 0), by
+// one aggregate statement: the grid's footer without reading the rows.
+QHash<QString, qint64> ListSums(Db& db, const ListQuery& list, const QStringList& columns);
 
 // A date typed or picked into a date box: "2026/3/5", "2026-03-05", "2026.3.5", "2026年3月5日".
 std::optional<QDate> ParseShortDate(const QString& text);

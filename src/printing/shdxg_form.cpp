@@ -21,12 +21,14 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/app_context.h"
 #include "data/db.h"
 #include "data/dictionaries.h"
 #include "delivery/line_arithmetic.h"
+#include "delivery/note_line_columns.h"
 #include "delivery/working_list_model.h"
 #include "delivery/xzcp_form.h"
 #include "masterdata/customer_lookup.h"
@@ -35,8 +37,8 @@
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
 #include "printing/note_editing.h"
-#include "delivery/note_line_columns.h"
 #include "printing/note_states.h"
+#include "printing/records_search.h"
 
 using namespace editing;
 
@@ -85,16 +87,17 @@ void ShdxgForm::buildHeader() {
     m_kp->setObjectName(QStringLiteral("kp"));
     m_kp->setCalendarPopup(true);
     m_kp->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    // 日期 and 日期2 both come from the picker: a typed 日期 text could name another day than the
+    // 日期2 the lists order and filter by.
     m_kpdate = lineEdit(QStringLiteral("kpdate"), p);
     m_kpdate->setAccessibleName(QStringLiteral("送货日期文字"));
+    m_kpdate->setReadOnly(true);
     m_kpdate->setMaximumWidth(130);
     m_shrq = lineEdit(QStringLiteral("shrq"), p);
     m_shrq->setAccessibleName(QStringLiteral("送货日期(短日期)"));
     m_shrq->setReadOnly(true);
     m_shrq->setMaximumWidth(100);
     connect(m_kp, &QDateEdit::dateChanged, this, [this](const QDate& d) {
-        if (m_loading)
-            return;
         m_kpdate->setText(LongDateText(d));
         m_shrq->setText(ShortDateText(d));
     });
@@ -109,12 +112,13 @@ void ShdxgForm::buildHeader() {
 
     const std::pair<const char*, const char*> texts[] = {
         {"客户编号", "khno"}, {"送货地址", "shdz"}, {"联系电话", "lxdh"}, {"手机", "sjedit"},
-        {"联系人", "lxr"},   {"订单号码", "ddno"}, {"备注", "bz"},
+        {"联系人", "lxr"},    {"订单号码", "ddno"}, {"备注", "bz"},
     };
     for (const auto& [col, name] : texts)
         m_texts.insert(QString::fromUtf8(col), lineEdit(QString::fromUtf8(name), p));
     const std::pair<const char*, const char*> combos[] = {
-        {"送货车牌", "shcp"}, {"开票方式", "kpfs"}, {"发货方式", "fhedit"}, {"收款方式", "skfs"}, {"业务员", "ywy"},
+        {"送货车牌", "shcp"}, {"开票方式", "kpfs"}, {"发货方式", "fhedit"},
+        {"收款方式", "skfs"}, {"业务员", "ywy"},
     };
     for (const auto& [col, name] : combos)
         m_combos.insert(QString::fromUtf8(col), FormWidgets::pickList(QString::fromUtf8(name), p));
@@ -193,7 +197,7 @@ void ShdxgForm::buildHeader() {
     for (int c : {1, 3, 5, 7, 9})
         g->setColumnStretch(c, 1);
 
-    m_headerBoxes = {m_shdno, m_kp, m_kpdate, m_custname, m_sqje, m_bcsk};
+    m_headerBoxes = {m_shdno, m_kp, m_custname, m_sqje, m_bcsk};
     for (QLineEdit* e : std::as_const(m_texts))
         m_headerBoxes << e;
     for (QComboBox* c : std::as_const(m_combos))
@@ -207,7 +211,9 @@ void ShdxgForm::buildGrid() {
     m_grid->setToolTip(QStringLiteral("双击打开商品资料，可以选择输入送货商品。"));
     m_grid->setAccessibleText(QStringLiteral("送货单商品"));
     QList<DataGridColumn> cols = NoteLineColumns();
-    findColumn(cols, QStringLiteral("商品编号"))->width = 120;
+    // A 13-digit barcode shows whole beside the chooser button.
+    findColumn(cols, QStringLiteral("商品编号"))->width =
+        std::max(120, GoodsCodeDelegate::fittingWidth(fontMetrics()));
     findColumn(cols, QStringLiteral("产地"))->visible = false;
     findColumn(cols, QStringLiteral("类别"))->visible = false;
     m_grid->setColumns(cols);
@@ -219,24 +225,25 @@ void ShdxgForm::buildGrid() {
     // A double click chooses goods; cells are edited by typing or a second click.
     view->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
                           QAbstractItemView::AnyKeyPressed);
-    connect(m_grid, &DataGrid::doubleClicked, this, [this](int row, const QString&) { openProductChooser(row); });
+    connect(m_grid, &DataGrid::doubleClicked, this,
+            [this](int row, const QString&) { openProductChooser(row); });
 
     int codeColumn = 0;
     for (int i = 0; i < cols.size(); ++i)
         if (cols[i].field == kCodeField)
             codeColumn = i;
-    auto* codeDelegate = new GoodsCodeDelegate([this] { return !m_grid->isReadOnly(); },
-                                               [this](int viewRow) {
-                                                   openProductChooser(m_grid->sourceRowOfViewRow(viewRow));
-                                               },
-                                               this);
+    auto* codeDelegate = new GoodsCodeDelegate(
+        [this] { return !m_grid->isReadOnly(); },
+        [this](int viewRow) { openProductChooser(m_grid->sourceRowOfViewRow(viewRow)); }, this);
     view->setItemDelegateForColumn(codeColumn, codeDelegate);
 
     // Enter stamps the line with the note's number: in a cell's editor (the line is the one the
     // edit was committed to) and on a cell that is not being edited.
     view->installEventFilter(this);
-    for (QAbstractItemDelegate* d : {view->itemDelegate(), static_cast<QAbstractItemDelegate*>(codeDelegate)}) {
-        connect(d, &QAbstractItemDelegate::commitData, this, [this] { m_editedRow = m_grid->currentSourceRow(); });
+    for (QAbstractItemDelegate* d :
+         {view->itemDelegate(), static_cast<QAbstractItemDelegate*>(codeDelegate)}) {
+        connect(d, &QAbstractItemDelegate::commitData, this,
+                [this] { m_editedRow = m_grid->currentSourceRow(); });
         connect(d, &QAbstractItemDelegate::closeEditor, this,
                 [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
                     if (hint == QAbstractItemDelegate::EditNextItem)
@@ -260,7 +267,8 @@ void ShdxgForm::buildButtons() {
     bar->setObjectName(QStringLiteral("bpan"));
     auto* h = new QHBoxLayout(bar);
     h->setContentsMargins(0, 0, 0, 0);
-    auto* hint = new QLabel(QStringLiteral("按“修改”后可更改表头；双击商品行或点击商品编号旁的按钮选择商品。"), bar);
+    auto* hint =
+        new QLabel(QStringLiteral("按“修改”后可更改表头；双击商品行或点击商品编号旁的按钮选择商品。"), bar);
     hint->setStyleSheet(QStringLiteral("color:#555;"));
     m_ebtn = new QPushButton(QStringLiteral("修改 &E"), bar);
     m_ebtn->setObjectName(QStringLiteral("ebtn"));
@@ -299,8 +307,10 @@ void ShdxgForm::fillPickLists() {
         c->addItems(dictionaries::entries(m_ctx.db, QString::fromUtf8(category)));
         c->setEditText(text);
     }
-    m_grid->setColumnPickList(QStringLiteral("单位"), dictionaries::entries(m_ctx.db, QStringLiteral("单位"), true));
-    m_grid->setColumnPickList(QStringLiteral("颜色"), dictionaries::entries(m_ctx.db, QStringLiteral("颜色"), true));
+    m_grid->setColumnPickList(QStringLiteral("单位"),
+                              dictionaries::entries(m_ctx.db, QStringLiteral("单位"), true));
+    m_grid->setColumnPickList(QStringLiteral("颜色"),
+                              dictionaries::entries(m_ctx.db, QStringLiteral("颜色"), true));
     m_loading = loading;
 }
 
@@ -321,12 +331,16 @@ bool ShdxgForm::loadNote(const QString& number) {
     m_number = n.number;
     m_state = n.state;
     m_shdno->setText(n.number);
-    QDate date = n.date;
-    if (!date.isValid())
-        date = QDate::fromString(n.text.value(QStringLiteral("日期")), QStringLiteral("yyyy年MM月dd日"));
-    m_kp->setDate(date.isValid() ? date : Clock::today());
-    m_kpdate->setText(n.text.value(QStringLiteral("日期")));
-    m_shrq->setText(n.date.isValid() ? ShortDateText(n.date) : QString());
+    // The picker holds the note's day (日期2, else its 日期 text, with or without leading zeros);
+    // both date texts are shown from it.
+    std::optional<QDate> date;
+    if (n.date.isValid())
+        date = n.date;
+    else
+        date = records::ParseShortDate(n.text.value(QStringLiteral("日期")));
+    m_kp->setDate(date.value_or(Clock::today()));
+    m_kpdate->setText(LongDateText(m_kp->date()));
+    m_shrq->setText(ShortDateText(m_kp->date()));
     m_custname->setEditText(n.customer);
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
         it.value()->setText(n.text.value(it.key()));
@@ -338,6 +352,7 @@ bool ShdxgForm::loadNote(const QString& number) {
     m_loading = false;
     setHeaderLocked(true);
     setLinesReadOnly(m_state != notes::kUnprinted);
+    m_savedHeader = headerSnapshot();
     return true;
 }
 
@@ -360,16 +375,21 @@ void ShdxgForm::setHeaderLocked(bool locked) {
             w->setEnabled(!locked);
     }
     // Boxes that cannot be typed into look it, while locked and (the totals) always.
-    const QString readOnly = QStringLiteral(
-        " QLineEdit[readOnly=\"true\"], QDateEdit[readOnly=\"true\"] { background:#f1f3f6; }");
-    m_header->setStyleSheet((locked ? QStringLiteral("QWidget#hpan { background:#eef1f5; border:1px solid #c6d0dc; }")
-                                    : QStringLiteral("QWidget#hpan { background:#fff8e1; border:1px solid #e0b84a; }")) +
-                            readOnly);
+    const QString readOnly =
+        QStringLiteral(" QLineEdit[readOnly=\"true\"], QDateEdit[readOnly=\"true\"] { background:#f1f3f6; }");
+    m_header->setStyleSheet(
+        (locked ? QStringLiteral("QWidget#hpan { background:#eef1f5; border:1px solid #c6d0dc; }")
+                : QStringLiteral("QWidget#hpan { background:#fff8e1; border:1px solid #e0b84a; }")) +
+        readOnly);
 }
 
-void ShdxgForm::setLinesReadOnly(bool readOnly) { m_grid->setReadOnly(readOnly); }
+void ShdxgForm::setLinesReadOnly(bool readOnly) {
+    m_grid->setReadOnly(readOnly);
+}
 
-bool ShdxgForm::areLinesReadOnly() const { return m_grid->isReadOnly(); }
+bool ShdxgForm::areLinesReadOnly() const {
+    return m_grid->isReadOnly();
+}
 
 void ShdxgForm::unlock() {
     try {
@@ -422,7 +442,7 @@ HeaderInput ShdxgForm::gatherHeader() const {
     h.number = m_shdno->text();
     h.customer = m_custname->currentText().trimmed();
     h.date = m_kp->date();
-    h.text.insert(QStringLiteral("日期"), m_kpdate->text());
+    h.text.insert(QStringLiteral("日期"), LongDateText(h.date));
     for (auto it = m_texts.cbegin(); it != m_texts.cend(); ++it)
         h.text.insert(it.key(), it.value()->text());
     for (auto it = m_combos.cbegin(); it != m_combos.cend(); ++it)
@@ -430,6 +450,24 @@ HeaderInput ShdxgForm::gatherHeader() const {
     h.previousDebt = m_sqje->text();
     h.received = m_bcsk->text();
     return h;
+}
+
+QStringList ShdxgForm::headerSnapshot() const {
+    const HeaderInput h = gatherHeader();
+    QStringList out = {h.number, h.customer, h.date.toString(Qt::ISODate), h.previousDebt, h.received};
+    for (const QString& c : headerTextColumns())
+        out << h.text.value(c);
+    return out;
+}
+
+bool ShdxgForm::isModified() const {
+    return m_lines->isDirty() || (!m_number.isEmpty() && headerSnapshot() != m_savedHeader);
+}
+
+void ShdxgForm::reject() {
+    if (isModified() && Dialogs::ask(kCaption, kAskSaveChanges, this) && !save())
+        return;
+    QDialog::reject();
 }
 
 bool ShdxgForm::save() {
@@ -453,6 +491,7 @@ bool ShdxgForm::save() {
     showStoredTotals(r.total, r.debtAfter);
     setHeaderLocked(true);
     setLinesReadOnly(true);
+    m_savedHeader = headerSnapshot();
     Dialogs::info(kCaption, kSaved, this);
     Q_EMIT noteSaved(r.number);
     return true;
@@ -536,69 +575,4 @@ bool ShdxgForm::eventFilter(QObject* watched, QEvent* event) {
             stampLine(m_grid->currentSourceRow());
     }
     return QDialog::eventFilter(watched, event);
-}
-
-XzcpForm* ShdxgForm::productChooser() {
-    if (!m_chooser) {
-        m_chooser = new XzcpForm(m_ctx.db, this);
-        m_priceList = new WorkingListModel(m_ctx.db, this);
-        m_chooser->setTarget(m_priceList, nullptr);
-        m_chooser->setServesRecordEditor(true);
-        // Serving the editor, the chooser's own buttons leave the delivery working list alone;
-        // its choice becomes lines of this note here.
-        if (auto* ok = m_chooser->findChild<QPushButton*>(QStringLiteral("qdbtn")))
-            connect(ok, &QPushButton::clicked, this, &ShdxgForm::chooserConfirmed);
-        connect(m_chooser->grid(), &DataGrid::doubleClicked, this,
-                [this](int row, const QString&) { chooserDoubleClicked(row); });
-    }
-    return m_chooser;
-}
-
-void ShdxgForm::openProductChooser(int row) {
-    if (!linesMayChange(kNotUnprintedLines))
-        return;
-    setLinesReadOnly(false);
-    XzcpForm* chooser = productChooser();
-    const QString customer = m_custname->currentText().trimmed();
-    try {
-        // The chooser offers the note's customer's remembered prices.
-        m_priceList->setCustomer(customer, psidOfCustomer(m_ctx.db, customer));
-    } catch (const DbError& e) {
-        Dialogs::error(kCaption, e.message(), this);
-        return;
-    }
-    m_chooserLine = row;
-    chooser->setServesRecordEditor(true);
-    chooser->openModal(QStringLiteral("xg"));
-}
-
-void ShdxgForm::chooserConfirmed() {
-    QList<Row> goods;
-    try {
-        goods = TakeTickedGoods(m_ctx.db);
-    } catch (const DbError& e) {
-        Dialogs::error(kCaption, kSaveFailed + QLatin1Char('\n') + e.message(), m_chooser);
-        return;
-    }
-    const int first =
-        AddGoodsLines(*m_lines, goods, m_shdno->text().trimmed(), m_custname->currentText().trimmed());
-    if (first >= 0) {
-        m_grid->setCurrentCell(first, QStringLiteral("数量"));
-        Dialogs::info(kCaption, QStringLiteral("产品已加入!"), m_chooser);
-    }
-    m_chooser->accept();
-}
-
-void ShdxgForm::chooserDoubleClicked(int chooserRow) {
-    auto* model = qobject_cast<QSqlQueryModel*>(m_chooser->grid()->sourceModel());
-    if (!model || chooserRow < 0 || chooserRow >= model->rowCount())
-        return;
-    const Row goods(model->record(chooserRow));
-    if (HasGoods(*m_lines, goods.text(kCodeField)) &&
-        !Dialogs::ask(kCaption, QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"), m_chooser))
-        return;
-    const int line = WriteGoodsIntoLine(*m_lines, m_chooserLine, goods, m_shdno->text().trimmed(),
-                                        m_custname->currentText().trimmed());
-    m_grid->setCurrentCell(line, QStringLiteral("数量"));
-    m_chooser->accept();
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 
 struct AppContext;
 class DataGrid;
@@ -47,6 +48,9 @@ public:
     // The product chooser for a line of the grid (-1: no line; chosen goods become new lines).
     void openProductChooser(int row);
 
+    // Header boxes or lines changed since the note was loaded or saved.
+    bool isModified() const;
+
     bool isHeaderLocked() const { return m_headerLocked; }
     bool areLinesReadOnly() const;
     DataGrid* grid() const { return m_grid; }
@@ -57,6 +61,11 @@ public:
 Q_SIGNALS:
     // The note was saved (header and lines, or the lines after a deletion) under this number.
     void noteSaved(const QString& number);
+
+public Q_SLOTS:
+    // "关闭 &X", the close box and Esc: unsaved edits are saved on yes (a failed save keeps the
+    // window open) and dropped on no.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +80,7 @@ private:
     void refreshDebt();
     void showStoredTotals(double total, double debtAfter);
     editing::HeaderInput gatherHeader() const;
+    QStringList headerSnapshot() const;
     void stampLine(int row);
     bool linesMayChange(const QString& refusal);
     void chooserConfirmed();
@@ -83,6 +93,7 @@ private:
     bool m_loading = false;
     int m_chooserLine = -1;
     int m_editedRow = -1;
+    QStringList m_savedHeader; // the header boxes as loaded or last saved
 
     QWidget* m_header = nullptr;
     QList<QWidget*> m_headerBoxes;

@@ -238,6 +238,25 @@ TEST_F(PclFormTest, DeletingKeepsThePrintedNotes) {
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }
 
+TEST_F(PclFormTest, EachOpeningStartsWithoutAnAction) {
+    // A deletion chosen last time must not be waiting when the window opens again with ticks.
+    act(7);
+    EXPECT_EQ(form->chosenAction(), 7);
+    form->hide();
+    form->model()->setTicked(N(1), true);
+    form->show();
+    EXPECT_EQ(form->chosenAction(), -1);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FALSE(child<QRadioButton>(QStringLiteral("zt_%1").arg(i).toUtf8().constData())->isChecked()) << i;
+    form->model()->setTicked(N(1), true);
+    act(-1);
+    EXPECT_EQ(listed().size(), 7);
+    // A choice still works after the reset.
+    form->model()->setTicked(N(1), true);
+    act(7);
+    EXPECT_EQ(listed().size(), 6);
+}
+
 TEST_F(PclFormTest, BatchPrintWritesOnePdfPerNoteInOrderAndSaysSoOnce) {
     Printing::setForcePdf(true);
     for (int n : {4, 1, 2})

@@ -11,7 +11,14 @@
 #include <QTableView>
 #include <QTest>
 
+#include "app/grid_registry.h"
+#include "app/main_window.h"
 #include "delivery/xzcp_form.h"
+#include "platform/inifile.h"
+#include "printing/printing_windows.h"
+#include "printing/records_install.h"
+#include "printing/records_page.h"
+#include "printing/goods_code_delegate.h"
 #include "platform/datagrid.h"
 
 using namespace editing;
@@ -102,6 +109,121 @@ TEST_F(ShdxgFormTest, PickingADateSetsBothDateTexts) {
     ASSERT_TRUE(form->save());
     EXPECT_EQ(noteText(kNote, "日期"), QStringLiteral("2026年04月07日"));
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 日期2 FROM shd")).toDate(), QDate(2026, 4, 7));
+}
+
+// 日期 and 日期2 have one source, the picker: the text box cannot be typed into, and a note whose
+// 日期 was typed without leading zeros (and has no 日期2) opens on its day and is saved with both.
+TEST_F(ShdxgFormTest, TheDateTextFollowsThePickerOnly) {
+    db().exec(QStringLiteral("UPDATE shd SET 日期 = '2026年3月7日', 日期2 = NULL"));
+    ASSERT_TRUE(form->loadNote(kNote));
+    form->unlock();
+    EXPECT_TRUE(box("kpdate")->isReadOnly());
+    EXPECT_EQ(child<QDateEdit>("kp")->date(), QDate(2026, 3, 7));
+    EXPECT_EQ(box("kpdate")->text(), QStringLiteral("2026年03月07日"));
+    ASSERT_TRUE(form->save());
+    EXPECT_EQ(noteText(kNote, "日期"), QStringLiteral("2026年03月07日"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 日期2 FROM shd")).toDate(), QDate(2026, 3, 7));
+}
+
+// "关闭 &X" with unsaved edits asks first; yes saves, no drops them; without edits nothing is asked.
+TEST_F(ShdxgFormTest, ClosingWithUnsavedEditsAsksToSave) {
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+        std::optional<bool> answer; // none: no question expected
+        double total;               // 总金额 stored afterwards
+        const char* remark;         // 备注 stored afterwards
+    } cases[] = {
+        {"nothing changed", [] {}, std::nullopt, 25, ""},
+        {"unlocked, nothing changed", [this] { form->unlock(); }, std::nullopt, 25, ""},
+        {"header, yes", [this] {
+             form->unlock();
+             box("bz")->setText(QStringLiteral("改过"));
+         }, true, 25, "改过"},
+        {"header, no", [this] {
+             form->unlock();
+             box("bz")->setText(QStringLiteral("改过"));
+         }, false, 25, ""},
+        {"date, yes", [this] {
+             form->unlock();
+             child<QDateEdit>("kp")->setDate(QDate(2026, 3, 8));
+         }, true, 25, ""},
+        {"line, no", [this] { type(0, "数量", QStringLiteral("4")); }, false, 25, ""},
+        {"line, yes", [this] { type(0, "数量", QStringLiteral("4")); }, true, 10, ""},
+    };
+    for (const auto& c : cases) {
+        db().exec(QStringLiteral("UPDATE shd SET 备注 = NULL"));
+        ASSERT_TRUE(form->loadNote(kNote)) << c.what;
+        form->show();
+        c.edit();
+        dialogs.clear();
+        if (c.answer)
+            dialogs.answerNext(*c.answer);
+        child<QPushButton>("gbbtn")->click();
+        EXPECT_FALSE(form->isVisible()) << c.what;
+        if (c.answer) {
+            ASSERT_FALSE(dialogs.messages().isEmpty()) << c.what;
+            EXPECT_EQ(dialogs.messages().first().text, QStringLiteral("您修改了这笔记录,要保存吗?")) << c.what;
+            EXPECT_EQ(dialogs.messages().first().caption, QStringLiteral("信息")) << c.what;
+            EXPECT_TRUE(dialogs.messages().first().question) << c.what;
+        } else {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << c.what;
+        }
+        EXPECT_DOUBLE_EQ(noteColumn(kNote, "总金额"), c.total) << c.what;
+        EXPECT_EQ(noteText(kNote, "备注"), QString::fromUtf8(c.remark)) << c.what;
+    }
+}
+
+TEST_F(ShdxgFormTest, AFailedSaveOnClosingKeepsTheWindowOpen) {
+    ASSERT_TRUE(form->loadNote(kNote));
+    form->show();
+    form->unlock();
+    box("sqje")->setText(QStringLiteral("不是数字"));
+    dialogs.answerNext(true);
+    child<QPushButton>("gbbtn")->click();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(dialogs.messages().size(), 2); // the question, then why the save stopped
+    form->hide();
+}
+
+// The code cell leaves room for a whole 13-digit barcode beside its button.
+TEST_F(ShdxgFormTest, TheCodeCellShowsAWholeBarcodeBesideItsButton) {
+    db().exec(QStringLiteral("UPDATE shdsp SET 商品编号 = '6901234567892'"));
+    ASSERT_TRUE(form->loadNote(kNote));
+    form->show();
+    QTableView* view = form->grid()->view();
+    const int width = form->grid()->columnWidth(QStringLiteral("商品编号"));
+    const QRect text = GoodsCodeDelegate::textRect(QRect(0, 0, width, 24));
+    EXPECT_FALSE(text.intersects(GoodsCodeDelegate::buttonRect(QRect(0, 0, width, 24))));
+    // The item's own margins take a few pixels on either side of the text.
+    EXPECT_GE(text.width() - 8, view->fontMetrics().horizontalAdvance(QStringLiteral("6901234567892")));
+    form->hide();
+}
+
+// The editor is made on first use; its grid still keeps its layout in section "xg" from one run
+// to the next, as the grids made at start do.
+TEST_F(ShdxgFormTest, TheLineGridKeepsItsLayoutInTheSettingsFile) {
+    const QString iniPath = QDir(t.folder()).filePath(QStringLiteral("kvjxc.ini"));
+    auto run = [&](const std::function<void(DataGrid*)>& withGrid) {
+        GridRegistry grids(iniPath);
+        MainWindow main(*ctx, grids);
+        installPrintingWindows(main, *ctx, &grids);
+        grids.restoreAfterLogin();
+        RecordsPage* page = recordsPage(main);
+        ASSERT_NE(page, nullptr);
+        page->showNewest();
+        ASSERT_EQ(page->currentNumber(), kNote);
+        page->editCurrent();
+        auto* editor = main.findChild<ShdxgForm*>(QStringLiteral("ShdxgForm"));
+        ASSERT_NE(editor, nullptr);
+        withGrid(editor->grid());
+        ASSERT_TRUE(grids.saveAtClose());
+    };
+    run([](DataGrid* grid) { grid->setColumnWidth(QStringLiteral("备注"), 231); });
+    IniFile ini(iniPath);
+    ASSERT_TRUE(ini.load());
+    EXPECT_FALSE(ini.value(QStringLiteral("xg"), QStringLiteral("xggrid.备注")).isEmpty());
+    run([](DataGrid* grid) { EXPECT_EQ(grid->columnWidth(QStringLiteral("备注")), 231); });
 }
 
 TEST_F(ShdxgFormTest, AKnownCustomerNameBringsItsContactAndAnUnknownOneKeepsTheNotes) {

@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTableView>
 
 #include "delivery/entry_page.h"
+#include "delivery/xzcp_form.h"
 #include "masterdata/batch_table_model.h"
 #include "platform/datagrid.h"
 #include "printing/note_states.h"
+#include "printing/records_lines.h"
 #include "records_fixture.h"
 
 namespace {
@@ -211,6 +215,119 @@ TEST_F(RecordsPageTest, CorrectingLinesOfAnUnprintedNote) {
     page.leaveLines();
     EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 金额 FROM shdsp WHERE 送货单号 = 'L2'")).toDouble(), 40.0);
     EXPECT_DOUBLE_EQ(page.linesGrid()->value(0, QStringLiteral("金额")).toDouble(), 40.0);
+}
+
+// Correcting a line goes through the entry page's line rule, so the stored total follows the
+// typed figures; 增加 brings goods through the product chooser at the customer's prices, and a
+// typed code of a product fills the line from the goods.
+TEST_F(RecordsPageTest, CorrectedLinesAreComputedAndAddedGoodsComeFromTheChooser) {
+    t.db().exec(QStringLiteral("UPDATE cp SET 售价 = 10, 单位 = '盒'"));
+    t.db().exec(QStringLiteral("INSERT INTO khdj (客户名称, 商品编号, 客户价格) VALUES ('甲公司', 'B2', 8.5)"));
+    note(QStringLiteral("L1"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-09"), 20);
+    line(QStringLiteral("L1"), QStringLiteral("A1"), 2, 20);
+    note(QStringLiteral("L2"), QStringLiteral("甲公司"), QStringLiteral("未打印"), QStringLiteral("2026-03-09"), 50);
+    line(QStringLiteral("L2"), QStringLiteral("A1"), 1, 25);
+    line(QStringLiteral("L2"), QStringLiteral("B2"), 1, 25);
+    QMenu* menu = page.lineMenu();
+    QStringList modals;
+    std::function<void(XzcpForm*)> inChooser;
+    dialogs.onModal([&](QDialog* d) {
+        modals << d->objectName();
+        if (auto* c = qobject_cast<XzcpForm*>(d); c && inChooser)
+            inChooser(c);
+        return d->result();
+    });
+
+    // A printed note opens no chooser.
+    show(QStringLiteral("L1"));
+    entry(menu, QStringLiteral("增加"))->trigger();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("送货单不是未打印状态，不能再修改!"));
+    EXPECT_TRUE(modals.isEmpty());
+
+    show(QStringLiteral("L2"));
+    entry(menu, QStringLiteral("修改"))->trigger();
+    const struct {
+        const char* field;
+        const char* text;
+        double tax; // -1: empty
+        double amount;
+    } steps[] = {
+        {"数量", "3", -1, 75},
+        {"折扣", "90", -1, 67.5},
+        {"售价", "10", -1, 27},
+        {"税率", "10", 2.7, 29.7},
+        {"散数", "2", 2.7, 29.7}, // no loose price yet
+        {"税率", "", -1, 27},
+        {"折扣", "", -1, 30},
+    };
+    DataGrid* grid = page.linesGrid();
+    for (const auto& st : steps) {
+        ASSERT_TRUE(grid->setValue(0, QString::fromUtf8(st.field), QString::fromUtf8(st.text))) << st.field;
+        const QVariant tax = grid->value(0, QStringLiteral("税额"));
+        EXPECT_EQ(tax.isNull(), st.tax < 0) << st.field << "=" << st.text;
+        if (st.tax >= 0) {
+            EXPECT_DOUBLE_EQ(tax.toDouble(), st.tax) << st.field << "=" << st.text;
+        }
+        EXPECT_DOUBLE_EQ(grid->value(0, QStringLiteral("金额")).toDouble(), st.amount) << st.field << "=" << st.text;
+    }
+    EXPECT_FALSE(grid->setValue(0, QStringLiteral("数量"), QStringLiteral("三")));
+    entry(menu, QStringLiteral("保存"))->trigger();
+    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 总金额 FROM shd WHERE 送货单号 = 'L2'")).toDouble(), 55);
+
+    // 增加: the ticked product becomes a line at the customer's price; nothing is stored before 保存.
+    auto chooserRow = [](XzcpForm* c, const char* code) {
+        auto* m = static_cast<QSqlQueryModel*>(c->grid()->sourceModel());
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->record(r).value(QStringLiteral("商品编号")).toString() == QString::fromUtf8(code))
+                return r;
+        return -1;
+    };
+    inChooser = [&](XzcpForm* c) {
+        QAbstractItemModel* m = c->grid()->sourceModel();
+        const int tick = static_cast<QSqlQueryModel*>(m)->record().indexOf(QStringLiteral("选择"));
+        m->setData(m->index(chooserRow(c, "B2"), tick), Qt::Checked, Qt::CheckStateRole);
+        c->findChild<QPushButton*>(QStringLiteral("qdbtn"))->click();
+    };
+    dialogs.clear();
+    entry(menu, QStringLiteral("增加"))->trigger();
+    EXPECT_EQ(modals, QStringList{QStringLiteral("xzcpForm")});
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("产品已加入!"));
+    ASSERT_EQ(grid->rowCount(), 3);
+    EXPECT_EQ(grid->value(2, QStringLiteral("商品编号")).toString(), QStringLiteral("B2"));
+    EXPECT_EQ(grid->value(2, QStringLiteral("名称")).toString(), QStringLiteral("支架"));
+    BatchTableModel* lines = page.linesModel();
+    EXPECT_EQ(lines->index(2, lines->fieldIndex(QStringLiteral("送货单号"))).data().toString(), QStringLiteral("L2"));
+    EXPECT_DOUBLE_EQ(grid->value(2, QStringLiteral("售价")).toDouble(), 8.5);
+    EXPECT_FALSE(grid->isReadOnly());
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'L2'")).toInt(), 2);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp")).toInt(), 0);
+    ASSERT_TRUE(grid->setValue(2, QStringLiteral("数量"), QStringLiteral("2")));
+    EXPECT_DOUBLE_EQ(grid->value(2, QStringLiteral("金额")).toDouble(), 17);
+
+    // A double click adds the product too; a typed code of another product brings that one.
+    // The note has A1 already: the chooser asks first.
+    inChooser = [&](XzcpForm* c) { Q_EMIT c->grid()->doubleClicked(chooserRow(c, "A1"), QStringLiteral("名称")); };
+    dialogs.clear();
+    dialogs.answerNext(true);
+    entry(menu, QStringLiteral("增加"))->trigger();
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"));
+    ASSERT_EQ(grid->rowCount(), 4);
+    EXPECT_EQ(grid->value(3, QStringLiteral("名称")).toString(), QStringLiteral("螺丝"));
+    EXPECT_DOUBLE_EQ(grid->value(3, QStringLiteral("售价")).toDouble(), 10);
+    ASSERT_TRUE(grid->setValue(3, QStringLiteral("数量"), QStringLiteral("3")));
+    ASSERT_TRUE(grid->setValue(3, QStringLiteral("商品编号"), QStringLiteral("B2")));
+    EXPECT_EQ(grid->value(3, QStringLiteral("名称")).toString(), QStringLiteral("支架"));
+    EXPECT_DOUBLE_EQ(grid->value(3, QStringLiteral("金额")).toDouble(), 25.5);
+    // A code no product has stays as typed.
+    ASSERT_TRUE(grid->setValue(3, QStringLiteral("商品编号"), QStringLiteral("NEW-1")));
+    EXPECT_EQ(grid->value(3, QStringLiteral("名称")).toString(), QStringLiteral("支架"));
+
+    entry(menu, QStringLiteral("保存"))->trigger();
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'L2'")).toInt(), 4);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 客户名称 = '甲公司' AND 送货单号 = 'L2'"))
+                  .toInt(),
+              2); // the fixture's own lines carry no customer
+    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 总金额 FROM shd WHERE 送货单号 = 'L2'")).toDouble(), 97.5);
 }
 
 TEST_F(RecordsPageTest, CopyGoesToTheEntryPagesCustomer) {

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "platform/datagrid.h"
 #include "printing/records_search.h"
 #include "records_fixture.h"
+
+#include <functional>
 
 namespace {
 
@@ -120,6 +124,76 @@ TEST_F(RecordsSearchTest, StartUpRangeAndPickLists) {
     szt->textActivated(QStringLiteral("未打印"));
     EXPECT_EQ(edit("ztedit")->text(), QStringLiteral("未打印"));
     EXPECT_EQ(listed(page), QStringList{QStringLiteral("N02")});
+}
+
+// The newest notes go by the real date: a 日期 typed without leading zeros sorts as text after
+// every later day of the month, and a note without 日期2 comes last.
+TEST_F(RecordsSearchTest, NewestNotesByTheRealDate) {
+    ctx.db.exec(QStringLiteral("DELETE FROM shd"));
+    note(QStringLiteral("D1"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-09"));
+    ctx.db.exec(QStringLiteral("UPDATE shd SET 日期 = '2026年3月9日' WHERE 送货单号 = 'D1'"));
+    note(QStringLiteral("D2"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-10"));
+    note(QStringLiteral("D3"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-10"));
+    ctx.db.exec(QStringLiteral("INSERT INTO shd (送货单号, 日期) VALUES ('D9', '2026年03月11日')"));
+    page.showNewest();
+    EXPECT_EQ(listed(page), (QStringList{QStringLiteral("D3"), QStringLiteral("D2"), QStringLiteral("D1"),
+                                         QStringLiteral("D9")}));
+}
+
+// Lists of any length: the footer sums every listed note and a title click orders every listed
+// note, without the page reading all of them into the grid.
+TEST_F(RecordsSearchTest, SumsAndSortingCoverNotesNotYetFetched) {
+    ctx.db.exec(QStringLiteral("DELETE FROM shd"));
+    // 600 notes of 0.01 … 6.00, with a received amount of 1 on every third.
+    ctx.db.transaction([&] {
+        for (int i = 1; i <= 600; ++i) {
+            note(QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("甲公司"),
+                 QStringLiteral("已打印"), QStringLiteral("2026-03-01"), i / 100.0);
+            if (i % 3 == 0)
+                ctx.db.exec(QStringLiteral("UPDATE shd SET 本次收款 = 1 WHERE 送货单号 = :n"),
+                            {{QStringLiteral("n"), QStringLiteral("L%1").arg(i, 4, 10, QLatin1Char('0'))}});
+        }
+    });
+    DataGrid* grid = page.notesGrid();
+    struct Case {
+        const char* list;
+        std::function<void()> run;
+        double total;    // 总金额
+        double received; // 本次收款
+    };
+    const Case cases[] = {
+        {"全部", [&] { page.showAll(); }, 1803, 200},
+        {"newest 200", [&] { page.showNewest(); }, 1001, 67}, // L0401 … L0600
+        {"search", [&] { edit("locedit")->setText(QStringLiteral("L05")); }, 549.5, 33}, // L0500 … L0599
+    };
+    for (const Case& c : cases) {
+        clearAll();
+        c.run();
+        EXPECT_NEAR(grid->footerValue(QStringLiteral("总金额")), c.total, 1e-9) << c.list;
+        EXPECT_NEAR(grid->footerValue(QStringLiteral("本次收款")), c.received, 1e-9) << c.list;
+    }
+
+    // Every note, ordered by the amount through a title click: the least and the greatest come
+    // first while the grid still holds back most notes.
+    clearAll();
+    page.showAll();
+    ASSERT_TRUE(page.notesModel()->canFetchMore());
+    QHeaderView* header = grid->view()->horizontalHeader();
+    int column = -1;
+    for (int i = 0; i < grid->columns().size(); ++i)
+        if (grid->columns().at(i).field == QStringLiteral("总金额"))
+            column = i;
+    ASSERT_GE(column, 0);
+    auto firstShown = [&] { return grid->value(grid->sourceRowOfViewRow(0), QStringLiteral("送货单号")).toString(); };
+    header->sectionClicked(column);
+    const QString first = firstShown();
+    header->sectionClicked(column);
+    const QString second = firstShown();
+    EXPECT_EQ(QStringList({first, second}).join(QLatin1Char(' ')), QStringLiteral("L0001 L0600"));
+    EXPECT_TRUE(page.notesModel()->canFetchMore());
+    // The order stays with the list when it is run again.
+    page.rerun();
+    EXPECT_EQ(firstShown(), second);
 }
 
 TEST(ParseShortDateTest, Forms) {
