@@ -47,7 +47,7 @@ GoodsListStatement GoodsListQuery(const SqlDialect& dialect, const QString& sear
                                                                                         : orderField;
     const QString direction = order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString();
     s.tail += QStringLiteral("ORDER BY \"") + field + QLatin1Char('"') + direction;
-    if (field != QLatin1String("编号"))
+    if (field != QStringLiteral("编号"))
         s.tail += QStringLiteral(", \"编号\"") + direction;
     return s;
 }
