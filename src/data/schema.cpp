@@ -213,7 +213,13 @@ void migration2(Db& db) { formats::InstallShippedFormats(db); }
 // The records page searches notes by their date range.
 void migration3(Db& db) { db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_日期2\" ON \"shd\" (\"日期2\")")); }
 
-const std::function<void(Db&)> kMigrations[] = {migration1, migration2, migration3};
+// The pick lists of the records page read the distinct values of these columns when it opens.
+void migration4(Db& db) {
+    for (const char* column : {"业务员", "收款方式", "签回人员"})
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_%1\" ON \"shd\" (\"%1\")").arg(QString::fromUtf8(column)));
+}
+
+const std::function<void(Db&)> kMigrations[] = {migration1, migration2, migration3, migration4};
 
 } // namespace
 

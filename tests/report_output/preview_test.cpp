@@ -172,6 +172,19 @@ TEST_F(PreviewOutput, PrintingWithoutPrinterWritesPdfAndCountsAsPrinted) {
     EXPECT_EQ(dialogs.lastText(), preview.lastPrint().message);
 }
 
+TEST_F(PreviewOutput, TheLettersOfTheButtonsWorkAndTypingNeverGoesIntoTheZoomBox) {
+    ReportPreview preview(fixture::twoPageNote(), ReportPreview::allButtons(), data.path());
+    preview.show();
+    QApplication::setActiveWindow(&preview);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+    auto* zoomBox = preview.findChild<QComboBox*>(QStringLiteral("previewZoom"));
+    ASSERT_TRUE(zoomBox);
+    EXPECT_FALSE(zoomBox->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(preview.printed());
+    EXPECT_FALSE(zoomBox->currentText().contains(QLatin1Char('p'), Qt::CaseInsensitive));
+}
+
 TEST_F(PreviewOutput, PrintFailureIsShownAndNotCountedAsPrinted) {
     ReportPreview preview(report::PreparedReport(), ReportPreview::allButtons(), data.path());
     action(preview, "previewPrint")->trigger();

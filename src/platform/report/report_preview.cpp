@@ -144,6 +144,14 @@ struct ReportPreview::Ui : public QObject {
             if (!scrollingToPage)
                 setCurrent(pageAtScroll(), false);
         });
+        // A toolbar button shows its letter but does not answer Alt and the letter by itself.
+        for (QAction* a : toolbar->actions())
+            if (a->shortcut().isEmpty() && a->text().contains(QLatin1Char('&')))
+                a->setShortcut(QKeySequence::mnemonic(a->text()));
+        // The keys go to the pages, never into the zoom box.
+        scroll->setFocusPolicy(Qt::StrongFocus);
+        q->setFocusProxy(scroll);
+        scroll->setFocus();
     }
 
     void addExport() {
