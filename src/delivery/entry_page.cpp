@@ -16,7 +16,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QResizeEvent>
-#include <QScrollArea>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,17 +41,7 @@ using FormWidgets::lineEdit;
 DeliveryEntryPage::DeliveryEntryPage(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     setObjectName(QStringLiteral("p2"));
     // On a narrow screen the page scrolls rather than squeezing or clipping its boxes.
-    auto* scroller = new QScrollArea(this);
-    scroller->setObjectName(QStringLiteral("p2scroll"));
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    auto* body = new QWidget(scroller);
-    body->setObjectName(QStringLiteral("p2body"));
-    scroller->setWidget(body);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroller);
-    auto* layout = new QVBoxLayout(body);
+    auto* layout = new QVBoxLayout(FormWidgets::scrollingBody(this, QStringLiteral("p2body")));
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
     buildHeader();

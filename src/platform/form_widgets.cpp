@@ -1,8 +1,12 @@
 #include "platform/form_widgets.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace FormWidgets {
 
@@ -36,6 +40,31 @@ QString textOf(const QWidget* w) {
     if (const auto* c = qobject_cast<const QComboBox*>(w))
         return c->currentText();
     return {};
+}
+
+QWidget* scrollingBody(QWidget* owner, const QString& name) {
+    auto* scroller = new QScrollArea(owner);
+    scroller->setObjectName(name + QStringLiteral("scroll"));
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    auto* body = new QWidget(scroller);
+    body->setObjectName(name);
+    scroller->setWidget(body);
+    auto* outer = new QVBoxLayout(owner);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroller);
+    return body;
+}
+
+void resizeWithinScreen(QWidget* window, const QSize& wanted) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        window->resize(wanted);
+        return;
+    }
+    // Room for the window's frame and title.
+    const QSize room = screen->availableGeometry().size() - QSize(16, 40);
+    window->resize(wanted.boundedTo(room));
 }
 
 } // namespace FormWidgets

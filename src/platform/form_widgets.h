@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
 class QComboBox;
@@ -19,5 +20,11 @@ QComboBox* pickList(const QString& name, QWidget* parent);
 QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent);
 // The text a line edit or a pick list holds; empty for any other widget.
 QString textOf(const QWidget* w);
+// The inside of a page or window that scrolls rather than squeezing or clipping its boxes on a
+// small screen: a scroll area fills owner, and the returned widget (named name) is its body, to
+// be given the layout.
+QWidget* scrollingBody(QWidget* owner, const QString& name);
+// A window's first size: wanted, but never more than the screen it opens on has room for.
+void resizeWithinScreen(QWidget* window, const QSize& wanted);
 
 } // namespace FormWidgets

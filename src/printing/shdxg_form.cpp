@@ -59,13 +59,14 @@ ShdxgForm::ShdxgForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(
     buildHeader();
     buildGrid();
     buildButtons();
-    auto* outer = new QVBoxLayout(this);
+    // A small screen scrolls the window rather than cutting off its right-hand boxes and buttons.
+    auto* outer = new QVBoxLayout(FormWidgets::scrollingBody(this, QStringLiteral("xgbody")));
     outer->setContentsMargins(6, 6, 6, 6);
     outer->setSpacing(6);
     outer->addWidget(m_header);
     outer->addWidget(m_grid, 1);
     outer->addWidget(findChild<QWidget*>(QStringLiteral("bpan")));
-    resize(1180, 660);
+    FormWidgets::resizeWithinScreen(this, QSize(1180, 660));
     setHeaderLocked(true);
 }
 
