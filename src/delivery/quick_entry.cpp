@@ -88,6 +88,11 @@ void QuickEntryBox::lookup(const QString& text) {
         query.bindValue(QLatin1Char(':') + it.key(), it.value());
     query.exec();
     m_model->setQuery(std::move(query));
+    // An empty list would only cover the lines: it shows when something matches.
+    if (m_model->rowCount() == 0) {
+        m_panel->hide();
+        return;
+    }
     placePanel();
     m_panel->show();
 }

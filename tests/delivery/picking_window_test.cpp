@@ -116,6 +116,9 @@ TEST_F(PickingWindowTest, TheQuickEntryBoxAddsWhatIsScannedAndEmptiesItself) {
     EXPECT_EQ(QApplication::focusWidget(), sp);
     sp->clear();
     EXPECT_FALSE(panel->isVisible());
+    sp->insert(u("无此材料")); // nothing matches: no empty list over the lines
+    EXPECT_FALSE(panel->isVisible());
+    sp->clear();
 
     for (int i = 0; i < 3; ++i) {
         QTest::keyClicks(sp, u("c30"));
