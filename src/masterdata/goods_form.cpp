@@ -257,6 +257,12 @@ bool GoodsForm::eventFilter(QObject* watched, QEvent* event) {
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         QTableView* view = m_grid->view();
         const QModelIndex current = view->currentIndex();
+        // As a chooser, Enter on a row chooses it as a double click does (unless the row is
+        // being edited after 增加 or 修改).
+        if (enter && plain && !mode().isEmpty() && m_grid->isReadOnly() && current.isValid()) {
+            chooseRow(m_grid->currentSourceRow());
+            return true;
+        }
         if (enter && plain && current.isValid() && current.column() == shownEnd(view, true)) {
             view->setCurrentIndex(view->model()->index(current.row(), shownEnd(view, false)));
             return true;
@@ -308,7 +314,11 @@ void GoodsForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         reopenList();
-        m_locedit->setFocus();
+        // Listing the goods a typed text matched: the clerk picks with the arrows and Enter.
+        if (m_onlyKeys.isEmpty())
+            m_locedit->setFocus();
+        else
+            m_grid->view()->setFocus();
     }
 }
 

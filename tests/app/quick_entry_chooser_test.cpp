@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTableView>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,11 +55,18 @@ protected:
             if (!goods)
                 return int(QDialog::Rejected);
             goods->show(); // the responder stands in for exec(), which would show it
+            QApplication::setActiveWindow(goods);
             listed->clear();
             for (int r = 0; r < goods->grid()->rowCount(); ++r)
                 *listed << goods->grid()->value(r, u("商品编号")).toString();
+            // The clerk moves to the row with the arrows and presses Enter.
             const int row = static_cast<int>(listed->indexOf(u(pick)));
-            const bool chosen = row >= 0 && goods->chooseRow(row);
+            EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(goods->grid()->view()));
+            if (row >= 0) {
+                goods->grid()->setCurrentSourceRow(row);
+                QTest::keyClick(goods->grid()->view(), Qt::Key_Return);
+            }
+            const bool chosen = goods->result() == QDialog::Accepted && goods->isHidden();
             goods->hide();
             return int(chosen ? QDialog::Accepted : QDialog::Rejected);
         });
