@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "data/open_database.h"
 #include "masterdata/cust_form.h"

@@ -15,7 +15,7 @@
 #include <map>
 #include <memory>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "data/open_database.h"
 #include "masterdata/goods_catalogue.h"

@@ -14,7 +14,7 @@
 #include <QSqlRecord>
 #include <cstdio>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"

@@ -13,7 +13,6 @@
 #include <random>
 #include <vector>
 
-#include "app/app_info.h"
 #include "data/db.h"
 #include "data/open_database.h"
 #include "data/numeric.h"
@@ -567,7 +566,7 @@ private:
             // A voided note no longer counts toward the debt.
             c.debt = state == u("已作废") ? money(after - total.toDouble()) : after;
             const bool signedBack = state == u("已签回") || state == u("已收款") || state == u("已过账");
-            const QString signedAt = AppInfo::shortDateTime(at.addDays(m_rng.between(1, 5)));
+            const QString signedAt = Clock::shortDateTime(at.addDays(m_rng.between(1, 5)));
             header.run({number,
                         day.toString(QStringLiteral("yyyy年MM月dd日")),
                         at,
@@ -586,7 +585,7 @@ private:
                         m_rng.chance(0.15) ? QVariant(QStringLiteral("PO") + m_rng.digits(6)) : QVariant(),
                         m_rng.chance(0.05) ? QVariant(u("下午送货前电话联系")) : QVariant(),
                         u(m_rng.pick(kOperators)),
-                        AppInfo::shortDateTime(at),
+                        Clock::shortDateTime(at),
                         before,
                         total.toDouble(),
                         received,

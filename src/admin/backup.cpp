@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/app_info.h"
-#include "app/data_folder.h"
+#include "platform/clock.h"
+#include "platform/data_files.h"
 #include "data/db.h"
 
 namespace Backup {
@@ -104,7 +104,7 @@ QString copyDatabaseTo(Db& db, const QString& folder) {
 }
 
 void recordBackup(Db& db, const QDateTime& at, const QString& folder) {
-    const Params p{{QStringLiteral("t"), AppInfo::shortDateTime(at)}, {QStringLiteral("p"), QDir::toNativeSeparators(folder)}};
+    const Params p{{QStringLiteral("t"), Clock::shortDateTime(at)}, {QStringLiteral("p"), QDir::toNativeSeparators(folder)}};
     db.transaction([&] {
         if (db.exec(QStringLiteral("UPDATE bktime SET bk_time = :t, bk_path = :p"), p) == 0)
             db.exec(QStringLiteral("INSERT INTO bktime (bk_time, bk_path) VALUES (:t, :p)"), p);

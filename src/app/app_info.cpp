@@ -32,6 +32,4 @@ QString captionForMode(const QString& mode) {
     return head + QStringLiteral(" ") + makerContact();
 }
 
-QString shortDateTime(const QDateTime& at) { return at.toString(QStringLiteral("yyyy/M/d H:mm:ss")); }
-
 } // namespace AppInfo

@@ -20,7 +20,4 @@ QString modeExpress();  // "快递单"
 // The main window caption of a mode.
 QString captionForMode(const QString& mode);
 
-// Date and time written into records and logs ("2026/12/12 15:09:51").
-QString shortDateTime(const QDateTime& at);
-
 } // namespace AppInfo

@@ -5,7 +5,7 @@
 #include <QScreen>
 
 #include "admin/backup.h"
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/data_folder.h"
 #include "app/grid_registry.h"
@@ -21,6 +21,7 @@
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
 #include "printing/printing_windows.h"
+#include "printing/report_formats.h"
 #include "platform/datagrid.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -56,6 +57,8 @@ bool Application::start(const QStringList& arguments, const QString& programFold
         return false;
     }
 
+    // A new or older database receives the report formats that come with the program.
+    formats::InstallShippedFormatsWithEveryDatabase();
     OpenDatabaseResult opened = openDatabase(DataFiles::database(folder.path));
     if (!opened.db) {
         Dialogs::error(AppInfo::applicationTitle(), opened.error);

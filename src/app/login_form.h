@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-#include "app/session.h"
+#include "data/session.h"
 
 class Db;
 class QComboBox;

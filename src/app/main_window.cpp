@@ -17,7 +17,7 @@
 #include <QToolButton>
 
 #include "app/about_form.h"
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/artwork.h"
 #include "app/grid_registry.h"

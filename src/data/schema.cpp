@@ -4,7 +4,6 @@
 #include <functional>
 
 #include "data/db.h"
-#include "printing/report_formats.h"
 
 namespace schema {
 namespace {
@@ -207,8 +206,16 @@ void migration1(Db& db) {
     insertFirstRows(db);
 }
 
-// The report formats that come with the program.
-void migration2(Db& db) { formats::InstallShippedFormats(db); }
+std::function<void(Db&)>& shippedContent() {
+    static std::function<void(Db&)> install;
+    return install;
+}
+
+// The report formats that come with the program, installed by their subsystem.
+void migration2(Db& db) {
+    if (shippedContent())
+        shippedContent()(db);
+}
 
 // The records page searches notes by their date range.
 void migration3(Db& db) { db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_日期2\" ON \"shd\" (\"日期2\")")); }
@@ -224,6 +231,8 @@ const std::function<void(Db&)> kMigrations[] = {migration1, migration2, migratio
 } // namespace
 
 int currentVersion() { return static_cast<int>(std::size(kMigrations)); }
+
+void setShippedContent(std::function<void(Db&)> install) { shippedContent() = std::move(install); }
 
 QStringList tableNames() {
     QStringList out;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Db;
 
@@ -15,6 +16,12 @@ constexpr int kApplicationId = 0x54524650; // "TRFP"
 // Brings the database up to currentVersion() by running the numbered migrations it lacks,
 // each in its own transaction. A new, empty database gets every table and its first rows.
 void migrate(Db& db);
+
+// What a subsystem puts into every new or upgraded database, such as the report formats that
+// come with the program. The step runs in its place among the numbered migrations; the schema
+// knows neither what it writes nor who wrote it. The program sets it at start, before any
+// database is opened; where it is not set, that migration adds nothing.
+void setShippedContent(std::function<void(Db&)> install);
 
 // Every table the program creates, in creation order.
 QStringList tableNames();

@@ -20,8 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
-#include "app/data_folder.h"
+#include "data/app_context.h"
+#include "platform/data_files.h"
 #include "data/db.h"
 #include "data/dictionaries.h"
 #include "delivery/amount_in_capitals.h"

@@ -1,6 +1,6 @@
 #include "delivery/save_note.h"
 
-#include "app/app_info.h"
+#include "platform/clock.h"
 #include "data/db.h"
 #include "data/numeric.h"
 #include "data/settings_record.h"
@@ -125,7 +125,7 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
             Params h{{QStringLiteral("no"), number},
                      {QStringLiteral("c"), in.customerName},
                      {QStringLiteral("user"), in.userName},
-                     {QStringLiteral("at"), AppInfo::shortDateTime(now)},
+                     {QStringLiteral("at"), Clock::shortDateTime(now)},
                      {QStringLiteral("d2"), in.date},
                      {QStringLiteral("d"), in.dateText},
                      {QStringLiteral("before"), current},

@@ -14,7 +14,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/app_info.h"
 #include "data/db.h"
 #include "masterdata/customer_list.h"

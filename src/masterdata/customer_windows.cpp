@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/main_window.h"
 #include "data/db.h"
 #include "masterdata/cust_form.h"

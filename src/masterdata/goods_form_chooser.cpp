@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/entry_page.h"
 #include "delivery/working_list_model.h"

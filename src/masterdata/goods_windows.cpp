@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/grid_registry.h"
 #include "app/main_window.h"
 #include "masterdata/goods_form.h"

@@ -14,4 +14,6 @@ void setFixed(const QDateTime& at) { g_fixed = at; }
 
 void clearFixed() { g_fixed = QDateTime(); }
 
+QString shortDateTime(const QDateTime& at) { return at.toString(QStringLiteral("yyyy/M/d H:mm:ss")); }
+
 } // namespace Clock

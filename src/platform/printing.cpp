@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "platform/clock.h"
+#include "platform/data_files.h"
 #include "platform/dialogs.h"
 #include "platform/report/report_output.h"
 
@@ -98,7 +99,7 @@ QString fileNameFor(const QString& jobName) {
 Outcome printToPdf(const report::PreparedReport& report, const QString& dataFolder, const QString& jobName) {
     Outcome out;
     out.toPdf = true;
-    const QDir dir(QDir(dataFolder).filePath(QStringLiteral("打印输出")));
+    const QDir dir(DataFiles::printOutput(dataFolder));
     if (!dir.mkpath(QStringLiteral("."))) {
         out.message = QStringLiteral("本机没有安装打印机，也无法创建文件夹：\n%1").arg(QDir::toNativeSeparators(dir.path()));
         return out;

@@ -21,7 +21,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"

@@ -1,6 +1,6 @@
 #include "printing/printing_windows.h"
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/grid_registry.h"
 #include "app/main_window.h"
 #include "data/db.h"

@@ -3,7 +3,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/grid_registry.h"
 #include "app/main_window.h"
 #include "delivery/entry_page.h"

@@ -21,7 +21,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/entry_page.h"
 #include "delivery/line_arithmetic.h"

@@ -7,7 +7,7 @@
 #include <QSqlRecord>
 #include <QTimer>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/working_list_model.h"
 #include "delivery/xzcp_form.h"

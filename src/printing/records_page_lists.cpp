@@ -8,7 +8,7 @@
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/line_arithmetic.h"
 #include "platform/clock.h"

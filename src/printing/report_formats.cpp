@@ -5,6 +5,7 @@
 #include <QSqlRecord>
 
 #include "data/db.h"
+#include "data/schema.h"
 #include "delivery/amount_in_capitals.h"
 #include "platform/report/report_engine.h"
 
@@ -141,6 +142,8 @@ void InstallShippedFormats(Db& db) {
                 {{QStringLiteral("d"), kDefaultFormat}});
     });
 }
+
+void InstallShippedFormatsWithEveryDatabase() { schema::setShippedContent(&InstallShippedFormats); }
 
 void RegisterLtu(report::Report& report) {
     report::UserFunction ltu;

@@ -73,6 +73,8 @@ QList<ShippedFormat> ShippedFormats();
 // Adds every shipped format whose name the database does not have yet, and makes the A4 note
 // the default format when none is set.
 void InstallShippedFormats(Db& db);
+// Makes every database the program creates or upgrades from now on receive the shipped formats.
+void InstallShippedFormatsWithEveryDatabase();
 inline const QString kDefaultFormat = QStringLiteral("送货单(A4)");
 
 // Declares the report function LTU (the amount in Chinese capitals) on a report object.

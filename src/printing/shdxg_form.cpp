@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "data/dictionaries.h"
 #include "delivery/line_arithmetic.h"

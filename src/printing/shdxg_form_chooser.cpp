@@ -5,7 +5,7 @@
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/working_list_model.h"
 #include "delivery/xzcp_form.h"

@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "data/settings_record.h"
 #include "delivery/entry_page.h"

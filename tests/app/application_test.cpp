@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QUuid>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/application.h"
 #include "app/grid_registry.h"

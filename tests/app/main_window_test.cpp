@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/application.h"
 #include "app/help_actions.h"

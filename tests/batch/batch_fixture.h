@@ -6,7 +6,7 @@
 #include <QProcess>
 #include <memory>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "platform/clock.h"
 #include "platform/printing.h"

@@ -12,8 +12,8 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/app_context.h"
-#include "app/data_folder.h"
+#include "data/app_context.h"
+#include "platform/data_files.h"
 #include "delivery/entry_page.h"
 #include "delivery/working_list_model.h"
 #include "delivery/xzcp_form.h"

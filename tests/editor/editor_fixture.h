@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "platform/clock.h"
 #include "printing/note_editing.h"

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/application.h"
 #include "app/main_window.h"

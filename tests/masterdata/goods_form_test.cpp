@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "delivery/entry_page.h"
 #include "delivery/working_list_model.h"
 #include "goods_fixture.h"

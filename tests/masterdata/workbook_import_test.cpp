@@ -10,7 +10,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "masterdata/cust_form.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/pinyin.h"

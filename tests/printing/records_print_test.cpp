@@ -9,7 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "app/grid_registry.h"
 #include "app/main_window.h"
 #include "data/db.h"

@@ -14,7 +14,7 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/entry_page.h"
 #include "platform/clock.h"

@@ -4,7 +4,7 @@
 #include <QSqlQueryModel>
 #include <QStringList>
 
-#include "app/app_context.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "platform/clock.h"
 #include "printing/records_page.h"

@@ -5,6 +5,7 @@
 
 #include "app/password_hash.h"
 #include "platform/sheets.h"
+#include "printing/report_formats.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
     PasswordHash::setRounds(1000);
     // The tests run from their own folder; the .xls reader is built in src/.
     Sheets::setXlsReaderPath(QStringLiteral(TRFP_XLS_READER));
+    // Every test database gets the shipped formats, as the program's do.
+    formats::InstallShippedFormatsWithEveryDatabase();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

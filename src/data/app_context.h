@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/session.h"
+#include "data/session.h"
 #include "data/settings_record.h"
 
 class Db;
