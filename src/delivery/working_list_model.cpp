@@ -6,18 +6,7 @@
 
 #include "data/db.h"
 
-namespace {
-
-bool isNumberField(const QSqlRecord& rec, int column) {
-    const QMetaType::Type t = static_cast<QMetaType::Type>(rec.field(column).metaType().id());
-    return t == QMetaType::Double || t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Float;
-}
-
-QVariant var(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
-
-} // namespace
-
-WorkingListModel::WorkingListModel(Db& db, QObject* parent) : BatchTableModel(db, QStringLiteral("cust_sp"), QStringLiteral("id"), parent) {
+WorkingListModel::WorkingListModel(Db& db, QObject* parent) : LineTableModel(db, QStringLiteral("cust_sp"), QStringLiteral("id"), parent) {
     connect(this, &QSqlTableModel::primeInsert, this, [this](int, QSqlRecord& record) {
         record.setValue(QStringLiteral("客户名称"), m_customer);
         record.setGenerated(QStringLiteral("客户名称"), true);
@@ -34,75 +23,12 @@ void WorkingListModel::setCustomer(const QString& name, qint64 psid) {
     fetchAllRows();
 }
 
-LineValues WorkingListModel::lineValues(int row) const {
-    return ReadLine([&](const QString& f) { return data(index(row, fieldIndex(f))); });
-}
-
-void WorkingListModel::applyLine(int row, const LineValues& computed) {
-    using namespace LineFields;
-    auto put = [&](const QString& f, const std::optional<double>& value) {
-        const QModelIndex i = index(row, fieldIndex(f));
-        const QVariant current = data(i);
-        const bool same = (current.isNull() && !value) || (!current.isNull() && value && current.toDouble() == *value);
-        if (!same)
-            QSqlTableModel::setData(i, var(value), Qt::EditRole);
-    };
-    put(price, computed.price);
-    put(tax, computed.tax);
-    put(amount, computed.amount);
-    put(area, computed.area);
-}
-
-void WorkingListModel::recompute(int row, LineTrigger trigger) {
-    if (m_formula == AmountFormula::None || trigger == LineTrigger::None)
-        return;
-    LineValues line = lineValues(row);
-    switch (trigger) {
-    case LineTrigger::Compute:
-        ComputeLine(line, m_formula);
-        break;
-    case LineTrigger::TaxRate:
-        TaxRateChanged(line, m_formula);
-        break;
-    case LineTrigger::TaxPrice:
-        TaxPriceChanged(line, m_formula);
-        break;
-    case LineTrigger::None:
-        break;
-    }
-    applyLine(row, line);
-}
-
-bool WorkingListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid())
-        return QSqlTableModel::setData(index, value, role);
-    QVariant stored = value;
-    if (isNumberField(record(), index.column())) {
-        if (!value.isValid() || value.isNull() || (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())) {
-            stored = QVariant(QMetaType(QMetaType::Double));
-        } else if (value.typeId() == QMetaType::QString) {
-            bool ok = false;
-            const std::optional<double> d = parseNumber(value.toString(), &ok);
-            if (!ok)
-                return false;
-            stored = d ? QVariant(*d) : QVariant(QMetaType(QMetaType::Double));
-        }
-    }
-    const QVariant before = data(index);
-    if (before == stored && before.isNull() == stored.isNull())
-        return true;
-    if (!QSqlTableModel::setData(index, stored, role))
-        return false;
+void WorkingListModel::cellEdited(int row, const QString& field, const QVariant& stored) {
     // A line touched by the user belongs to the current customer.
     const int nameCol = fieldIndex(QStringLiteral("客户名称"));
-    if (index.column() != nameCol && data(this->index(index.row(), nameCol)).toString().isEmpty() && !m_customer.isEmpty())
-        QSqlTableModel::setData(this->index(index.row(), nameCol), m_customer, Qt::EditRole);
-    if (!m_computing) {
-        m_computing = true;
-        recompute(index.row(), triggerOf(record().fieldName(index.column())));
-        m_computing = false;
-    }
-    return true;
+    if (field != QStringLiteral("客户名称") && data(index(row, nameCol)).toString().isEmpty() && !m_customer.isEmpty())
+        put(row, QStringLiteral("客户名称"), m_customer);
+    LineTableModel::cellEdited(row, field, stored);
 }
 
 QString WorkingListModel::writeBack() {

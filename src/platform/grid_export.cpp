@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "platform/datagrid.h"
+#include "platform/datagrid_model.h"
 #include "platform/dialogs.h"
 #include "platform/sheets.h"
 
@@ -70,22 +71,6 @@ QString cellText(const QVariant& value) {
     }
 }
 
-bool isNumberValue(const QVariant& value) {
-    switch (value.metaType().id()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The given columns of the grid as it shows them: titles, then every record in the order shown.
 // A column whose stored values are all numbers is marked as one, so that a workbook holds its
 // cells as numbers that add up, not as text.
@@ -114,7 +99,7 @@ Sheets::Output gridContent(DataGrid* grid, const QStringList& fields, bool remov
             cells.append(cellText(index.data(Qt::DisplayRole)));
             const QVariant stored = index.data(Qt::EditRole);
             if (!stored.isNull())
-                (isNumberValue(stored) ? numbers : others)[i] = true;
+                (DataGridModel::isNumberType(stored) ? numbers : others)[i] = true;
         }
         out.rows.append(cells);
     }

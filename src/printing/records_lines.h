@@ -6,8 +6,7 @@
 #include <optional>
 
 #include "data/db.h"
-#include "delivery/line_arithmetic.h"
-#include "masterdata/batch_table_model.h"
+#include "delivery/line_table_model.h"
 
 // The lines of a stored note as the records page uses them: copied into a customer's working
 // list as the start of a new note, and corrected while the note is still unprinted.
@@ -22,11 +21,9 @@ const QStringList& CopiedLineColumns();
 int CopyNoteToWorkingList(Db& db, const QString& number, const QString& customerName, qint64 customerPsid);
 
 // The lines of one stored note (shdsp) as the records page corrects them, held in memory and
-// written back in one batch. A typed 数量, 售价, 折扣, 散数, 散数单价, 长 or 宽 recomputes the line
-// with ComputeLine in the amount formula in force, 税率 and 含税单价 derive the price first, as on
-// the entry page; a typed goods code that names a product brings the product's columns at the
-// customer's remembered price. Cleared number cells become empty (null), not 0.
-class NoteLineTable : public BatchTableModel {
+// written back in one batch; typed numbers recompute their line as on the entry page, and a typed
+// goods code that names a product brings the product's columns at the customer's remembered price.
+class NoteLineTable : public LineTableModel {
     Q_OBJECT
 public:
     explicit NoteLineTable(Db& db, QObject* parent = nullptr);
@@ -35,9 +32,6 @@ public:
     void setNote(const QString& number, const QString& customer);
     QString number() const { return m_number; }
     QString customer() const { return m_customer; }
-    void setFormula(AmountFormula formula) { m_formula = formula; }
-
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     // Appends an empty line of the note; its row, or -1.
     int appendLine();
@@ -47,16 +41,13 @@ public:
     // Writes a product into a line: 商品编号, 名称, 类别, 规格型号, 单位, 售价, 产地; recomputes it.
     void writeGoods(int row, const Row& goods);
     bool hasGoods(const QString& code) const;
-    LineValues lineValues(int row) const;
+
+protected:
+    void cellEdited(int row, const QString& field, const QVariant& stored) override;
 
 private:
-    void recompute(int row, LineTrigger trigger);
-    void put(int row, const QString& field, const QVariant& value);
-
     QString m_number;
     QString m_customer;
-    AmountFormula m_formula = AmountFormula::Standard;
-    bool m_computing = false;
 };
 
 // The product with this code, its 售价 replaced by the customer's remembered price when there is
