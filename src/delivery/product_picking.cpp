@@ -366,6 +366,16 @@ int AddTickedToWorkingList(Db& db, WorkingListModel& list) {
     return added;
 }
 
+QList<Row> TakeTickedGoods(Db& db) {
+    QList<Row> ticked;
+    db.transaction([&] {
+        ticked = db.rows(QStringLiteral("SELECT * FROM xzcp WHERE 选择 = ") + db.dialect().trueLiteral() +
+                         QStringLiteral(" ORDER BY 商品编号"));
+        db.exec(QStringLiteral("UPDATE xzcp SET 选择 = ") + db.dialect().falseLiteral());
+    });
+    return ticked;
+}
+
 bool InWorkingList(const WorkingListModel& list, const QString& code) {
     for (int r = 0; r < list.rowCount(); ++r) {
         const QVariant v = lineValue(list, r, QStringLiteral("商品编号"));

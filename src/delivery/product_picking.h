@@ -117,6 +117,10 @@ LineChange PickFromList(Db& db, WorkingListModel& list, const QSqlRecord& lookup
 // added; throws DbError (nothing added then).
 int AddTickedToWorkingList(Db& db, WorkingListModel& list);
 
+// The rows ticked in the chooser table, in goods-code order; then clears every tick. For a
+// chooser that hands its choice to another document than the working list.
+QList<Row> TakeTickedGoods(Db& db);
+
 // Whether the customer's working list holds a line of exactly this code.
 bool InWorkingList(const WorkingListModel& list, const QString& code);
 

@@ -238,7 +238,10 @@ void XzcpForm::setServesRecordEditor(bool on) {
 }
 
 void XzcpForm::rebuild() {
-    m_builtFor = m_list ? m_list->customerName() : QString();
+    if (m_sink.ticked || m_sink.chosen)
+        m_builtFor = m_sinkCustomer;
+    else
+        m_builtFor = m_list ? m_list->customerName() : QString();
     try {
         BuildChooserTable(m_db, m_builtFor);
     } catch (const DbError& e) {
@@ -258,7 +261,17 @@ void XzcpForm::prepare(const QString& mode) {
     m_cploc->setFocus();
 }
 
+int XzcpForm::chooseFor(const QString& mode, const QString& customer, ProductChoiceSink sink) {
+    m_sink = std::move(sink);
+    m_sinkCustomer = customer;
+    if (isVisible())
+        hide();
+    prepare(mode);
+    return Dialogs::showModal(this);
+}
+
 int XzcpForm::openModal(const QString& mode) {
+    m_sink = {};
     if (isVisible())
         hide(); // a window shown without waiting becomes modal only when shown again
     prepare(mode);
@@ -267,6 +280,7 @@ int XzcpForm::openModal(const QString& mode) {
 
 void XzcpForm::openModeless(const QString& mode) {
     if (!isVisible()) {
+        m_sink = {};
         prepare(mode);
         setModal(false);
         show();
@@ -302,6 +316,19 @@ void XzcpForm::toggleAllTicks() {
 }
 
 void XzcpForm::confirm() {
+    if (m_sink.ticked) {
+        QList<Row> goods;
+        try {
+            goods = TakeTickedGoods(m_db);
+        } catch (const DbError& e) {
+            Dialogs::error(QStringLiteral("信息"), QStringLiteral("数据保存不成功！\n") + e.message(), this);
+            return;
+        }
+        refill();
+        if (m_sink.ticked(goods))
+            accept();
+        return;
+    }
     if (mode() != QLatin1String("shd") || !m_list)
         return;
     try {
@@ -322,7 +349,14 @@ void XzcpForm::confirm() {
 }
 
 void XzcpForm::chooseRow(int row) {
-    if (mode() != QLatin1String("shd") || !m_list || row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    if (m_sink.chosen) {
+        if (m_sink.chosen(Row(m_model->record(row))))
+            accept();
+        return;
+    }
+    if (mode() != QLatin1String("shd") || !m_list)
         return;
     const QSqlRecord chosen = m_model->record(row);
     if (InWorkingList(*m_list, chosen.value(QStringLiteral("商品编号")).toString()) &&

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <functional>
+
+#include "data/db.h"
 
 class DataGrid;
 class Db;
@@ -17,6 +20,14 @@ class ChooserListModel;
 // product into the list's current line. Made once and kept: the search text and the state of the
 // tick title survive between showings; each showing rebuilds the chooser table, and so does a
 // change of the list's customer while the chooser is open.
+// Where a chooser opened for another document than the working list hands its choice: the
+// ticked goods of "确定&T" (in goods-code order; the ticks are cleared) or the goods of a
+// double-clicked row. A sink returns false to keep the chooser open (a "No" to a question).
+struct ProductChoiceSink {
+    std::function<bool(const QList<Row>& goods)> ticked;
+    std::function<bool(const Row& goods)> chosen;
+};
+
 class XzcpForm : public QDialog {
     Q_OBJECT
 public:
@@ -34,6 +45,9 @@ public:
 
     // Opens for a mode: modally (returns the dialog's result) or without waiting.
     int openModal(const QString& mode);
+    // Opens modally in a mode of another document, at this customer's prices, handing the choice
+    // to sink instead of the working list.
+    int chooseFor(const QString& mode, const QString& customer, ProductChoiceSink sink);
     void openModeless(const QString& mode);
     // What each opening does first: the mode, the chooser table rebuilt for the target's
     // customer, the list filled (the search text still applies), the customisation, centred.
@@ -71,4 +85,6 @@ private:
     ChooserListModel* m_model = nullptr;
     bool m_nextTickAll = false; // the first title click clears
     QString m_builtFor;         // the customer whose prices the chooser table holds
+    ProductChoiceSink m_sink;   // set while the chooser serves another document
+    QString m_sinkCustomer;
 };

@@ -359,16 +359,6 @@ bool HasGoods(const NoteLinesModel& lines, const QString& code) {
     return false;
 }
 
-QList<Row> TakeTickedGoods(Db& db) {
-    QList<Row> ticked;
-    db.transaction([&] {
-        ticked = db.rows(QStringLiteral("SELECT * FROM xzcp WHERE 选择 = ") + db.dialect().trueLiteral() +
-                         QStringLiteral(" ORDER BY 商品编号"));
-        db.exec(QStringLiteral("UPDATE xzcp SET 选择 = ") + db.dialect().falseLiteral());
-    });
-    return ticked;
-}
-
 // ---------------------------------------------------------------- saving
 
 EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput& header, const LinesChange& lines) {

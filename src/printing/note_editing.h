@@ -147,8 +147,6 @@ int WriteGoodsIntoLine(NoteLinesModel& lines, int row, const Row& goods, const Q
                        const QString& customer);
 // Whether a line of the note has this goods code.
 bool HasGoods(const NoteLinesModel& lines, const QString& code);
-// The rows ticked in the product chooser's table, in goods-code order; then clears every tick.
-QList<Row> TakeTickedGoods(Db& db);
 
 // What the header boxes hold when the editor saves.
 struct HeaderInput {

@@ -18,7 +18,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSqlQueryModel;
-class WorkingListModel;
 class XzcpForm;
 namespace records {
 class NoteLineTable;
@@ -74,7 +73,6 @@ public:
     // 增加: the product chooser for the note's customer; ticked products, or the one double
     // clicked, become new lines of the note, computed and waiting for 保存.
     void addLine();
-    XzcpForm* productChooser();
     void beginLineEdit();
     void deleteLine();
     bool saveLines();
@@ -109,8 +107,6 @@ private:
     void onFocusChanged(QWidget* old, QWidget* now);
     QColor stateColour(int row) const;
     QToolButton* datePicker(const char* name, const char* accessible, QLineEdit* target);
-    void chooserConfirmed();
-    void chooserDoubleClicked(int chooserRow);
     void showChosenLine(int row);
 
     AppContext& m_ctx;
@@ -156,7 +152,6 @@ private:
     QSqlQueryModel* m_notes = nullptr;
     records::NoteLineTable* m_lines = nullptr;
     XzcpForm* m_chooser = nullptr;
-    WorkingListModel* m_priceList = nullptr; // tells the chooser whose prices to show
     QMenu* m_stateMenu = nullptr;
     QMenu* m_lineMenu = nullptr;
 };

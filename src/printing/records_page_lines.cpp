@@ -2,19 +2,13 @@
 // leaving the grid with unsaved edits. Kept apart from the page's layout and lists.
 #include <QApplication>
 #include <QMenu>
-#include <QPushButton>
-#include <QSqlQueryModel>
-#include <QSqlRecord>
 #include <QTimer>
 
 #include "data/app_context.h"
 #include "data/db.h"
-#include "delivery/working_list_model.h"
 #include "delivery/xzcp_form.h"
-#include "masterdata/customer_lookup.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
-#include "printing/note_editing.h"
 #include "printing/note_states.h"
 #include "printing/records_lines.h"
 #include "printing/records_page.h"
@@ -56,33 +50,28 @@ void RecordsPage::addLine() {
     if (!currentIsUnprinted(QStringLiteral("送货单不是未打印状态，不能再修改!")))
         return;
     m_cpgrid->setReadOnly(false);
-    XzcpForm* chooser = productChooser();
-    try {
-        // The chooser offers the note's customer's remembered prices.
-        const QString customer = m_lines->customer();
-        m_priceList->setCustomer(customer, psidOfCustomer(m_ctx.db, customer));
-    } catch (const DbError& e) {
-        Dialogs::error(kInfo, e.message(), this);
-        return;
-    }
-    m_choosing = true;
-    chooser->openModal(QStringLiteral("jl"));
-    m_choosing = false;
-}
-
-XzcpForm* RecordsPage::productChooser() {
-    if (!m_chooser) {
+    if (!m_chooser)
         m_chooser = new XzcpForm(m_ctx.db, this);
-        m_priceList = new WorkingListModel(m_ctx.db, this);
-        m_chooser->setTarget(m_priceList, nullptr);
-        // Outside the entry page's mode the chooser's own buttons leave the working list alone;
-        // its choice becomes lines of the note here.
-        if (auto* ok = m_chooser->findChild<QPushButton*>(QStringLiteral("qdbtn")))
-            connect(ok, &QPushButton::clicked, this, &RecordsPage::chooserConfirmed);
-        connect(m_chooser->grid(), &DataGrid::doubleClicked, this,
-                [this](int row, const QString&) { chooserDoubleClicked(row); });
-    }
-    return m_chooser;
+    // The chooser offers the note's customer's remembered prices; its choice becomes lines of
+    // the note, the working list stays as it is.
+    ProductChoiceSink sink;
+    sink.ticked = [this](const QList<Row>& goods) {
+        const int first = m_lines->addGoods(goods);
+        if (first >= 0)
+            Dialogs::info(kInfo, QStringLiteral("产品已加入!"), m_chooser);
+        showChosenLine(first);
+        return true;
+    };
+    sink.chosen = [this](const Row& goods) {
+        if (m_lines->hasGoods(goods.text(QStringLiteral("商品编号"))) &&
+            !Dialogs::ask(kInfo, QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"), m_chooser))
+            return false;
+        showChosenLine(m_lines->addGoods({goods}));
+        return true;
+    };
+    m_choosing = true;
+    m_chooser->chooseFor(QStringLiteral("jl"), m_lines->customer(), std::move(sink));
+    m_choosing = false;
 }
 
 void RecordsPage::showChosenLine(int row) {
@@ -91,34 +80,6 @@ void RecordsPage::showChosenLine(int row) {
     m_cpgrid->setReadOnly(false);
     m_cpgrid->setCurrentCell(row, QStringLiteral("数量"));
     m_cpgrid->setFocus();
-}
-
-void RecordsPage::chooserConfirmed() {
-    QList<Row> goods;
-    try {
-        goods = editing::TakeTickedGoods(m_ctx.db);
-    } catch (const DbError& e) {
-        Dialogs::error(kInfo, QStringLiteral("数据保存不成功！\n") + e.message(), m_chooser);
-        return;
-    }
-    const int first = m_lines->addGoods(goods);
-    if (first >= 0)
-        Dialogs::info(kInfo, QStringLiteral("产品已加入!"), m_chooser);
-    m_chooser->accept();
-    showChosenLine(first);
-}
-
-void RecordsPage::chooserDoubleClicked(int chooserRow) {
-    auto* model = qobject_cast<QSqlQueryModel*>(m_chooser->grid()->sourceModel());
-    if (!model || chooserRow < 0 || chooserRow >= model->rowCount())
-        return;
-    const Row goods(model->record(chooserRow));
-    if (m_lines->hasGoods(goods.text(QStringLiteral("商品编号"))) &&
-        !Dialogs::ask(kInfo, QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"), m_chooser))
-        return;
-    const int row = m_lines->addGoods({goods});
-    m_chooser->accept();
-    showChosenLine(row);
 }
 
 void RecordsPage::deleteLine() {

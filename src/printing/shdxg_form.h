@@ -12,7 +12,6 @@ class QDateEdit;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class WorkingListModel;
 class XzcpForm;
 
 namespace editing {
@@ -83,15 +82,12 @@ private:
     QStringList headerSnapshot() const;
     void stampLine(int row);
     bool linesMayChange(const QString& refusal);
-    void chooserConfirmed();
-    void chooserDoubleClicked(int chooserRow);
 
     AppContext& m_ctx;
     QString m_number; // as loaded or last saved
     QString m_state;
     bool m_headerLocked = true;
     bool m_loading = false;
-    int m_chooserLine = -1;
     int m_editedRow = -1;
     QStringList m_savedHeader; // the header boxes as loaded or last saved
 
@@ -115,5 +111,4 @@ private:
     QPushButton* m_sbtn = nullptr;
     QPushButton* m_close = nullptr;
     XzcpForm* m_chooser = nullptr;
-    WorkingListModel* m_priceList = nullptr; // tells the chooser whose prices to show
 };
