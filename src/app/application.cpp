@@ -94,7 +94,7 @@ bool Application::start(const QStringList& arguments, const QString& programFold
         goods->prepareChooser(ChooserMode::workingList, {}, [&chosen, entry, goods](const GoodsChoice& c) {
             const QString code = c.goods.text(QStringLiteral("商品编号"));
             if (InWorkingList(*entry->workingList(), code) &&
-                !Dialogs::ask(QStringLiteral("信息"), QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"), goods))
+                !Dialogs::ask(QStringLiteral("信息"), kDuplicateGoodsQuestion, goods))
                 return false; // the chooser stays open
             chosen = c.goods.record();
             return true;

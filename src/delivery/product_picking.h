@@ -121,6 +121,9 @@ int AddTickedToWorkingList(Db& db, WorkingListModel& list);
 // chooser that hands its choice to another document than the working list.
 QList<Row> TakeTickedGoods(Db& db);
 
+// Asked before a goods item already on a list is added to it again (Yes adds it, No nothing).
+inline const QString kDuplicateGoodsQuestion = QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?");
+
 // Whether the customer's working list holds a line of exactly this code.
 bool InWorkingList(const WorkingListModel& list, const QString& code);
 

@@ -360,7 +360,7 @@ void XzcpForm::chooseRow(int row) {
         return;
     const QSqlRecord chosen = m_model->record(row);
     if (InWorkingList(*m_list, chosen.value(QStringLiteral("商品编号")).toString()) &&
-        !Dialogs::ask(QStringLiteral("信息"), QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"),
+        !Dialogs::ask(QStringLiteral("信息"), kDuplicateGoodsQuestion,
                       this))
         return;
     const int line = WriteChosenIntoLine(*m_list, m_lineGrid ? m_lineGrid->currentSourceRow() : -1, chosen);

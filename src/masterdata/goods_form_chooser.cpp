@@ -77,7 +77,7 @@ bool GoodsForm::writeToWorkingList(const Row& goods) {
         target.psid = m_entry->currentPsid();
     try {
         if (IsInWorkingList(m_ctx.db, goods.text(QStringLiteral("商品编号")), target.customerName) &&
-            !Dialogs::ask(kCaption, QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"), this))
+            !Dialogs::ask(kCaption, kDuplicateGoodsQuestion, this))
             return false;
 
         WorkingListModel* lines = sameCustomer ? m_entry->workingList() : nullptr;

@@ -6,6 +6,7 @@
 
 #include "data/app_context.h"
 #include "data/db.h"
+#include "delivery/product_picking.h"
 #include "delivery/xzcp_form.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -64,7 +65,7 @@ void RecordsPage::addLine() {
     };
     sink.chosen = [this](const Row& goods) {
         if (m_lines->hasGoods(goods.text(QStringLiteral("商品编号"))) &&
-            !Dialogs::ask(kInfo, QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"), m_chooser))
+            !Dialogs::ask(kInfo, kDuplicateGoodsQuestion, m_chooser))
             return false;
         showChosenLine(m_lines->addGoods({goods}));
         return true;

@@ -4,6 +4,7 @@
 
 #include "data/app_context.h"
 #include "data/db.h"
+#include "delivery/product_picking.h"
 #include "delivery/xzcp_form.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -46,7 +47,7 @@ void ShdxgForm::openProductChooser(int row) {
     };
     sink.chosen = [this, row](const Row& goods) {
         if (HasGoods(*m_lines, goods.text(kCodeField)) &&
-            !Dialogs::ask(kCaption, QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?"), m_chooser))
+            !Dialogs::ask(kCaption, kDuplicateGoodsQuestion, m_chooser))
             return false;
         const int line = WriteGoodsIntoLine(*m_lines, row, goods, m_shdno->text().trimmed(),
                                             m_custname->currentText().trimmed());
