@@ -5,7 +5,7 @@
 
 #include "platform/report/report_engine.h"
 #include "platform/report/report_output.h"
-#include "report_fixture.h"
+#include "prepared_fixture.h"
 
 using namespace report;
 

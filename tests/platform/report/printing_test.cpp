@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/printing.h"
-#include "report_fixture.h"
+#include "prepared_fixture.h"
 #include "support/scripted_dialogs.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "platform/report/report_output.h"
 #include "platform/sheets.h"
-#include "report_fixture.h"
+#include "prepared_fixture.h"
 
 using namespace report;
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/report/designer_editor.h"
-#include "report_designer/designer_fixture.h"
+#include "designer_fixture.h"
 #include "support/qstring_printer.h"
 
 using namespace report;

@@ -18,7 +18,7 @@
 #include "platform/report/report_output.h"
 #include "platform/report/report_preview.h"
 #include "platform/report/report_preview_tools.h"
-#include "report_fixture.h"
+#include "prepared_fixture.h"
 #include "support/scripted_dialogs.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "platform/report/designer_properties.h"
 #include "platform/report/report_designer.h"
 #include "platform/report/report_preview.h"
-#include "report_designer/designer_fixture.h"
+#include "designer_fixture.h"
 #include "support/scripted_dialogs.h"
 
 using namespace report;
