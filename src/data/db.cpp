@@ -3,6 +3,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlQueryModel>
 
 double Row::num(const QString& field) const {
     const QVariant v = m_record.value(field);
@@ -54,9 +55,9 @@ Db::~Db() {
 
 bool Db::isSqlite() const { return m_db.driverName() == QLatin1String("QSQLITE"); }
 
-QSqlQuery Db::prepare(const QString& sql, const Params& params) {
+QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly) {
     QSqlQuery q(m_db);
-    q.setForwardOnly(true);
+    q.setForwardOnly(forwardOnly);
     if (!q.prepare(sql))
         throw DbError(q.lastError().text().isEmpty() ? sql : q.lastError().text());
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
@@ -100,6 +101,23 @@ Row Db::first(const QString& sql, const Params& params) {
 QVariant Db::lastInsertId(const QString& sql, const Params& params) {
     QSqlQuery q = prepare(sql, params);
     return q.lastInsertId();
+}
+
+Cursor Db::cursor(const Statement& s) {
+    auto query = std::make_shared<QSqlQuery>(prepare(s.sql, s.params));
+    return Cursor(std::move(query));
+}
+
+void Db::fill(QSqlQueryModel& model, const Statement& s) {
+    // A list model moves back and forth over its rows: not forward-only.
+    model.setQuery(prepare(s.sql, s.params, false));
+    if (model.lastError().isValid())
+        throw DbError(model.lastError().text());
+}
+
+void Db::transaction(const std::function<void(Transaction&)>& fn) {
+    Transaction guard(*this);
+    transaction([&] { fn(guard); });
 }
 
 void Db::transaction(const std::function<void()>& fn) {

@@ -7,9 +7,12 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 #include "data/sql_dialect.h"
+
+class QSqlQueryModel;
 
 // An error of the database layer; what() and message() carry the engine's own text.
 class DbError : public std::runtime_error {
@@ -51,6 +54,51 @@ private:
 // values are never pasted into SQL text.
 using Params = QVariantMap;
 
+// A statement: SQL text with its named parameters. Logic that builds SQL hands it on as one of
+// these; only Db runs it.
+struct Statement {
+    QString sql;
+    Params params;
+};
+
+// The rows of a statement read one at a time as the caller asks (a long list reads a batch at a
+// time). Only Db makes one; it stays valid while the Db lives.
+class Cursor {
+public:
+    Cursor() = default;
+    // Moves to the next row; false after the last one.
+    bool next() { return m_query && m_query->next(); }
+    Row row() const { return Row(m_query->record()); }
+    QSqlRecord record() const { return m_query->record(); }
+    QVariant value(int column) const { return m_query->value(column); }
+    // The columns of the result (also when it has no rows).
+    QSqlRecord columns() const { return m_query ? m_query->record() : QSqlRecord(); }
+    bool isOpen() const { return m_query && m_query->isActive(); }
+
+private:
+    friend class Db;
+    explicit Cursor(std::shared_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+    std::shared_ptr<QSqlQuery> m_query;
+};
+
+class Db;
+
+// The guard of an open transaction, handed to the function Db::transaction runs. A writer that
+// sends several statements takes it as a parameter, so it cannot be called outside a
+// transaction. The transaction commits when that function returns normally and rolls back when
+// it throws; nothing is committed or rolled back through the guard itself.
+class Transaction {
+public:
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    Db& db() const { return m_db; }
+
+private:
+    friend class Db;
+    explicit Transaction(Db& db) : m_db(db) {}
+    Db& m_db;
+};
+
 // The one connection to the program's database. Every statement throws DbError on failure.
 class Db {
 public:
@@ -72,10 +120,21 @@ public:
     Row first(const QString& sql, const Params& params = {});
     QVariant lastInsertId(const QString& sql, const Params& params = {});
 
+    int exec(const Statement& s) { return exec(s.sql, s.params); }
+    QVariant scalar(const Statement& s) { return scalar(s.sql, s.params); }
+    QList<Row> rows(const Statement& s) { return rows(s.sql, s.params); }
+    Row first(const Statement& s) { return first(s.sql, s.params); }
+    // The rows of a statement, read as the caller moves on.
+    Cursor cursor(const Statement& s);
+    // Shows the rows of a statement in a read-only list model.
+    void fill(QSqlQueryModel& model, const Statement& s);
+
     // Runs fn inside one transaction: committed when fn returns, rolled back when it throws.
     // A write transaction on SQLite begins IMMEDIATE, so a second workstation waits on the
     // busy timeout instead of failing half-way. Nested calls become savepoints.
     void transaction(const std::function<void()>& fn);
+    // The same, handing fn the transaction's guard for the writers it calls.
+    void transaction(const std::function<void(Transaction&)>& fn);
     bool inTransaction() const { return m_depth > 0; }
 
     // Column names of a table, in table order (empty when the table does not exist).
@@ -83,7 +142,7 @@ public:
     bool hasTable(const QString& table);
 
 private:
-    QSqlQuery prepare(const QString& sql, const Params& params);
+    QSqlQuery prepare(const QString& sql, const Params& params, bool forwardOnly = true);
 
     QSqlDatabase m_db;
     int m_depth = 0;
