@@ -34,6 +34,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
+#include "platform/header_panel.h"
 
 using FormWidgets::labelFor;
 using FormWidgets::lineEdit;
@@ -63,64 +64,89 @@ DeliveryEntryPage::~DeliveryEntryPage() {
     disconnect(qApp, nullptr, this, nullptr);
 }
 
+namespace {
+
+using Kind = HeaderField::Kind;
+
+// The note's own boxes: number, date, and how it is delivered, paid and invoiced.
+QList<HeaderField> titleFields() {
+    return {
+        {.name = QStringLiteral("shdno"), .caption = QStringLiteral("送货单号"), .row = 0, .cell = 0, .minWidth = 130},
+        {.name = QStringLiteral("kp"), .caption = QStringLiteral("送货日期"), .kind = Kind::Date, .row = 0, .cell = 2},
+        {.name = QStringLiteral("kpdate"), .row = 0, .cell = 4, .accessibleName = QStringLiteral("送货日期文字")},
+        {.name = QStringLiteral("fhedit"), .caption = QStringLiteral("发货方式"), .column = QStringLiteral("发货方式"),
+         .kind = Kind::PickList, .row = 0, .cell = 5},
+        {.name = QStringLiteral("shcp"), .caption = QStringLiteral("送货车牌"), .column = QStringLiteral("送货车牌"),
+         .kind = Kind::PickList, .row = 0, .cell = 7},
+        {.name = QStringLiteral("skfs"), .caption = QStringLiteral("付款方式"), .column = QStringLiteral("收款方式"),
+         .kind = Kind::PickList, .row = 1, .cell = 0},
+        {.name = QStringLiteral("kpfs"), .caption = QStringLiteral("开票方式"), .column = QStringLiteral("开票方式"),
+         .kind = Kind::PickList, .row = 1, .cell = 2, .span = 2},
+        {.name = QStringLiteral("ywy"), .caption = QStringLiteral("业务员"), .column = QStringLiteral("业务员"),
+         .kind = Kind::PickList, .row = 1, .cell = 5},
+        {.name = QStringLiteral("ddno"), .caption = QStringLiteral("其它"), .column = QStringLiteral("订单号码"), .row = 1,
+         .cell = 7},
+    };
+}
+
+// The customer's boxes, filled from the customer's record.
+QList<HeaderField> customerFields() {
+    return {
+        {.name = QStringLiteral("khno"), .caption = QStringLiteral("客户编号"), .column = QStringLiteral("客户编号"),
+         .row = 0, .cell = 0},
+        {.name = QStringLiteral("custname"), .caption = QStringLiteral("客户名称"), .row = 0, .cell = 2, .minWidth = 200,
+         .readOnly = true},
+        {.name = QStringLiteral("lxr"), .caption = QStringLiteral("联系人"), .column = QStringLiteral("联系人"), .row = 0,
+         .cell = 4},
+        {.name = QStringLiteral("lxdh"), .caption = QStringLiteral("电话"), .column = QStringLiteral("联系电话"), .row = 0,
+         .cell = 6},
+        {.name = QStringLiteral("shdz"), .caption = QStringLiteral("送货地址"), .column = QStringLiteral("送货地址"),
+         .row = 1, .cell = 0, .span = 3},
+        {.name = QStringLiteral("sjedit"), .caption = QStringLiteral("手机"), .column = QStringLiteral("手机"), .row = 1,
+         .cell = 4},
+        {.name = QStringLiteral("cz"), .caption = QStringLiteral("传真"), .column = QStringLiteral("传真"), .row = 1,
+         .cell = 6},
+        {.name = QStringLiteral("bz"), .caption = QStringLiteral("备  注"), .column = QStringLiteral("备注"), .row = 2,
+         .cell = 0, .span = 7},
+    };
+}
+
+} // namespace
+
 void DeliveryEntryPage::buildHeader() {
-    m_titlepan = new QWidget(this);
-    m_titlepan->setObjectName(QStringLiteral("titlepan"));
-    m_shdno = lineEdit(QStringLiteral("shdno"), m_titlepan);
-    m_shdno->setMinimumWidth(130);
+    auto* title = new HeaderPanel(QStringLiteral("titlepan"), titleFields(), this);
+    m_titlepan = title;
+    m_shdno = title->lineEdit(QStringLiteral("shdno"));
     QFont bold = m_shdno->font();
     bold.setBold(true);
     m_shdno->setFont(bold);
     m_shdno->setStyleSheet(QStringLiteral("color:#b00000;"));
-    m_kp = new QDateEdit(m_titlepan);
-    m_kp->setObjectName(QStringLiteral("kp"));
-    m_kp->setCalendarPopup(true);
+    m_kp = title->dateEdit(QStringLiteral("kp"));
     m_kp->setDisplayFormat(QStringLiteral("yyyy年M月d日 dddd"));
-    m_kpdate = lineEdit(QStringLiteral("kpdate"), m_titlepan);
-    m_kpdate->setAccessibleName(QStringLiteral("送货日期文字"));
+    m_kpdate = title->lineEdit(QStringLiteral("kpdate"));
     m_kpdate->setMinimumWidth(m_kpdate->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日")) + 14);
     m_kpdate->setMaximumWidth(m_kpdate->minimumWidth() + 20);
     connect(m_kp, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         m_kpdate->setText(d.toString(QStringLiteral("yyyy年MM月dd日")));
         m_dateSetOn = Clock::today();
     });
-    m_fhedit = FormWidgets::pickList(QStringLiteral("fhedit"), m_titlepan);
-    m_shcp = FormWidgets::pickList(QStringLiteral("shcp"), m_titlepan);
-    m_skfs = FormWidgets::pickList(QStringLiteral("skfs"), m_titlepan);
-    m_kpfs = FormWidgets::pickList(QStringLiteral("kpfs"), m_titlepan);
-    m_ywy = FormWidgets::pickList(QStringLiteral("ywy"), m_titlepan);
-    m_ddno = lineEdit(QStringLiteral("ddno"), m_titlepan);
-
-    auto* tg = new QGridLayout(m_titlepan);
+    m_fhedit = title->pickList(QStringLiteral("fhedit"));
+    m_shcp = title->pickList(QStringLiteral("shcp"));
+    m_skfs = title->pickList(QStringLiteral("skfs"));
+    m_kpfs = title->pickList(QStringLiteral("kpfs"));
+    m_ywy = title->pickList(QStringLiteral("ywy"));
+    m_ddno = title->lineEdit(QStringLiteral("ddno"));
+    QGridLayout* tg = title->grid();
     tg->setContentsMargins(4, 2, 4, 2);
     tg->setHorizontalSpacing(6);
     tg->setVerticalSpacing(3);
-    tg->addWidget(labelFor(QStringLiteral("送货单号"), m_shdno, m_titlepan), 0, 0);
-    tg->addWidget(m_shdno, 0, 1);
-    tg->addWidget(labelFor(QStringLiteral("送货日期"), m_kp, m_titlepan), 0, 2);
-    tg->addWidget(m_kp, 0, 3);
-    tg->addWidget(m_kpdate, 0, 4);
-    tg->addWidget(labelFor(QStringLiteral("发货方式"), m_fhedit, m_titlepan), 0, 5);
-    tg->addWidget(m_fhedit, 0, 6);
-    tg->addWidget(labelFor(QStringLiteral("送货车牌"), m_shcp, m_titlepan), 0, 7);
-    tg->addWidget(m_shcp, 0, 8);
-    tg->addWidget(labelFor(QStringLiteral("付款方式"), m_skfs, m_titlepan), 1, 0);
-    tg->addWidget(m_skfs, 1, 1);
-    tg->addWidget(labelFor(QStringLiteral("开票方式"), m_kpfs, m_titlepan), 1, 2);
-    tg->addWidget(m_kpfs, 1, 3, 1, 2);
-    tg->addWidget(labelFor(QStringLiteral("业务员"), m_ywy, m_titlepan), 1, 5);
-    tg->addWidget(m_ywy, 1, 6);
-    tg->addWidget(labelFor(QStringLiteral("其它"), m_ddno, m_titlepan), 1, 7);
-    tg->addWidget(m_ddno, 1, 8);
     tg->setColumnStretch(9, 1);
 
-    m_kpan = new QWidget(this);
-    m_kpan->setObjectName(QStringLiteral("kpan"));
+    auto* customer = new HeaderPanel(QStringLiteral("kpan"), customerFields(), this);
+    m_kpan = customer;
     m_kpan->setStyleSheet(QStringLiteral("QWidget#kpan { background:#eef4fb; border:1px solid #c6d6ea; }"));
-    m_khno = lineEdit(QStringLiteral("khno"), m_kpan);
-    m_custname = lineEdit(QStringLiteral("custname"), m_kpan);
-    m_custname->setReadOnly(true);
-    m_custname->setMinimumWidth(200);
+    m_khno = customer->lineEdit(QStringLiteral("khno"));
+    m_custname = customer->lineEdit(QStringLiteral("custname"));
     m_custname->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3f72;"));
     m_finder = new QToolButton(m_kpan);
     m_finder->setObjectName(QStringLiteral("SpeedButton11"));
@@ -130,48 +156,23 @@ void DeliveryEntryPage::buildHeader() {
     connect(m_finder, &QToolButton::clicked, this, [this] {
         Q_EMIT customerFinderRequested(QCursor::pos());
     });
-    m_lxr = lineEdit(QStringLiteral("lxr"), m_kpan);
-    m_shdz = lineEdit(QStringLiteral("shdz"), m_kpan);
-    m_lxdh = lineEdit(QStringLiteral("lxdh"), m_kpan);
-    m_sjedit = lineEdit(QStringLiteral("sjedit"), m_kpan);
-    m_cz = lineEdit(QStringLiteral("cz"), m_kpan);
-    m_bz = lineEdit(QStringLiteral("bz"), m_kpan);
-
-    auto* kg = new QGridLayout(m_kpan);
+    customer->addBeside(QStringLiteral("custname"), m_finder);
+    m_lxr = customer->lineEdit(QStringLiteral("lxr"));
+    m_shdz = customer->lineEdit(QStringLiteral("shdz"));
+    m_lxdh = customer->lineEdit(QStringLiteral("lxdh"));
+    m_sjedit = customer->lineEdit(QStringLiteral("sjedit"));
+    m_cz = customer->lineEdit(QStringLiteral("cz"));
+    m_bz = customer->lineEdit(QStringLiteral("bz"));
+    QGridLayout* kg = customer->grid();
     kg->setContentsMargins(4, 3, 4, 3);
     kg->setHorizontalSpacing(6);
     kg->setVerticalSpacing(3);
-    auto* nameRow = new QHBoxLayout;
-    nameRow->setSpacing(0);
-    nameRow->addWidget(m_custname, 1);
-    nameRow->addWidget(m_finder);
-    kg->addWidget(labelFor(QStringLiteral("客户编号"), m_khno, m_kpan), 0, 0);
-    kg->addWidget(m_khno, 0, 1);
-    kg->addWidget(labelFor(QStringLiteral("客户名称"), m_custname, m_kpan), 0, 2);
-    kg->addLayout(nameRow, 0, 3);
-    kg->addWidget(labelFor(QStringLiteral("联系人"), m_lxr, m_kpan), 0, 4);
-    kg->addWidget(m_lxr, 0, 5);
-    kg->addWidget(labelFor(QStringLiteral("电话"), m_lxdh, m_kpan), 0, 6);
-    kg->addWidget(m_lxdh, 0, 7);
-    kg->addWidget(labelFor(QStringLiteral("送货地址"), m_shdz, m_kpan), 1, 0);
-    kg->addWidget(m_shdz, 1, 1, 1, 3);
-    kg->addWidget(labelFor(QStringLiteral("手机"), m_sjedit, m_kpan), 1, 4);
-    kg->addWidget(m_sjedit, 1, 5);
-    kg->addWidget(labelFor(QStringLiteral("传真"), m_cz, m_kpan), 1, 6);
-    kg->addWidget(m_cz, 1, 7);
-    kg->addWidget(labelFor(QStringLiteral("备  注"), m_bz, m_kpan), 2, 0);
-    kg->addWidget(m_bz, 2, 1, 1, 7);
     kg->setColumnStretch(3, 2);
     kg->setColumnStretch(1, 1);
 
     // The customer's columns behind the header boxes.
-    m_bound = {
-        {m_khno, QStringLiteral("客户编号")},   {m_lxr, QStringLiteral("联系人")},   {m_shdz, QStringLiteral("送货地址")},
-        {m_lxdh, QStringLiteral("联系电话")},   {m_sjedit, QStringLiteral("手机")},  {m_cz, QStringLiteral("传真")},
-        {m_bz, QStringLiteral("备注")},         {m_fhedit, QStringLiteral("发货方式")}, {m_shcp, QStringLiteral("送货车牌")},
-        {m_skfs, QStringLiteral("收款方式")},   {m_kpfs, QStringLiteral("开票方式")}, {m_ywy, QStringLiteral("业务员")},
-        {m_ddno, QStringLiteral("订单号码")},
-    };
+    m_bound = customer->columnsByBox();
+    m_bound.insert(title->columnsByBox());
     for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
         it.key()->installEventFilter(this);
         if (auto* c = qobject_cast<QComboBox*>(it.key()))

@@ -36,6 +36,7 @@
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
+#include "platform/header_panel.h"
 #include "printing/note_editing.h"
 #include "printing/note_states.h"
 #include "printing/records_search.h"
@@ -72,64 +73,102 @@ ShdxgForm::ShdxgForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(
 
 ShdxgForm::~ShdxgForm() = default;
 
-void ShdxgForm::buildHeader() {
-    m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("hpan"));
-    m_header->setStyleSheet(QStringLiteral("QWidget#hpan { background:#eef4fb; border:1px solid #c6d6ea; }"));
-    QWidget* p = m_header;
+namespace {
 
-    m_shdno = lineEdit(QStringLiteral("shdno"), p);
+using Kind = HeaderField::Kind;
+
+// The editor's header: the note's number, date and customer, the customer's contact, how it was
+// delivered and paid, and the debt figures.
+QList<HeaderField> headerFields() {
+    const auto text = [](const char* name, const char* caption, const char* column, int row, int cell, int span = 1) {
+        return HeaderField{.name = QString::fromUtf8(name), .caption = QString::fromUtf8(caption),
+                           .column = QString::fromUtf8(column), .row = row, .cell = cell, .span = span};
+    };
+    const auto pick = [](const char* name, const char* caption, const char* column, int row, int cell) {
+        return HeaderField{.name = QString::fromUtf8(name), .caption = QString::fromUtf8(caption),
+                           .column = QString::fromUtf8(column), .kind = Kind::PickList, .row = row, .cell = cell};
+    };
+    const auto figure = [](const char* name, const char* caption, int cell, bool readOnly) {
+        return HeaderField{.name = QString::fromUtf8(name), .caption = QString::fromUtf8(caption), .row = 4,
+                           .cell = cell, .readOnly = readOnly};
+    };
+    return {
+        {.name = QStringLiteral("shdno"), .caption = QStringLiteral("送货单号"), .row = 0, .cell = 0, .minWidth = 130},
+        {.name = QStringLiteral("kp"), .caption = QStringLiteral("送货日期"), .kind = Kind::Date, .row = 0, .cell = 2,
+         .span = 3},
+        // 日期 and 日期2 both come from the picker: a typed 日期 text could name another day than
+        // the 日期2 the lists order and filter by.
+        {.name = QStringLiteral("kpdate"), .readOnly = true, .beside = true,
+         .accessibleName = QStringLiteral("送货日期文字")},
+        {.name = QStringLiteral("shrq"), .readOnly = true, .beside = true,
+         .accessibleName = QStringLiteral("送货日期(短日期)")},
+        {.name = QStringLiteral("custname"), .caption = QStringLiteral("客户名称"), .kind = Kind::PickList, .row = 0,
+         .cell = 6, .span = 3, .minWidth = 220},
+        text("khno", "客户编号", "客户编号", 1, 0),
+        text("shdz", "送货地址", "送货地址", 1, 2, 3),
+        text("lxr", "联系人", "联系人", 1, 6),
+        text("lxdh", "联系电话", "联系电话", 1, 8),
+        text("sjedit", "手机", "手机", 2, 0),
+        pick("shcp", "送货车牌", "送货车牌", 2, 2),
+        pick("kpfs", "开票方式", "开票方式", 2, 4),
+        pick("fhedit", "发货方式", "发货方式", 2, 6),
+        pick("skfs", "付款方式", "收款方式", 2, 8),
+        pick("ywy", "业务员", "业务员", 3, 0),
+        text("ddno", "订单号码", "订单号码", 3, 2),
+        text("bz", "备  注", "备注", 3, 4, 5),
+        figure("sqje", "上欠金额", 0, false),
+        figure("bcje", "本次发货", 2, true),
+        figure("bcsk", "本次收款", 4, false),
+        figure("qkje", "累计欠款", 6, true),
+    };
+}
+
+} // namespace
+
+void ShdxgForm::buildHeader() {
+    auto* header = new HeaderPanel(QStringLiteral("hpan"), headerFields(), this);
+    m_header = header;
+    m_header->setStyleSheet(QStringLiteral("QWidget#hpan { background:#eef4fb; border:1px solid #c6d6ea; }"));
+
+    m_shdno = header->lineEdit(QStringLiteral("shdno"));
     QFont bold = m_shdno->font();
     bold.setBold(true);
     m_shdno->setFont(bold);
     m_shdno->setStyleSheet(QStringLiteral("color:#b00000;"));
-    m_shdno->setMinimumWidth(130);
-    m_kp = new QDateEdit(p);
-    m_kp->setObjectName(QStringLiteral("kp"));
-    m_kp->setCalendarPopup(true);
+    m_kp = header->dateEdit(QStringLiteral("kp"));
     m_kp->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
-    // 日期 and 日期2 both come from the picker: a typed 日期 text could name another day than the
-    // 日期2 the lists order and filter by.
-    m_kpdate = lineEdit(QStringLiteral("kpdate"), p);
-    m_kpdate->setAccessibleName(QStringLiteral("送货日期文字"));
-    m_kpdate->setReadOnly(true);
-    m_kpdate->setMaximumWidth(130);
-    m_shrq = lineEdit(QStringLiteral("shrq"), p);
-    m_shrq->setAccessibleName(QStringLiteral("送货日期(短日期)"));
-    m_shrq->setReadOnly(true);
-    m_shrq->setMaximumWidth(100);
+    m_kpdate = header->lineEdit(QStringLiteral("kpdate"));
+    m_shrq = header->lineEdit(QStringLiteral("shrq"));
+    // The date texts show whole, however narrow the window.
+    m_kpdate->setMinimumWidth(m_kpdate->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日")) + 14);
+    m_kpdate->setMaximumWidth(std::max(130, m_kpdate->minimumWidth()));
+    m_shrq->setMinimumWidth(m_shrq->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/31")) + 14);
+    m_shrq->setMaximumWidth(std::max(100, m_shrq->minimumWidth()));
     connect(m_kp, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         m_kpdate->setText(LongDateText(d));
         m_shrq->setText(ShortDateText(d));
     });
 
-    m_custname = FormWidgets::pickList(QStringLiteral("custname"), p);
-    m_custname->setMinimumWidth(220);
+    m_custname = header->pickList(QStringLiteral("custname"));
     m_custname->lineEdit()->setStyleSheet(QStringLiteral("font-weight:bold; color:#1d3f72;"));
     connect(m_custname, &QComboBox::currentTextChanged, this, [this](const QString& name) {
         if (!m_loading && !m_headerLocked)
             customerChanged(name);
     });
 
-    const std::pair<const char*, const char*> texts[] = {
-        {"客户编号", "khno"}, {"送货地址", "shdz"}, {"联系电话", "lxdh"}, {"手机", "sjedit"},
-        {"联系人", "lxr"},    {"订单号码", "ddno"}, {"备注", "bz"},
-    };
-    for (const auto& [col, name] : texts)
-        m_texts.insert(QString::fromUtf8(col), lineEdit(QString::fromUtf8(name), p));
-    const std::pair<const char*, const char*> combos[] = {
-        {"送货车牌", "shcp"}, {"开票方式", "kpfs"}, {"发货方式", "fhedit"},
-        {"收款方式", "skfs"}, {"业务员", "ywy"},
-    };
-    for (const auto& [col, name] : combos)
-        m_combos.insert(QString::fromUtf8(col), FormWidgets::pickList(QString::fromUtf8(name), p));
+    // The note's own columns, by the box that shows them.
+    const QHash<QWidget*, QString> columns = header->columnsByBox();
+    for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
+        if (auto* e = qobject_cast<QLineEdit*>(it.key()))
+            m_texts.insert(it.value(), e);
+        else if (auto* c = qobject_cast<QComboBox*>(it.key()))
+            m_combos.insert(it.value(), c);
+    }
 
-    m_sqje = lineEdit(QStringLiteral("sqje"), p);
-    m_bcje = lineEdit(QStringLiteral("bcje"), p);
-    m_bcje->setReadOnly(true);
-    m_bcsk = lineEdit(QStringLiteral("bcsk"), p);
-    m_qkje = lineEdit(QStringLiteral("qkje"), p);
-    m_qkje->setReadOnly(true);
+    m_sqje = header->lineEdit(QStringLiteral("sqje"));
+    m_bcje = header->lineEdit(QStringLiteral("bcje"));
+    m_bcsk = header->lineEdit(QStringLiteral("bcsk"));
+    m_qkje = header->lineEdit(QStringLiteral("qkje"));
     for (QLineEdit* e : {m_sqje, m_bcje, m_bcsk, m_qkje}) {
         e->setAlignment(Qt::AlignRight);
         e->setMaximumWidth(120);
@@ -141,60 +180,10 @@ void ShdxgForm::buildHeader() {
     m_bcje->setStyleSheet(QStringLiteral("color:#0b5d1e; font-weight:bold;"));
     m_qkje->setStyleSheet(QStringLiteral("color:#b00000; font-weight:bold;"));
 
-    auto* g = new QGridLayout(p);
+    QGridLayout* g = header->grid();
     g->setContentsMargins(6, 4, 6, 4);
     g->setHorizontalSpacing(6);
     g->setVerticalSpacing(4);
-    auto* dateRow = new QHBoxLayout;
-    dateRow->setSpacing(4);
-    dateRow->addWidget(m_kp, 1);
-    dateRow->addWidget(m_kpdate);
-    dateRow->addWidget(m_shrq);
-    auto text = [this](const char* col) { return m_texts.value(QString::fromUtf8(col)); };
-    auto combo = [this](const char* col) { return m_combos.value(QString::fromUtf8(col)); };
-    // Row 0: number, date, customer.
-    g->addWidget(labelFor(QStringLiteral("送货单号"), m_shdno, p), 0, 0);
-    g->addWidget(m_shdno, 0, 1);
-    g->addWidget(labelFor(QStringLiteral("送货日期"), m_kp, p), 0, 2);
-    g->addLayout(dateRow, 0, 3, 1, 3);
-    g->addWidget(labelFor(QStringLiteral("客户名称"), m_custname, p), 0, 6);
-    g->addWidget(m_custname, 0, 7, 1, 3);
-    // Row 1: the customer's contact.
-    g->addWidget(labelFor(QStringLiteral("客户编号"), text("客户编号"), p), 1, 0);
-    g->addWidget(text("客户编号"), 1, 1);
-    g->addWidget(labelFor(QStringLiteral("送货地址"), text("送货地址"), p), 1, 2);
-    g->addWidget(text("送货地址"), 1, 3, 1, 3);
-    g->addWidget(labelFor(QStringLiteral("联系人"), text("联系人"), p), 1, 6);
-    g->addWidget(text("联系人"), 1, 7);
-    g->addWidget(labelFor(QStringLiteral("联系电话"), text("联系电话"), p), 1, 8);
-    g->addWidget(text("联系电话"), 1, 9);
-    // Row 2: delivery and payment.
-    g->addWidget(labelFor(QStringLiteral("手机"), text("手机"), p), 2, 0);
-    g->addWidget(text("手机"), 2, 1);
-    g->addWidget(labelFor(QStringLiteral("送货车牌"), combo("送货车牌"), p), 2, 2);
-    g->addWidget(combo("送货车牌"), 2, 3);
-    g->addWidget(labelFor(QStringLiteral("开票方式"), combo("开票方式"), p), 2, 4);
-    g->addWidget(combo("开票方式"), 2, 5);
-    g->addWidget(labelFor(QStringLiteral("发货方式"), combo("发货方式"), p), 2, 6);
-    g->addWidget(combo("发货方式"), 2, 7);
-    g->addWidget(labelFor(QStringLiteral("付款方式"), combo("收款方式"), p), 2, 8);
-    g->addWidget(combo("收款方式"), 2, 9);
-    // Row 3: salesman, order, remarks.
-    g->addWidget(labelFor(QStringLiteral("业务员"), combo("业务员"), p), 3, 0);
-    g->addWidget(combo("业务员"), 3, 1);
-    g->addWidget(labelFor(QStringLiteral("订单号码"), text("订单号码"), p), 3, 2);
-    g->addWidget(text("订单号码"), 3, 3);
-    g->addWidget(labelFor(QStringLiteral("备  注"), text("备注"), p), 3, 4);
-    g->addWidget(text("备注"), 3, 5, 1, 5);
-    // Row 4: the debt figures.
-    g->addWidget(labelFor(QStringLiteral("上欠金额"), m_sqje, p), 4, 0);
-    g->addWidget(m_sqje, 4, 1);
-    g->addWidget(labelFor(QStringLiteral("本次发货"), m_bcje, p), 4, 2);
-    g->addWidget(m_bcje, 4, 3);
-    g->addWidget(labelFor(QStringLiteral("本次收款"), m_bcsk, p), 4, 4);
-    g->addWidget(m_bcsk, 4, 5);
-    g->addWidget(labelFor(QStringLiteral("累计欠款"), m_qkje, p), 4, 6);
-    g->addWidget(m_qkje, 4, 7);
     for (int c : {1, 3, 5, 7, 9})
         g->setColumnStretch(c, 1);
 
