@@ -6,8 +6,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/grid_registry.h"
+#include "platform/grid_registry.h"
 #include "app/main_window.h"
+#include "delivery/xzcp_form.h"
 #include "delivery/entry_page.h"
 #include "platform/datagrid.h"
 #include "platform/inifile.h"
@@ -24,7 +25,7 @@ TEST(RecordsInstallTest, PageInTheMainWindowPrintsThroughTheFormatWindow) {
     GridRegistry grids(QDir(f.t.folder()).filePath(QStringLiteral("kvjxc.ini")));
     MainWindow main(f.ctx, grids);
     QStringList opened;
-    installRecordsPage(main, f.ctx, &grids, [&](const QString& n) { opened << n; }, [&] { opened << QStringLiteral("batch"); });
+    installRecordsPage(main, f.ctx, main.entryPage(), xzcpChooserMaker(f.t.db()), [&](const QString& n) { opened << n; }, [&] { opened << QStringLiteral("batch"); });
     RecordsPage* page = recordsPage(main);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(main.page(QStringLiteral("p3"))->isAncestorOf(page));
@@ -63,7 +64,7 @@ TEST(RecordsInstallTest, PickListsAreFilledWhenThePageIsShown) {
            QStringLiteral("张三|现金|李四"));
     GridRegistry grids(QDir(f.t.folder()).filePath(QStringLiteral("kvjxc.ini")));
     MainWindow main(f.ctx, grids);
-    installRecordsPage(main, f.ctx, &grids, [](const QString&) {}, [] {});
+    installRecordsPage(main, f.ctx, main.entryPage(), xzcpChooserMaker(f.t.db()), [](const QString&) {}, [] {});
     main.afterLogin();
     main.show();
     main.pages()->setCurrentWidget(main.page(QStringLiteral("p3")));
