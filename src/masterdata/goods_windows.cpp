@@ -3,8 +3,6 @@
 #include <QPointer>
 
 #include "data/app_context.h"
-#include "platform/grid_registry.h"
-#include "app/main_window.h"
 #include "masterdata/goods_form.h"
 #include "platform/datagrid.h"
 #include "platform/grid_registry.h"
