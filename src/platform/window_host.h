@@ -29,8 +29,7 @@ public:
 
     // A module window kept by the frame: made on first use as a child of the host widget and
     // found again by its objectName.
-    template <typename Window> Window* keptWindow(const QString& name) const {
-        auto* self = const_cast<WindowHost*>(this);
-        return self->hostWidget()->findChild<Window*>(name, Qt::FindDirectChildrenOnly);
+    template <typename Window> Window* keptWindow(const QString& name) {
+        return hostWidget()->findChild<Window*>(name, Qt::FindDirectChildrenOnly);
     }
 };
