@@ -1,5 +1,7 @@
 #include "app/app_info.h"
 
+#include "data/session.h"
+
 namespace AppInfo {
 
 QString applicationTitle() { return QStringLiteral("Korvane快递单打印软件V3.9专业版"); }
@@ -14,10 +16,10 @@ QString makerContact() { return QStringLiteral("送货单 · 进销存 · 快递
 
 QString version() { return QStringLiteral("3.9.0"); }
 
-QString modePro() { return QStringLiteral("专业版"); }
-QString modeJxc() { return QStringLiteral("进销存"); }
-QString modeBom() { return QStringLiteral("BOM"); }
-QString modeExpress() { return QStringLiteral("快递单"); }
+QString modePro() { return SessionMode::pro(); }
+QString modeJxc() { return SessionMode::jxc(); }
+QString modeBom() { return SessionMode::bom(); }
+QString modeExpress() { return SessionMode::express(); }
 
 QString captionForMode(const QString& mode) {
     QString head;

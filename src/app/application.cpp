@@ -5,10 +5,15 @@
 #include <QScreen>
 
 #include "admin/backup.h"
+#include "bom/bom_goods.h"
+#include "documents/return_goods.h"
+#include "purchasing/purchase_goods.h"
+#include "delivery/working_list_choice.h"
+#include "delivery/xzcp_form.h"
 #include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/data_folder.h"
-#include "app/grid_registry.h"
+#include "platform/grid_registry.h"
 #include "app/login_form.h"
 #include "app/main_window.h"
 #include "app/user_check.h"
@@ -31,6 +36,7 @@
 Application::Application() = default;
 
 Application::~Application() {
+    m_goodsSinks.clear();
     m_main.reset();
     m_grids.reset();
     m_ctx.reset();
@@ -80,23 +86,33 @@ bool Application::start(const QStringList& arguments, const QString& programFold
     m_grids = std::make_unique<GridRegistry>(DataFiles::iniFile(folder.path));
     m_main = std::make_unique<MainWindow>(*m_ctx, *m_grids);
     m_main->setCloseSequence([this] { closeSequence(); });
-    installCustomerWindows(*m_main, *m_ctx);
-    installGoodsWindows(*m_main, *m_ctx, m_grids.get());
-    installPrintingWindows(*m_main, *m_ctx, m_grids.get());
+    DeliveryEntryPage* entry = m_main->entryPage();
+    installCustomerWindows(*m_main, *m_ctx, m_main->customerTree());
+    installGoodsWindows(*m_main, *m_ctx);
+    installPrintingWindows(*m_main, *m_ctx, entry, xzcpChooserMaker(*m_db));
+    Db& db = *m_db;
+    m_goodsSinks.clear();
+    m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
+        ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));
+    m_goodsSinks.push_back(
+        std::make_unique<GoodsSinkRegistration>(ChooserMode::returns, std::make_unique<ReturnGoodsSink>(db)));
+    m_goodsSinks.push_back(
+        std::make_unique<GoodsSinkRegistration>(ChooserMode::purchase, std::make_unique<PurchaseGoodsSink>(db)));
+    m_goodsSinks.push_back(
+        std::make_unique<GoodsSinkRegistration>(ChooserMode::bom, std::make_unique<BomGoodsSink>(db)));
     // A typed text that matches several products: the goods window lists exactly those and
     // chooses one. One already on the list is added again only when the clerk says so.
-    DeliveryEntryPage* entry = m_main->entryPage();
     entry->setSeveralMatchesHandler([entry](const QString&, const QList<qint64>& keys) -> std::optional<QSqlRecord> {
         GoodsForm* goods = goodsWindow(GoodsKind::Products);
         if (!goods)
             return std::nullopt;
         std::optional<QSqlRecord> chosen;
         goods->prepareChooser(ChooserMode::workingList, {}, [&chosen, entry, goods](const GoodsChoice& c) {
-            const QString code = c.goods.text(QStringLiteral("商品编号"));
+            const QString code = c.goods().text(QStringLiteral("商品编号"));
             if (InWorkingList(*entry->workingList(), code) &&
                 !Dialogs::ask(QStringLiteral("信息"), kDuplicateGoodsQuestion, goods))
                 return false; // the chooser stays open
-            chosen = c.goods.record();
+            chosen = c.goods().record();
             return true;
         });
         goods->restrictTo(keys);

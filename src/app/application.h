@@ -2,8 +2,10 @@
 
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class Db;
+class GoodsSinkRegistration;
 class GridRegistry;
 class MainWindow;
 class SingleInstance;
@@ -42,6 +44,8 @@ private:
     std::unique_ptr<AppContext> m_ctx;
     std::unique_ptr<GridRegistry> m_grids;
     std::unique_ptr<MainWindow> m_main;
+    // The consumers of the goods windows' chooser modes.
+    std::vector<std::unique_ptr<GoodsSinkRegistration>> m_goodsSinks;
     int m_exitCode = 0;
     bool m_loggedIn = false;
     bool m_closed = false;

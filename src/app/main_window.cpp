@@ -19,8 +19,8 @@
 #include "app/about_form.h"
 #include "data/app_context.h"
 #include "app/app_info.h"
-#include "app/artwork.h"
-#include "app/grid_registry.h"
+#include "platform/artwork.h"
+#include "platform/grid_registry.h"
 #include "app/help_actions.h"
 #include "app/operating_mode.h"
 #include "app/rights.h"
@@ -32,6 +32,7 @@
 #include "masterdata/scust_form.h"
 #include "data/db.h"
 #include "platform/clock.h"
+#include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/page_tabs.h"
 #include "statistics/statistics_page.h"
@@ -290,6 +291,13 @@ QWidget* MainWindow::page(const QString& name) const {
             return w;
     return nullptr;
 }
+
+void MainWindow::showPage(const QString& name) {
+    if (QWidget* w = page(name))
+        m_pgc->setCurrentWidget(w);
+}
+
+DataGrid* MainWindow::grid(const QString& name) const { return findChild<DataGrid*>(name); }
 
 void MainWindow::updateClock() {
     m_clock->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));

@@ -4,7 +4,10 @@
 #include <QMainWindow>
 #include <functional>
 
+#include "platform/window_host.h"
+
 struct AppContext;
+class DataGrid;
 class GridRegistry;
 class QAction;
 class QCheckBox;
@@ -22,7 +25,7 @@ class StatisticsPage;
 
 // The main window Form1: toolbar, customer panel, the six pages, start page and status bar.
 // Every entry runs through launch(), which checks the user's right before it opens anything.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public WindowHost {
     Q_OBJECT
 public:
     MainWindow(AppContext& ctx, GridRegistry& grids, QWidget* parent = nullptr);
@@ -36,7 +39,7 @@ public:
     // Runs the entry with this control name (tile, toolbar button, statistics picture or label).
     void launch(const QString& id);
     // Makes a module window reachable: its launchers call open after their right check.
-    void registerWindow(const QString& windowName, std::function<void()> open);
+    void registerWindow(const QString& windowName, std::function<void()> open) override;
     bool isWindowRegistered(const QString& windowName) const { return m_openers.contains(windowName); }
 
     // The control set and page set of a mode (at login).
@@ -53,7 +56,13 @@ public:
     void setPzt(const QString& value);
 
     QTabWidget* pages() const { return m_pgc; }
-    QWidget* page(const QString& name) const;
+    QWidget* page(const QString& name) const override;
+
+    // The frame as the subsystems see it.
+    QWidget* hostWidget() override { return this; }
+    void showPage(const QString& name) override;
+    DataGrid* grid(const QString& name) const override;
+    GridRegistry* grids() const override { return &m_grids; }
     StartPage* startPage() const { return m_p1; }
     DeliveryEntryPage* entryPage() const { return m_p2; }
     CustomerTreePanel* customerTree() const { return m_tree; }

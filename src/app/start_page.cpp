@@ -5,7 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 
-#include "app/artwork.h"
+#include "platform/artwork.h"
 
 TileButton::TileButton(const QString& name, const QString& caption, const QColor& colour, QWidget* parent)
     : QPushButton(caption, parent), m_colour(colour) {

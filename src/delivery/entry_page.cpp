@@ -27,6 +27,7 @@
 #include "delivery/amount_in_capitals.h"
 #include "delivery/line_arithmetic.h"
 #include "delivery/quick_entry.h"
+#include "delivery/working_list_choice.h"
 #include "delivery/working_list_model.h"
 #include "masterdata/customer_lookup.h"
 #include "delivery/xzcp_form.h"
@@ -330,7 +331,8 @@ void DeliveryEntryPage::setSeveralMatchesHandler(SeveralMatchesHandler handler) 
 XzcpForm* DeliveryEntryPage::productChooser() {
     if (!m_chooser) {
         m_chooser = new XzcpForm(m_ctx.db, this);
-        m_chooser->setTarget(m_list, m_grid);
+        m_chooser->setTarget(m_list);
+        m_listSink = std::make_unique<ProductsToWorkingList>(m_ctx.db, *this);
         m_chooser->setLayoutFile(DataFiles::iniFile(m_ctx.dataFolder));
     }
     return m_chooser;
@@ -343,9 +345,9 @@ void DeliveryEntryPage::openProductChooser(bool modal) {
     m_ctx.session.pzt.clear();
     Q_EMIT productChooserOpened();
     if (modal)
-        chooser->openModal(QStringLiteral("shd"));
+        chooser->openModal(QStringLiteral("shd"), *m_listSink);
     else
-        chooser->openModeless(QStringLiteral("shd"));
+        chooser->openModeless(QStringLiteral("shd"), *m_listSink);
 }
 
 bool DeliveryEntryPage::setCurrentCustomer(qint64 psid) {
@@ -561,4 +563,17 @@ bool DeliveryEntryPage::eventFilter(QObject* watched, QEvent* event) {
             saveBoundWidget(w);
     }
     return QWidget::eventFilter(watched, event);
+}
+
+int DeliveryEntryPage::currentLine() const { return m_grid->currentSourceRow(); }
+
+void DeliveryEntryPage::setCurrentLine(int row, const QString& field) {
+    if (field.isEmpty())
+        m_grid->setCurrentSourceRow(row);
+    else
+        m_grid->setCurrentCell(row, field);
+}
+
+void DeliveryEntryPage::onNoteSaved(QObject* context, std::function<void(const QString& number)> fn) {
+    connect(this, &DeliveryEntryPage::noteSaved, context, std::move(fn));
 }

@@ -5,7 +5,9 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+#include "delivery/delivery_entry.h"
 #include "delivery/product_picking.h"
 #include "delivery/save_note.h"
 
@@ -22,11 +24,12 @@ class QToolButton;
 class QuickEntryBox;
 class WorkingListModel;
 class XzcpForm;
+class ProductsToWorkingList;
 
 // The page "打印送货单": the current customer's header, the note's own header, the working list
 // of goods lines with its running totals, the amount in capitals and the four debt boxes. The
 // header edits the customer row itself: leaving a box writes it back at once.
-class DeliveryEntryPage : public QWidget {
+class DeliveryEntryPage : public QWidget, public DeliveryEntry {
     Q_OBJECT
 public:
     explicit DeliveryEntryPage(AppContext& ctx, QWidget* parent = nullptr);
@@ -34,10 +37,10 @@ public:
 
     // Makes a customer current: writes the shown working list back first, then loads the
     // customer row and its working list. False when the customer is not found.
-    bool setCurrentCustomer(qint64 psid);
+    bool setCurrentCustomer(qint64 psid) override;
     bool setCurrentCustomerByName(const QString& name);
-    qint64 currentPsid() const { return m_psid; }
-    QString currentCustomerName() const;
+    qint64 currentPsid() const override { return m_psid; }
+    QString currentCustomerName() const override;
 
     // Start-up: pick lists from the dictionaries, numbering mode, panels, today's date.
     void fillPickLists();
@@ -55,8 +58,8 @@ public:
     void setOtherBox(const QString& text);
 
     // Writes pending line changes back; shows "数据保存不成功！" on failure. True on success.
-    bool writeBackWorkingList();
-    void refreshTotals();
+    bool writeBackWorkingList() override;
+    void refreshTotals() override;
     // 累计欠款 from the three other boxes; false (nothing computed) when one of them is not a number.
     bool refreshDebt();
 
@@ -70,19 +73,22 @@ public:
     bool printNote();
     QPushButton* printButton() const { return m_prnbtn; }
     // Opens the format window for the note on the page; installed by the printing windows.
-    void setPrintHandler(std::function<void()> handler) { m_printHandler = std::move(handler); }
+    void setPrintHandler(std::function<void()> handler) override { m_printHandler = std::move(handler); }
     // What the page holds for a save or a print; printing sets the hidden marker prn to "t".
-    NoteInput gatherNoteInput(bool printing);
+    NoteInput gatherNoteInput(bool printing) override;
     // Shows the outcome of a save or print: the next number, the customer's new debt, the
     // blanked list. Refusals and failures are shown as messages; announce shows the success.
-    bool applySaveResult(const SaveResult& result, bool announce);
+    bool applySaveResult(const SaveResult& result, bool announce) override;
     // The footer sum of 金额 of the lines grid.
-    double gridTotal();
+    double gridTotal() override;
 
     // The cursor into 快捷输入, ready for the next code or scan.
     void focusQuickEntry();
     DataGrid* grid() const { return m_grid; }
-    WorkingListModel* workingList() const { return m_list; }
+    WorkingListModel* workingList() const override { return m_list; }
+    int currentLine() const override;
+    void setCurrentLine(int row, const QString& field) override;
+    void onNoteSaved(QObject* context, std::function<void(const QString& number)> fn) override;
     QMenu* lineMenu() const { return m_menu; }
 
     // A code typed into the quick-entry box that matches several goods: the raw-material window
@@ -160,6 +166,7 @@ private:
     QBoxLayout* m_bottomLayout = nullptr;
     QuickEntryBox* m_quick = nullptr;
     XzcpForm* m_chooser = nullptr;
+    std::unique_ptr<ProductsToWorkingList> m_listSink; // where the chooser's choice for the list goes
     std::function<void()> m_printHandler;
     QDate m_dateSetOn; // the day the delivery date was last set
 };

@@ -347,30 +347,45 @@ LineChange PickFromList(Db& db, WorkingListModel& list, const QSqlRecord& lookup
                           lookupOnlyColumns());
 }
 
-int AddTickedToWorkingList(Db& db, WorkingListModel& list) {
+int AddGoodsToWorkingList(Db& db, WorkingListModel& list, const QList<Row>& goods) {
     // The list is shown again from the database afterwards: nothing typed may be lost.
     writeBackOrThrow(list);
-    const SqlDialect d = db.dialect();
     int added = 0;
     db.transaction([&] {
-        added = db.exec(
-            QStringLiteral(
-                "INSERT INTO cust_sp (商品编号, 名称, 类别, 规格型号, 单位, 售价, 备注, 客户名称, psid)"
-                " SELECT 商品编号, 名称, 类别, 规格型号, 单位, 售价, 备注, :kh, :ps FROM xzcp"
-                " WHERE 选择 = ") +
-                d.trueLiteral() + QStringLiteral(" ORDER BY 商品编号, 编号"),
-            {{QStringLiteral("kh"), list.customerName()}, {QStringLiteral("ps"), list.customerPsid()}});
+        for (const Row& g : goods) {
+            db.exec(QStringLiteral("INSERT INTO cust_sp (商品编号, 名称, 类别, 规格型号, 单位, 售价, 备注, 客户名称, psid)"
+                                   " VALUES (:bh, :mc, :lb, :xh, :dw, :sj, :bz, :kh, :ps)"),
+                    {{QStringLiteral("bh"), g.value(QStringLiteral("商品编号"))},
+                     {QStringLiteral("mc"), g.value(QStringLiteral("名称"))},
+                     {QStringLiteral("lb"), g.value(QStringLiteral("类别"))},
+                     {QStringLiteral("xh"), g.value(QStringLiteral("规格型号"))},
+                     {QStringLiteral("dw"), g.value(QStringLiteral("单位"))},
+                     {QStringLiteral("sj"), g.value(QStringLiteral("售价"))},
+                     {QStringLiteral("bz"), g.value(QStringLiteral("备注"))},
+                     {QStringLiteral("kh"), list.customerName()},
+                     {QStringLiteral("ps"), list.customerPsid()}});
+            ++added;
+        }
     });
     list.setCustomer(list.customerName(), list.customerPsid());
+    return added;
+}
+
+int AddTickedToWorkingList(Db& db, WorkingListModel& list) {
+    const int added = AddGoodsToWorkingList(db, list, TickedGoods(db));
     SetAllTicks(db, false, {});
     return added;
+}
+
+QList<Row> TickedGoods(Db& db) {
+    return db.rows(QStringLiteral("SELECT * FROM xzcp WHERE 选择 = ") + db.dialect().trueLiteral() +
+                   QStringLiteral(" ORDER BY 商品编号, 编号"));
 }
 
 QList<Row> TakeTickedGoods(Db& db) {
     QList<Row> ticked;
     db.transaction([&] {
-        ticked = db.rows(QStringLiteral("SELECT * FROM xzcp WHERE 选择 = ") + db.dialect().trueLiteral() +
-                         QStringLiteral(" ORDER BY 商品编号"));
+        ticked = TickedGoods(db);
         db.exec(QStringLiteral("UPDATE xzcp SET 选择 = ") + db.dialect().falseLiteral());
     });
     return ticked;

@@ -117,8 +117,16 @@ LineChange PickFromList(Db& db, WorkingListModel& list, const QSqlRecord& lookup
 // added; throws DbError (nothing added then).
 int AddTickedToWorkingList(Db& db, WorkingListModel& list);
 
-// The rows ticked in the chooser table, in goods-code order; then clears every tick. For a
-// chooser that hands its choice to another document than the working list.
+// Goods rows of the chooser table become lines of the list's customer (without quantity), in
+// their order: 商品编号, 名称, 类别, 规格型号, 单位, 售价 and 备注. Pending changes of the list are
+// written first and the list is shown again afterwards. The number of lines added; throws
+// DbError (nothing added then).
+int AddGoodsToWorkingList(Db& db, WorkingListModel& list, const QList<Row>& goods);
+
+// The rows ticked in the chooser table, in goods-code order.
+QList<Row> TickedGoods(Db& db);
+
+// The rows ticked in the chooser table, in goods-code order; then clears every tick.
 QList<Row> TakeTickedGoods(Db& db);
 
 // Asked before a goods item already on a list is added to it again (Yes adds it, No nothing).

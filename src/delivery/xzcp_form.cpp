@@ -144,7 +144,8 @@ XzcpForm::XzcpForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
     setWindowTitle(QStringLiteral("选择产品"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
 
-    m_cop = new QLabel(QStringLiteral("shd"), this);
+    m_mode = QStringLiteral("shd");
+    m_cop = new QLabel(m_mode, this);
     m_cop->setObjectName(QStringLiteral("cop"));
     m_cop->hide();
     m_xglb = new QLabel(this);
@@ -219,27 +220,27 @@ XzcpForm::XzcpForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
 
 XzcpForm::~XzcpForm() = default;
 
-void XzcpForm::setTarget(WorkingListModel* list, DataGrid* lineGrid) {
+void XzcpForm::setTarget(WorkingListModel* list) {
     m_list = list;
-    m_lineGrid = lineGrid;
     // Another customer while the chooser stays open: its prices, not the last customer's.
     connect(list, &QAbstractItemModel::modelReset, this, [this] {
-        if (isVisible() && m_list->customerName() != m_builtFor)
+        if (isVisible() && !m_forOther && m_list->customerName() != m_builtFor)
             rebuild();
     });
 }
 
 QString XzcpForm::mode() const {
-    return m_cop->text();
+    return m_mode;
 }
 
 void XzcpForm::setServesRecordEditor(bool on) {
+    m_servesEditor = on;
     m_xglb->setText(on ? QStringLiteral("xg") : QString());
 }
 
 void XzcpForm::rebuild() {
-    if (m_sink.ticked || m_sink.chosen)
-        m_builtFor = m_sinkCustomer;
+    if (m_forOther)
+        m_builtFor = m_otherCustomer;
     else
         m_builtFor = m_list ? m_list->customerName() : QString();
     try {
@@ -251,6 +252,7 @@ void XzcpForm::rebuild() {
 }
 
 void XzcpForm::prepare(const QString& mode) {
+    m_mode = mode;
     m_cop->setText(mode);
     rebuild();
     if (m_customise)
@@ -261,26 +263,31 @@ void XzcpForm::prepare(const QString& mode) {
     m_cploc->setFocus();
 }
 
-int XzcpForm::chooseFor(const QString& mode, const QString& customer, ProductChoiceSink sink) {
-    m_sink = std::move(sink);
-    m_sinkCustomer = customer;
+int XzcpForm::chooseFor(const QString& mode, const QString& customer, GoodsChoiceSink& sink) {
+    m_sink = &sink;
+    m_forOther = true;
+    m_otherCustomer = customer;
     if (isVisible())
         hide();
     prepare(mode);
-    return Dialogs::showModal(this);
+    const int result = Dialogs::showModal(this);
+    m_sink = nullptr;
+    return result;
 }
 
-int XzcpForm::openModal(const QString& mode) {
-    m_sink = {};
+int XzcpForm::openModal(const QString& mode, GoodsChoiceSink& sink) {
+    m_sink = &sink;
+    m_forOther = false;
     if (isVisible())
         hide(); // a window shown without waiting becomes modal only when shown again
     prepare(mode);
     return Dialogs::showModal(this);
 }
 
-void XzcpForm::openModeless(const QString& mode) {
+void XzcpForm::openModeless(const QString& mode, GoodsChoiceSink& sink) {
     if (!isVisible()) {
-        m_sink = {};
+        m_sink = &sink;
+        m_forOther = false;
         prepare(mode);
         setModal(false);
         show();
@@ -315,31 +322,61 @@ void XzcpForm::toggleAllTicks() {
     refill();
 }
 
-void XzcpForm::confirm() {
-    if (m_sink.ticked) {
-        QList<Row> goods;
-        try {
-            goods = TakeTickedGoods(m_db);
-        } catch (const DbError& e) {
-            Dialogs::error(QStringLiteral("信息"), QStringLiteral("数据保存不成功！\n") + e.message(), this);
-            return;
-        }
-        refill();
-        if (m_sink.ticked(goods))
-            accept();
-        return;
-    }
-    if (mode() != QLatin1String("shd") || !m_list)
-        return;
+namespace {
+
+// A sink's questions and messages, shown over the chooser.
+class ChooserDialogs : public ChooserMessages {
+public:
+    explicit ChooserDialogs(QWidget* over) : m_over(over) {}
+    bool ask(const QString& text) override { return Dialogs::ask(QStringLiteral("信息"), text, m_over); }
+    void info(const QString& text) override { Dialogs::info(QStringLiteral("信息"), text, m_over); }
+    void warn(const QString& text) override { Dialogs::warn(QStringLiteral("信息"), text, m_over); }
+    void error(const QString& text) override { Dialogs::error(QStringLiteral("信息"), text, m_over); }
+
+private:
+    QWidget* m_over;
+};
+
+} // namespace
+
+bool XzcpForm::handOver(const QList<Row>& rows, bool ticked) {
+    if (!m_sink)
+        return false;
+    GoodsChoice choice;
+    choice.kind = GoodsKind::Products;
+    choice.mode = m_mode;
+    choice.rows = rows;
+    choice.ticked = ticked;
+    choice.target.customerName = m_builtFor;
+    ChooserDialogs messages(this);
     try {
-        AddTickedToWorkingList(m_db, *m_list);
+        return m_sink->take(choice, messages);
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("信息"), QStringLiteral("数据保存不成功！\n") + e.message(), this);
+        return false;
+    }
+}
+
+void XzcpForm::confirm() {
+    if (!m_sink)
+        return;
+    QList<Row> goods;
+    try {
+        goods = TickedGoods(m_db);
     } catch (const DbError& e) {
         Dialogs::error(QStringLiteral("信息"), QStringLiteral("数据保存不成功！\n") + e.message(), this);
         return;
     }
+    if (!handOver(goods, true))
+        return;
+    // The ticks were taken: they are cleared for the next opening.
+    try {
+        SetAllTicks(m_db, false, {});
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("信息"), e.message(), this);
+    }
     refill();
-    Dialogs::info(QStringLiteral("信息"), QStringLiteral("产品已加入!"), this);
-    if (!m_iniPath.isEmpty()) {
+    if (!m_forOther && !m_iniPath.isEmpty()) {
         IniFile ini(m_iniPath);
         ini.load();
         m_grid->saveLayout(ini, QStringLiteral("xzcp"));
@@ -351,20 +388,10 @@ void XzcpForm::confirm() {
 void XzcpForm::chooseRow(int row) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    if (m_sink.chosen) {
-        if (m_sink.chosen(Row(m_model->record(row))))
-            accept();
-        return;
-    }
-    if (mode() != QLatin1String("shd") || !m_list)
-        return;
-    const QSqlRecord chosen = m_model->record(row);
-    if (InWorkingList(*m_list, chosen.value(QStringLiteral("商品编号")).toString()) &&
-        !Dialogs::ask(QStringLiteral("信息"), kDuplicateGoodsQuestion,
-                      this))
-        return;
-    const int line = WriteChosenIntoLine(*m_list, m_lineGrid ? m_lineGrid->currentSourceRow() : -1, chosen);
-    if (m_lineGrid && line >= 0)
-        m_lineGrid->setCurrentSourceRow(line);
-    accept();
+    if (handOver({Row(m_model->record(row))}, false))
+        accept();
+}
+
+ProductChooserMaker xzcpChooserMaker(Db& db) {
+    return [&db](QWidget* parent) -> ProductChooser* { return new XzcpForm(db, parent); };
 }

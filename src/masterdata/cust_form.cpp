@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "data/app_context.h"
-#include "app/app_info.h"
 #include "data/db.h"
 #include "masterdata/customer_list.h"
 #include "masterdata/customer_windows.h"
@@ -270,6 +269,6 @@ void CustForm::closeEvent(QCloseEvent* event) {
         return;
     }
     QWidget::closeEvent(event);
-    if (m_ctx.session.mode != AppInfo::modeExpress())
+    if (m_ctx.session.mode != SessionMode::express())
         Q_EMIT customersChanged();
 }

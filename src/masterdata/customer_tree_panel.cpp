@@ -84,6 +84,11 @@ CustomerTreePanel::CustomerTreePanel(Db& db, QWidget* parent) : QWidget(parent),
     xjkh->setToolTip(QStringLiteral("在所选客户的下级新建客户"));
     yc->setToolTip(QStringLiteral("将所选客户移到最上一级"));
     dr->setEnabled(false);
+    m_drbtn = dr;
+    connect(dr, &QPushButton::clicked, this, [this] {
+        if (m_import)
+            m_import();
+    });
     connect(xj, &QPushButton::clicked, this, [this] { newCustomer(QStringLiteral("s")); });
     connect(xjkh, &QPushButton::clicked, this, [this] { newCustomer(QStringLiteral("x")); });
     connect(gm, &QPushButton::clicked, this, &CustomerTreePanel::renameCurrent);
@@ -180,6 +185,12 @@ qint64 CustomerTreePanel::currentPsid() const {
 
 QString CustomerTreePanel::currentName() const {
     return m_trv->currentItem() ? m_trv->currentItem()->text(0) : QString();
+}
+
+void CustomerTreePanel::setImportHandler(std::function<void()> handler) {
+    m_import = std::move(handler);
+    m_drbtn->setEnabled(bool(m_import));
+    m_drbtn->setToolTip(m_import ? QStringLiteral("从Excel工作簿导入客户资料") : QString());
 }
 
 AcustForm* CustomerTreePanel::newCustomerDialog() {

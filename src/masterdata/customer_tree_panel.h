@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 
 class AcustForm;
 class CustomerTreeWidget;
@@ -45,6 +46,9 @@ public:
     // that finds nothing changes nothing and keeps the cursor in Lnode.
     void chooseByKeyboard();
 
+    // What "导入" runs; the button stays disabled until a handler is given.
+    void setImportHandler(std::function<void()> handler);
+
     // The new-customer dialog, made on first use and kept.
     AcustForm* newCustomerDialog();
 
@@ -72,6 +76,8 @@ private:
     QLineEdit* m_lnode;
     CustomerTreeWidget* m_trv;
     AcustForm* m_acust = nullptr;
+    QPushButton* m_drbtn = nullptr;
+    std::function<void()> m_import;
     bool m_quiet = false;      // no customerActivated while the tree is refilled or re-hung
     qint64 m_psidAtPress = -1; // the current node when a mouse button went down
 };

@@ -1,49 +1,40 @@
 #include "masterdata/customer_windows.h"
 
-#include <QPushButton>
-
 #include "data/app_context.h"
-#include "app/main_window.h"
 #include "data/db.h"
 #include "masterdata/cust_form.h"
 #include "masterdata/customer_list.h"
 #include "masterdata/customer_tree_panel.h"
 #include "masterdata/workbook_import_dialog.h"
 #include "platform/dialogs.h"
+#include "platform/window_host.h"
 
-CustForm* customerWindow(MainWindow& main, AppContext& ctx) {
-    auto* form = main.findChild<CustForm*>(QStringLiteral("custForm"), Qt::FindDirectChildrenOnly);
+CustForm* customerWindow(WindowHost& host, AppContext& ctx, CustomerTreePanel* tree) {
+    auto* form = host.keptWindow<CustForm>(QStringLiteral("custForm"));
     if (!form) {
-        form = new CustForm(ctx, &main);
-        QObject::connect(form, &CustForm::customersChanged, &main, [&main] {
-            if (CustomerTreePanel* tree = main.customerTree())
-                tree->rebuild();
-        });
+        form = new CustForm(ctx, host.hostWidget());
+        if (tree)
+            QObject::connect(form, &CustForm::customersChanged, tree, [tree] { tree->rebuild(); });
     }
     return form;
 }
 
-void installCustomerWindows(MainWindow& main, AppContext& ctx) {
-    main.registerWindow(QStringLiteral("custForm"), [&main, &ctx] {
-        CustForm* form = customerWindow(main, ctx);
+void installCustomerWindows(WindowHost& host, AppContext& ctx, CustomerTreePanel* tree) {
+    host.registerWindow(QStringLiteral("custForm"), [&host, &ctx, tree] {
+        CustForm* form = customerWindow(host, ctx, tree);
         if (!form->isVisible() || form->isMinimized())
             form->showMaximized();
         form->raise();
         form->activateWindow();
     });
-
-    CustomerTreePanel* tree = main.customerTree();
-    auto* importButton = tree ? tree->findChild<QPushButton*>(QStringLiteral("drbtn")) : nullptr;
-    if (!importButton)
+    if (!tree)
         return;
-    importButton->setEnabled(true);
-    importButton->setToolTip(QStringLiteral("从Excel工作簿导入客户资料"));
-    QObject::connect(importButton, &QPushButton::clicked, tree, [&main, &ctx, tree] {
-        if (!runCustomerImport(ctx.db, &main))
+    tree->setImportHandler([&host, &ctx, tree] {
+        if (!runCustomerImport(ctx.db, host.hostWidget()))
             return;
         tree->rebuild();
         // An open customer window shows the new customers too, unless it holds edits of its own.
-        auto* form = main.findChild<CustForm*>(QStringLiteral("custForm"), Qt::FindDirectChildrenOnly);
+        auto* form = host.keptWindow<CustForm>(QStringLiteral("custForm"));
         if (form && form->isVisible() && !form->hasUnsavedChanges())
             form->reopen();
     });

@@ -4,19 +4,20 @@
 
 struct AppContext;
 class CustForm;
+class CustomerTreePanel;
 class Db;
-class MainWindow;
 class QWidget;
+class WindowHost;
 
-// Wires the customer windows into the main window: the launchers "客户" and "客 户" open the
-// customer window custForm (maximised, made on first use and kept; a second launch brings it
-// forward), closing it rebuilds the customer tree, and the tree's button "导入" runs the
-// customer import and then rebuilds the tree.
-void installCustomerWindows(MainWindow& main, AppContext& ctx);
+// Wires the customer windows into the frame: the launchers "客户" and "客 户" open the customer
+// window custForm (maximised, made on first use and kept; a second launch brings it forward),
+// closing it rebuilds the customer tree, and the tree's button "导入" runs the customer import
+// and then rebuilds the tree.
+void installCustomerWindows(WindowHost& host, AppContext& ctx, CustomerTreePanel* tree);
 
-// The customer window of the running program, made on first use as a window of the main window
-// and kept for the life of the process.
-CustForm* customerWindow(MainWindow& main, AppContext& ctx);
+// The customer window of the running program, made on first use as a window of the frame and
+// kept for the life of the process; its changes rebuild the tree.
+CustForm* customerWindow(WindowHost& host, AppContext& ctx, CustomerTreePanel* tree);
 
 // The customer import as the user runs it: picks the workbook (.xlsx, .xls or .csv), asks
 // beforeImport whether to go on (false abandons the import), imports with a progress dialog and

@@ -47,13 +47,14 @@ void DeleteAllGoods(Db& db, GoodsKind kind);
 // "全部删除&L" of the customer-price grid: every customer price of one goods code.
 void DeleteCustomerPrices(Db& db, const QString& goodsCode);
 
-// --- chooser modes: what a double click writes into the caller's current record
+// --- chooser modes: the openers' modes; the consumer that registered a sink for a mode writes the
+// chosen goods into its own record
 
 namespace ChooserMode {
-inline const QString workingList = QStringLiteral("xz"); // raw materials -> delivery working list
-inline const QString returns = QStringLiteral("thxz");   // raw materials -> return line (thd)
-inline const QString purchase = QStringLiteral("jhxz");  // products -> cid line; raw materials -> cgind line
-inline const QString bom = QStringLiteral("pfxz");       // products -> BOM header pfm; raw materials -> pfd line
+inline const QString workingList = QStringLiteral("xz"); // raw materials -> the delivery working list
+inline const QString returns = QStringLiteral("thxz");   // raw materials -> a line of a return
+inline const QString purchase = QStringLiteral("jhxz");  // products -> a purchase line; raw materials -> a receipt line
+inline const QString bom = QStringLiteral("pfxz");       // products -> a BOM header; raw materials -> its line
 } // namespace ChooserMode
 
 // Where the chosen goods item goes; the opener fills what its mode needs.
@@ -69,26 +70,10 @@ struct ChooserTarget {
     qint64 bomId = 0;
 };
 
-// The table a mode writes into ("cust_sp", "thd", "cid", "cgind", "pfm", "pfd"); empty when
-// the mode writes nothing (management, or a mode the catalogue does not serve).
-QString ChooserTable(GoodsKind kind, const QString& mode);
-
-// The values a mode assigns, target column and value, in the order they are assigned, from the
-// chosen goods row. "xz" includes 散数单价 and 单位数量 only when 单位数量 is neither null nor 0,
-// and assigns 含税单价 last. Empty when the mode writes nothing.
+// What a consumer writes for a chosen goods row: target column and value, in the order they are
+// assigned.
 using ChosenColumns = QList<std::pair<QString, QVariant>>;
-ChosenColumns ChosenValues(GoodsKind kind, const QString& mode, const Row& goods, const ChooserTarget& target);
 
 // 散数单价 of a goods row: 售价 ÷ 单位数量 in whole cents (halves to even); none when 单位数量
 // is null or 0.
 std::optional<double> LooseUnitPrice(const QVariant& price, const QVariant& unitQuantity);
-
-// Whether the customer's working list already holds the goods code.
-bool IsInWorkingList(Db& db, const QString& goodsCode, const QString& customerName);
-
-// Writes the chosen goods item as a new record of the mode's table (for "pfxz" on products with
-// a bomId: fills that header instead). Returns the key of the written row (id, ID, idn, 编号).
-// Throws DbError. Returns an invalid QVariant, writing nothing, for a mode that writes nothing
-// and for a target that lacks what the mode needs (no customer for "xz", no BOM header for a
-// material line).
-QVariant WriteChosenGoods(Db& db, GoodsKind kind, const QString& mode, const Row& goods, const ChooserTarget& target);

@@ -18,7 +18,6 @@
 
 #include "data/app_context.h"
 #include "data/db.h"
-#include "delivery/entry_page.h"
 #include "masterdata/goods_detail_tabs.h"
 #include "masterdata/goods_list_model.h"
 #include "masterdata/workbook_import_dialog.h"
@@ -282,9 +281,8 @@ void GoodsForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-QString GoodsForm::mode() const { return m_cz->text(); }
+QString GoodsForm::mode() const { return m_mode; }
 
-void GoodsForm::setDeliveryEntry(DeliveryEntryPage* page) { m_entry = page; }
 
 void GoodsForm::restrictTo(const QList<qint64>& keys) {
     m_onlyKeys = keys;
@@ -296,9 +294,10 @@ void GoodsForm::restrictTo(const QList<qint64>& keys) {
 
 void GoodsForm::prepareManagement() {
     m_onlyKeys.clear();
+    m_mode.clear();
     m_cz->clear();
     m_target = {};
-    m_sink = {};
+    m_handler = {};
     m_written = false;
     m_grid->setColumnVisible(m_kind == GoodsKind::Products ? QStringLiteral("进价") : QStringLiteral("单位数量"), true);
     m_grid->setColumnVisible(QStringLiteral("选择"), false);

@@ -6,32 +6,27 @@
 #include <functional>
 
 #include "masterdata/goods_catalogue.h"
+#include "masterdata/goods_choice.h"
 
 struct AppContext;
 class DataGrid;
-class DeliveryEntryPage;
 class GoodsDetailTabs;
 class GoodsListModel;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// A goods item chosen in a chooser mode, for an opener that writes it itself.
-struct GoodsChoice {
-    GoodsKind kind;
-    QString mode;
-    Row goods;            // the chosen row, every column
-    ChosenColumns values; // what the mode assigns, target column and value
-};
-// Writes the choice into the caller's current record; false keeps the chooser open.
-using GoodsChoiceSink = std::function<bool(const GoodsChoice&)>;
+// An opener's own handling of the choice, in place of the sink registered for the mode; false
+// keeps the chooser open.
+using GoodsChoiceHandler = std::function<bool(const GoodsChoice&)>;
 
 // The goods window of one catalogue: cpForm "商品资料" over cp, SpForm "原材料" over sp. It
 // manages the catalogue (list, search as one types, add, edit, save, delete, import, exports,
 // and in the product window the customer prices, supplier prices, remark and picture), and
-// serves other windows as a chooser: opened with a mode, a double click writes the row into the
-// caller's current record and closes the window. The hidden label cz holds the mode; it is
-// empty for management, where a double click writes nothing.
+// serves other windows as a chooser: opened with a mode, a double click hands the row to the
+// sink registered for the mode (GoodsChoiceSinks) and closes the window once the sink took it.
+// The hidden label cz shows the mode; it is empty for management, where a double click writes
+// nothing.
 class GoodsForm : public QDialog {
     Q_OBJECT
 public:
@@ -45,20 +40,17 @@ public:
     // 单位数量 (raw materials); then shows the window modally.
     void prepareManagement();
     void openForManagement();
-    // Chooser: sets the mode and where the choice goes; a sink, when given, writes the choice
-    // instead of the window's own write-back of the mode. Column changes an opener wants
+    // Chooser: sets the mode and where the choice goes; a handler, when given, takes the choice
+    // instead of the sink registered for the mode. Column changes an opener wants
     // (hiding 单位数量 or 进价, showing 售价) are made on grid() before showing.
-    void prepareChooser(const QString& mode, const ChooserTarget& target = {}, GoodsChoiceSink sink = {});
+    void prepareChooser(const QString& mode, const ChooserTarget& target = {}, GoodsChoiceHandler handler = {});
     // prepareChooser, then shows the window modally; true when a row was written.
-    bool chooseIn(const QString& mode, const ChooserTarget& target = {}, GoodsChoiceSink sink = {});
+    bool chooseIn(const QString& mode, const ChooserTarget& target = {}, GoodsChoiceHandler handler = {});
     QString mode() const;
     // Lists only the goods with these keys (编号) until the window is prepared again: a chooser
     // for the goods a typed text matched.
     void restrictTo(const QList<qint64>& keys);
     bool choiceWritten() const { return m_written; }
-    // The delivery entry page whose working list mode "xz" writes into, and whose customer it
-    // is when the target names none.
-    void setDeliveryEntry(DeliveryEntryPage* page);
 
     // --- the list
     void search(const QString& text); // every change of locedit
@@ -103,7 +95,6 @@ private:
     // Asks to save pending edits; false when the user wanted them saved and that failed.
     bool settleEdits();
     bool writeGoods();
-    bool writeToWorkingList(const Row& goods);
     void wrapEnterWithinRow();
 
     AppContext& m_ctx;
@@ -118,11 +109,11 @@ private:
     QList<qint64> m_onlyKeys; // a chooser restricted to these goods (编号); every row when empty
     QString m_orderField = QStringLiteral("商品编号");
     Qt::SortOrder m_order = Qt::AscendingOrder;
+    QString m_mode;
     ChooserTarget m_target;
-    GoodsChoiceSink m_sink;
+    GoodsChoiceHandler m_handler;
     bool m_written = false;
     bool m_closing = false;
-    QPointer<DeliveryEntryPage> m_entry;
     // The cell left by the last move inside the grid, for Enter at the end of a row.
     QPersistentModelIndex m_movedFrom;
 };

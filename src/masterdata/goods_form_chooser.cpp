@@ -1,106 +1,79 @@
 #include "masterdata/goods_form.h"
 
 #include <QLabel>
+#include <optional>
 
 #include "data/app_context.h"
 #include "data/db.h"
-#include "delivery/entry_page.h"
-#include "delivery/working_list_model.h"
 #include "masterdata/goods_list_model.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 
-// The goods window as a chooser: what a double click writes for the mode set by the opener.
+// The goods window as a chooser: a double click hands the row to the opener's sink.
 
 namespace {
 
 const QString kCaption = QStringLiteral("信息");
 
+// A sink's questions and messages, shown over the goods window.
+class WindowMessages : public ChooserMessages {
+public:
+    explicit WindowMessages(QWidget* over) : m_over(over) {}
+    bool ask(const QString& text) override { return Dialogs::ask(kCaption, text, m_over); }
+    void info(const QString& text) override { Dialogs::info(kCaption, text, m_over); }
+    void warn(const QString& text) override { Dialogs::warn(kCaption, text, m_over); }
+    void error(const QString& text) override { Dialogs::error(kCaption, text, m_over); }
+
+private:
+    QWidget* m_over;
+};
+
 } // namespace
 
-void GoodsForm::prepareChooser(const QString& mode, const ChooserTarget& target, GoodsChoiceSink sink) {
+void GoodsForm::prepareChooser(const QString& mode, const ChooserTarget& target, GoodsChoiceHandler handler) {
     m_onlyKeys.clear();
+    m_mode = mode;
     m_cz->setText(mode);
     m_target = target;
-    m_sink = std::move(sink);
+    m_handler = std::move(handler);
     m_written = false;
 }
 
-bool GoodsForm::chooseIn(const QString& mode, const ChooserTarget& target, GoodsChoiceSink sink) {
-    prepareChooser(mode, target, std::move(sink));
+bool GoodsForm::chooseIn(const QString& mode, const ChooserTarget& target, GoodsChoiceHandler handler) {
+    prepareChooser(mode, target, std::move(handler));
     Dialogs::showModal(this);
     return m_written;
 }
 
 bool GoodsForm::chooseRow(int row) {
-    const QString mode = this->mode();
-    if (mode.isEmpty() || row < 0 || row >= m_list->rowCount())
+    if (m_mode.isEmpty() || row < 0 || row >= m_list->rowCount())
         return false; // management: a double click writes nothing
-    const Row goods(m_list->record(row));
-    if (m_sink) {
-        if (!m_sink(GoodsChoice{m_kind, mode, goods, ChosenValues(m_kind, mode, goods, m_target)}))
-            return false;
-    } else if (ChooserTable(m_kind, mode).isEmpty()) {
-        return false;
-    } else if (mode == ChooserMode::workingList) {
-        if (!writeToWorkingList(goods))
-            return false;
-    } else {
-        if (mode == ChooserMode::bom && m_kind == GoodsKind::Materials && m_target.bomId == 0) {
-            Dialogs::warn(kCaption, QStringLiteral("请先选择BOM产品！"), this);
-            return false;
-        }
-        try {
-            WriteChosenGoods(m_ctx.db, m_kind, mode, goods, m_target);
-        } catch (const DbError& e) {
-            Dialogs::error(kCaption, e.message(), this);
-            return false;
-        }
-    }
-    m_written = true;
-    accept();
-    return true;
-}
+    GoodsChoiceSink* registered = GoodsChoiceSinks::find(m_mode);
+    if (registered && !registered->serves(m_kind))
+        registered = nullptr;
+    std::optional<GoodsChoiceFunction> own;
+    if (m_handler)
+        own.emplace(m_handler);
+    GoodsChoiceSink* sink = own ? &*own : registered;
+    if (!sink)
+        return false; // no consumer takes goods of this catalogue in this mode
 
-bool GoodsForm::writeToWorkingList(const Row& goods) {
-    ChooserTarget target = m_target;
-    if (target.customerName.isEmpty() && m_entry) {
-        target.customerName = m_entry->currentCustomerName();
-        target.psid = m_entry->currentPsid();
-    }
-    if (target.customerName.isEmpty()) {
-        Dialogs::warn(kCaption, QStringLiteral("请先选择客户！"), this);
-        return false;
-    }
-    const bool sameCustomer = m_entry && m_entry->currentCustomerName() == target.customerName;
-    if (sameCustomer && target.psid == 0)
-        target.psid = m_entry->currentPsid();
+    GoodsChoice choice;
+    choice.kind = m_kind;
+    choice.mode = m_mode;
+    choice.rows = {Row(m_list->record(row))};
+    choice.target = m_target;
+    if (registered)
+        choice.values = registered->map(m_kind, choice.rows.first(), m_target);
+    WindowMessages messages(this);
     try {
-        if (IsInWorkingList(m_ctx.db, goods.text(QStringLiteral("商品编号")), target.customerName) &&
-            !Dialogs::ask(kCaption, kDuplicateGoodsQuestion, this))
+        if (!sink->take(choice, messages))
             return false;
-
-        WorkingListModel* lines = sameCustomer ? m_entry->workingList() : nullptr;
-        if (lines && target.workingRow >= 0 && target.workingRow < lines->rowCount()) {
-            // The opener's current line takes the goods item; the working list is written back
-            // with its next write-back.
-            for (const auto& [field, value] : ChosenValues(m_kind, ChooserMode::workingList, goods, target))
-                lines->setData(lines->index(target.workingRow, lines->fieldColumn(field)), value);
-            m_entry->refreshTotals();
-            return true;
-        }
-        // A new line: pending line edits go first, so that reading the list again keeps them.
-        if (sameCustomer && !m_entry->writeBackWorkingList())
-            return false;
-        WriteChosenGoods(m_ctx.db, m_kind, ChooserMode::workingList, goods, target);
     } catch (const DbError& e) {
         Dialogs::error(kCaption, e.message(), this);
         return false;
     }
-    if (sameCustomer && target.psid != 0 && m_entry->setCurrentCustomer(target.psid)) {
-        const int last = m_entry->workingList()->rowCount() - 1;
-        if (last >= 0)
-            m_entry->grid()->setCurrentCell(last, QStringLiteral("商品编号"));
-    }
+    m_written = true;
+    accept();
     return true;
 }

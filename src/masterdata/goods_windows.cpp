@@ -3,17 +3,17 @@
 #include <QPointer>
 
 #include "data/app_context.h"
-#include "app/grid_registry.h"
-#include "app/main_window.h"
 #include "masterdata/goods_form.h"
 #include "platform/datagrid.h"
+#include "platform/grid_registry.h"
+#include "platform/window_host.h"
 
 namespace {
 
 struct GoodsWindows {
-    QPointer<MainWindow> main;
+    WindowHost* host = nullptr;
+    QPointer<QWidget> hostWidget; // the host is gone with it
     AppContext* ctx = nullptr;
-    GridRegistry* grids = nullptr;
     QPointer<GoodsForm> products;
     QPointer<GoodsForm> materials;
 };
@@ -27,32 +27,31 @@ GoodsWindows& windows() {
 
 GoodsForm* goodsWindow(GoodsKind kind) {
     GoodsWindows& w = windows();
-    if (!w.main || !w.ctx)
+    if (!w.hostWidget || !w.host || !w.ctx)
         return nullptr;
     QPointer<GoodsForm>& form = kind == GoodsKind::Products ? w.products : w.materials;
     if (!form) {
-        form = new GoodsForm(*w.ctx, kind, w.main);
-        form->setDeliveryEntry(w.main->entryPage());
-        if (w.grids)
-            w.grids->attach(form->grid(), kind == GoodsKind::Products ? QStringLiteral("cp") : QStringLiteral("sp"));
+        form = new GoodsForm(*w.ctx, kind, w.hostWidget);
+        if (GridRegistry* grids = w.host->grids())
+            grids->attach(form->grid(), kind == GoodsKind::Products ? QStringLiteral("cp") : QStringLiteral("sp"));
     }
     return form;
 }
 
-void installGoodsWindows(MainWindow& main, AppContext& ctx, GridRegistry* grids) {
+void installGoodsWindows(WindowHost& host, AppContext& ctx) {
     GoodsWindows& w = windows();
-    if (w.main != &main) {
+    if (w.host != &host || w.hostWidget != host.hostWidget()) {
         w.products.clear();
         w.materials.clear();
     }
-    w.main = &main;
+    w.host = &host;
+    w.hostWidget = host.hostWidget();
     w.ctx = &ctx;
-    w.grids = grids;
-    main.registerWindow(QStringLiteral("cpForm"), [] {
+    host.registerWindow(QStringLiteral("cpForm"), [] {
         if (GoodsForm* form = goodsWindow(GoodsKind::Products))
             form->openForManagement();
     });
-    main.registerWindow(QStringLiteral("SpForm"), [] {
+    host.registerWindow(QStringLiteral("SpForm"), [] {
         if (GoodsForm* form = goodsWindow(GoodsKind::Materials))
             form->openForManagement();
     });

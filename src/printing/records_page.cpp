@@ -23,7 +23,7 @@
 
 #include "data/app_context.h"
 #include "data/db.h"
-#include "delivery/entry_page.h"
+#include "delivery/delivery_entry.h"
 #include "delivery/line_arithmetic.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"

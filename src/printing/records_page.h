@@ -5,11 +5,12 @@
 #include <functional>
 #include <optional>
 
+#include "delivery/product_chooser.h"
 #include "printing/records_search.h"
 
 struct AppContext;
 class DataGrid;
-class DeliveryEntryPage;
+class DeliveryEntry;
 class QCheckBox;
 class QComboBox;
 class QToolButton;
@@ -18,7 +19,7 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSqlQueryModel;
-class XzcpForm;
+class ProductChooser;
 namespace records {
 class NoteLineTable;
 }
@@ -34,11 +35,13 @@ public:
     ~RecordsPage() override;
 
     // Where copied lines go: the customer selected on the entry page.
-    void setEntryPage(DeliveryEntryPage* page) { m_entry = page; }
+    void setEntryPage(DeliveryEntry* page) { m_entry = page; }
     // Brings the entry page to the front after a copy.
     void setShowEntryPage(std::function<void()> fn) { m_showEntry = std::move(fn); }
     void setEditorOpener(std::function<void(const QString& number)> fn) { m_openEditor = std::move(fn); }
     void setBatchOpener(std::function<void()> fn) { m_openBatch = std::move(fn); }
+    // Makes the product chooser that adds lines to a note (made on first use and kept).
+    void setProductChooserMaker(ProductChooserMaker maker) { m_makeChooser = std::move(maker); }
     // Opens the format window for the note (after it was marked printed).
     void setPrintHandler(std::function<void(const QString& number)> fn) { m_print = std::move(fn); }
 
@@ -110,7 +113,7 @@ private:
     void showChosenLine(int row);
 
     AppContext& m_ctx;
-    DeliveryEntryPage* m_entry = nullptr;
+    DeliveryEntry* m_entry = nullptr;
     std::function<void()> m_showEntry;
     std::function<void(const QString&)> m_openEditor;
     std::function<void()> m_openBatch;
@@ -151,7 +154,8 @@ private:
     DataGrid* m_cpgrid = nullptr;
     QSqlQueryModel* m_notes = nullptr;
     records::NoteLineTable* m_lines = nullptr;
-    XzcpForm* m_chooser = nullptr;
+    ProductChooser* m_chooser = nullptr;
+    ProductChooserMaker m_makeChooser;
     QMenu* m_stateMenu = nullptr;
     QMenu* m_lineMenu = nullptr;
 };

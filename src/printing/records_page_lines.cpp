@@ -7,7 +7,6 @@
 #include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/product_picking.h"
-#include "delivery/xzcp_form.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "printing/note_states.h"
@@ -51,27 +50,28 @@ void RecordsPage::addLine() {
     if (!currentIsUnprinted(QStringLiteral("送货单不是未打印状态，不能再修改!")))
         return;
     m_cpgrid->setReadOnly(false);
+    if (!m_chooser && m_makeChooser)
+        m_chooser = m_makeChooser(this);
     if (!m_chooser)
-        m_chooser = new XzcpForm(m_ctx.db, this);
+        return;
     // The chooser offers the note's customer's remembered prices; its choice becomes lines of
     // the note, the working list stays as it is.
-    ProductChoiceSink sink;
-    sink.ticked = [this](const QList<Row>& goods) {
-        const int first = m_lines->addGoods(goods);
-        if (first >= 0)
-            Dialogs::info(kInfo, QStringLiteral("产品已加入!"), m_chooser);
-        showChosenLine(first);
-        return true;
-    };
-    sink.chosen = [this](const Row& goods) {
-        if (m_lines->hasGoods(goods.text(QStringLiteral("商品编号"))) &&
-            !Dialogs::ask(kInfo, kDuplicateGoodsQuestion, m_chooser))
+    GoodsChoiceFunction sink([this](const GoodsChoice& choice, ChooserMessages& messages) {
+        if (choice.ticked) {
+            const int first = m_lines->addGoods(choice.rows);
+            if (first >= 0)
+                messages.info(QStringLiteral("产品已加入!"));
+            showChosenLine(first);
+            return true;
+        }
+        const Row goods = choice.goods();
+        if (m_lines->hasGoods(goods.text(QStringLiteral("商品编号"))) && !messages.ask(kDuplicateGoodsQuestion))
             return false;
         showChosenLine(m_lines->addGoods({goods}));
         return true;
-    };
+    });
     m_choosing = true;
-    m_chooser->chooseFor(QStringLiteral("jl"), m_lines->customer(), std::move(sink));
+    m_chooser->chooseFor(QStringLiteral("jl"), m_lines->customer(), sink);
     m_choosing = false;
 }
 

@@ -30,7 +30,6 @@
 #include "delivery/line_arithmetic.h"
 #include "delivery/note_line_columns.h"
 #include "delivery/working_list_model.h"
-#include "delivery/xzcp_form.h"
 #include "masterdata/customer_lookup.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"

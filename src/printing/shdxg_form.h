@@ -5,6 +5,8 @@
 #include <QList>
 #include <QStringList>
 
+#include "delivery/product_chooser.h"
+
 struct AppContext;
 class DataGrid;
 class QComboBox;
@@ -12,7 +14,7 @@ class QDateEdit;
 class QLineEdit;
 class QMenu;
 class QPushButton;
-class XzcpForm;
+class ProductChooser;
 
 namespace editing {
 class NoteLinesModel;
@@ -55,7 +57,9 @@ public:
     DataGrid* grid() const { return m_grid; }
     editing::NoteLinesModel* lines() const { return m_lines; }
     QMenu* lineMenu() const { return m_menu; }
-    XzcpForm* productChooser();
+    // Makes the product chooser that adds lines (made on first use and kept).
+    void setProductChooserMaker(ProductChooserMaker maker) { m_makeChooser = std::move(maker); }
+    ProductChooser* productChooser();
 
 Q_SIGNALS:
     // The note was saved (header and lines, or the lines after a deletion) under this number.
@@ -110,5 +114,6 @@ private:
     QPushButton* m_ebtn = nullptr;
     QPushButton* m_sbtn = nullptr;
     QPushButton* m_close = nullptr;
-    XzcpForm* m_chooser = nullptr;
+    ProductChooser* m_chooser = nullptr;
+    ProductChooserMaker m_makeChooser;
 };

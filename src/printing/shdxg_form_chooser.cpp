@@ -5,7 +5,6 @@
 #include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/product_picking.h"
-#include "delivery/xzcp_form.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "printing/note_editing.h"
@@ -15,14 +14,13 @@ using namespace editing;
 
 namespace {
 
-const QString kCaption = QStringLiteral("信息");
 const QString kCodeField = QStringLiteral("商品编号");
 
 } // namespace
 
-XzcpForm* ShdxgForm::productChooser() {
-    if (!m_chooser) {
-        m_chooser = new XzcpForm(m_ctx.db, this);
+ProductChooser* ShdxgForm::productChooser() {
+    if (!m_chooser && m_makeChooser) {
+        m_chooser = m_makeChooser(this);
         m_chooser->setServesRecordEditor(true);
     }
     return m_chooser;
@@ -31,29 +29,30 @@ XzcpForm* ShdxgForm::productChooser() {
 void ShdxgForm::openProductChooser(int row) {
     if (!linesMayChange(kNotUnprintedLines))
         return;
+    ProductChooser* chooser = productChooser();
+    if (!chooser)
+        return;
     setLinesReadOnly(false);
-    XzcpForm* chooser = productChooser();
     // The chooser offers the note's customer's remembered prices; ticked products become new
     // lines, a double-clicked one is written into the line the chooser was opened on.
-    ProductChoiceSink sink;
-    sink.ticked = [this](const QList<Row>& goods) {
-        const int first =
-            AddGoodsLines(*m_lines, goods, m_shdno->text().trimmed(), m_custname->currentText().trimmed());
-        if (first >= 0) {
-            m_grid->setCurrentCell(first, QStringLiteral("数量"));
-            Dialogs::info(kCaption, QStringLiteral("产品已加入!"), m_chooser);
+    GoodsChoiceFunction sink([this, row](const GoodsChoice& choice, ChooserMessages& messages) {
+        if (choice.ticked) {
+            const int first = AddGoodsLines(*m_lines, choice.rows, m_shdno->text().trimmed(),
+                                            m_custname->currentText().trimmed());
+            if (first >= 0) {
+                m_grid->setCurrentCell(first, QStringLiteral("数量"));
+                messages.info(QStringLiteral("产品已加入!"));
+            }
+            return true;
         }
-        return true;
-    };
-    sink.chosen = [this, row](const Row& goods) {
-        if (HasGoods(*m_lines, goods.text(kCodeField)) &&
-            !Dialogs::ask(kCaption, kDuplicateGoodsQuestion, m_chooser))
+        const Row goods = choice.goods();
+        if (HasGoods(*m_lines, goods.text(kCodeField)) && !messages.ask(kDuplicateGoodsQuestion))
             return false;
         const int line = WriteGoodsIntoLine(*m_lines, row, goods, m_shdno->text().trimmed(),
                                             m_custname->currentText().trimmed());
         m_grid->setCurrentCell(line, QStringLiteral("数量"));
         return true;
-    };
+    });
     chooser->setServesRecordEditor(true);
-    chooser->chooseFor(QStringLiteral("xg"), m_custname->currentText().trimmed(), std::move(sink));
+    chooser->chooseFor(QStringLiteral("xg"), m_custname->currentText().trimmed(), sink);
 }

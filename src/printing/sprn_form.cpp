@@ -17,7 +17,7 @@
 #include "data/app_context.h"
 #include "data/db.h"
 #include "data/settings_record.h"
-#include "delivery/entry_page.h"
+#include "delivery/delivery_entry.h"
 #include "delivery/numbering.h"
 #include "delivery/save_note.h"
 #include "platform/dialogs.h"

@@ -8,7 +8,7 @@
 #include "printing/report_formats.h"
 
 struct AppContext;
-class DeliveryEntryPage;
+class DeliveryEntry;
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
@@ -31,7 +31,7 @@ public:
     explicit SprnForm(AppContext& ctx, QWidget* parent = nullptr);
     ~SprnForm() override;
 
-    void setEntryPage(DeliveryEntryPage* page) { m_entry = page; }
+    void setEntryPage(DeliveryEntry* page) { m_entry = page; }
     // The note chosen on the records page (empty: none). The settings preview and the designer
     // show it, or the newest stored note when none is chosen.
     void setStoredNoteProvider(std::function<QString()> provider) { m_storedNote = std::move(provider); }
@@ -80,7 +80,7 @@ private:
 
     AppContext& m_ctx;
     Mode m_mode = Mode::Settings;
-    DeliveryEntryPage* m_entry = nullptr;
+    DeliveryEntry* m_entry = nullptr;
     std::function<QString()> m_storedNote;
     QString m_note; // the records mode's note
     QList<formats::FormatEntry> m_formats;

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/artwork.h"
+#include "platform/artwork.h"
 
 ClickableLabel::ClickableLabel(const QString& name, QWidget* parent) : QLabel(parent) {
     setObjectName(name);

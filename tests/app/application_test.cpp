@@ -16,7 +16,7 @@
 #include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/application.h"
-#include "app/grid_registry.h"
+#include "platform/grid_registry.h"
 #include "app/login_form.h"
 #include "app/main_window.h"
 #include "app/user_check.h"

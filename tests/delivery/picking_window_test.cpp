@@ -357,3 +357,73 @@ TEST_F(PickingWindowTest, Screenshot) {
     QTest::keyClicks(box(), u("m"));
     page->grab().save(QDir(QString::fromLocal8Bit(out)).filePath(u("quick_entry.png")));
 }
+
+namespace {
+
+// A document of its own that takes products from the chooser: it keeps what it is handed and
+// refuses while told to.
+class QuoteLines : public GoodsChoiceSink {
+public:
+    bool serves(GoodsKind kind) const override { return kind == GoodsKind::Products; }
+    ChosenColumns map(GoodsKind, const Row&, const ChooserTarget&) const override { return {}; }
+    bool take(const GoodsChoice& choice, ChooserMessages&) override {
+        offered << choice;
+        return accept;
+    }
+    QList<GoodsChoice> offered;
+    bool accept = false;
+};
+
+} // namespace
+
+TEST_F(PickingWindowTest, AnotherDocumentsSinkTakesTheChoiceAtItsCustomersPrices) {
+    ProductChooser* chooser = xzcpChooserMaker(t.db())(page.get());
+    QuoteLines quote;
+    const qsizetype before = lines().size();
+    auto confirmTicked = [&](QDialog* d) {
+        auto* f = qobject_cast<XzcpForm*>(d);
+        EXPECT_TRUE(f);
+        if (!f)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(f->mode(), u("bj"));
+        for (const char* code : {"K20", "B10"})
+            if (!f->grid()->value(chooserRow(f, code), u("选择")).toBool())
+                tick(f, code);
+        f->findChild<QPushButton*>(u("qdbtn"))->click();
+        if (f->isVisible())
+            f->reject();
+        return f->result();
+    };
+
+    // Refused: the chooser stays open and the ticks stay for the next try.
+    dialogs.onModal(confirmTicked);
+    EXPECT_EQ(chooser->chooseFor(u("bj"), u("甲公司"), quote), int(QDialog::Rejected));
+    ASSERT_EQ(quote.offered.size(), 1);
+    EXPECT_EQ(ticked(), 2);
+
+    quote.accept = true;
+    EXPECT_EQ(chooser->chooseFor(u("bj"), u("甲公司"), quote), int(QDialog::Accepted));
+    ASSERT_EQ(quote.offered.size(), 2);
+    const GoodsChoice& c = quote.offered.last();
+    EXPECT_TRUE(c.ticked);
+    EXPECT_EQ(c.mode, u("bj"));
+    ASSERT_EQ(c.rows.size(), 2);
+    EXPECT_EQ(c.rows[0].text(u("商品编号")), u("B10")); // in goods-code order
+    EXPECT_EQ(c.rows[1].text(u("商品编号")), u("K20"));
+    EXPECT_EQ(ticked(), 0);
+
+    // A double click hands one row over, at the document's customer's price.
+    dialogs.onModal([&](QDialog* d) {
+        auto* f = qobject_cast<XzcpForm*>(d);
+        Q_EMIT f->grid()->doubleClicked(chooserRow(f, "B20"), u("名称"));
+        return f->result();
+    });
+    EXPECT_EQ(chooser->chooseFor(u("bj"), u("甲公司"), quote), int(QDialog::Accepted));
+    ASSERT_EQ(quote.offered.size(), 3);
+    EXPECT_FALSE(quote.offered.last().ticked);
+    ASSERT_EQ(quote.offered.last().rows.size(), 1);
+    EXPECT_EQ(quote.offered.last().goods().text(u("商品编号")), u("B20"));
+    EXPECT_DOUBLE_EQ(quote.offered.last().goods().num(u("售价")), 8.5);
+    // The working list is not the chooser's to fill here.
+    EXPECT_EQ(lines().size(), before);
+}

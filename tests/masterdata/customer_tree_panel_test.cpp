@@ -447,3 +447,18 @@ TEST_F(CustomerTreePanelTest, ImportIsNotOfferedYetAndSelectionShowsRedOnWhite) 
         EXPECT_EQ(p.color(g, QPalette::Highlight), QColor(Qt::white));
     }
 }
+
+// "导入" belongs to whoever installs the import: disabled until a handler is given.
+TEST_F(CustomerTreePanelTest, ImportButtonRunsTheHandlerItWasGiven) {
+    auto* import = panel.findChild<QPushButton*>(QStringLiteral("drbtn"));
+    ASSERT_NE(import, nullptr);
+    EXPECT_FALSE(import->isEnabled());
+    int runs = 0;
+    panel.setImportHandler([&] { ++runs; });
+    EXPECT_TRUE(import->isEnabled());
+    EXPECT_EQ(import->toolTip(), QStringLiteral("从Excel工作簿导入客户资料"));
+    click("drbtn");
+    EXPECT_EQ(runs, 1);
+    panel.setImportHandler({});
+    EXPECT_FALSE(import->isEnabled());
+}

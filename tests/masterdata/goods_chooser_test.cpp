@@ -7,7 +7,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "bom/bom_goods.h"
 #include "data/app_context.h"
+#include "documents/return_goods.h"
+#include "delivery/working_list_choice.h"
+#include "purchasing/purchase_goods.h"
 #include "app/app_info.h"
 #include "app/application.h"
 #include "app/main_window.h"
@@ -54,15 +58,22 @@ protected:
         ctx->settings.load(db());
         entry = std::make_unique<DeliveryEntryPage>(*ctx);
         ASSERT_TRUE(entry->setCurrentCustomer(psid));
+        // The consumers of the chooser modes, as the program registers them.
+        sinks.push_back(std::make_unique<GoodsSinkRegistration>(
+            ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db(), entry.get())));
+        sinks.push_back(std::make_unique<GoodsSinkRegistration>(ChooserMode::returns,
+                                                                std::make_unique<ReturnGoodsSink>(db())));
+        sinks.push_back(std::make_unique<GoodsSinkRegistration>(ChooserMode::purchase,
+                                                                std::make_unique<PurchaseGoodsSink>(db())));
+        sinks.push_back(
+            std::make_unique<GoodsSinkRegistration>(ChooserMode::bom, std::make_unique<BomGoodsSink>(db())));
     }
 
     // Opens a window as a chooser, shown, the way an opener does before the modal loop.
     GoodsForm& choose(GoodsKind kind, const QString& mode, const ChooserTarget& target = {},
-                      GoodsChoiceSink sink = {}) {
-        if (!form || form->kind() != kind) {
+                      GoodsChoiceHandler sink = {}) {
+        if (!form || form->kind() != kind)
             form = std::make_unique<GoodsForm>(*ctx, kind);
-            form->setDeliveryEntry(entry.get());
-        }
         form->prepareChooser(mode, target, std::move(sink));
         form->show();
         QApplication::setActiveWindow(form.get());
@@ -90,6 +101,7 @@ protected:
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<DeliveryEntryPage> entry;
     std::unique_ptr<GoodsForm> form;
+    std::vector<std::unique_ptr<GoodsSinkRegistration>> sinks;
     qint64 psid = 0;
 };
 
@@ -227,7 +239,7 @@ TEST_F(GoodsChooserTest, OpenerMayWriteTheChoiceItself) {
     EXPECT_TRUE(form->choiceWritten());
     const GoodsChoice& c = seen.last();
     EXPECT_EQ(c.mode, QStringLiteral("thxz"));
-    EXPECT_EQ(c.goods.text(QStringLiteral("名称")), QStringLiteral("塑料粒"));
+    EXPECT_EQ(c.goods().text(QStringLiteral("名称")), QStringLiteral("塑料粒"));
     QStringList fields;
     for (const auto& [field, value] : c.values)
         fields << field;

@@ -32,6 +32,14 @@ inline qint64 addGoods(Db& db, const QString& table, const Goods& g) {
         .toLongLong();
 }
 
+// A goods row of the catalogue table by its key, every column, as a chooser hands it over.
+inline Row goodsRow(Db& db, const QString& table, qint64 number) {
+    return db.first(QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE 编号 = :n"),
+                    {{QStringLiteral("n"), number}});
+}
+
+inline QVariant noNumber() { return QVariant(QMetaType(QMetaType::Double)); }
+
 inline qint64 count(Db& db, const QString& sql, const Params& params = {}) { return db.scalar(sql, params).toLongLong(); }
 
 inline qint64 rowsOf(Db& db, const QString& table) {

@@ -10,6 +10,7 @@
 
 #include "data/app_context.h"
 #include "data/db.h"
+#include "delivery/xzcp_form.h"
 #include "platform/clock.h"
 #include "printing/note_editing.h"
 #include "printing/shdxg_form.h"
@@ -38,6 +39,7 @@ protected:
         ctx->settings.load(d);
         ctx->session.userName = QStringLiteral("Admin");
         form = std::make_unique<ShdxgForm>(*ctx);
+        form->setProductChooserMaker(xzcpChooserMaker(d));
     }
     void TearDown() override {
         form.reset();

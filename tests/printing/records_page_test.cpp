@@ -22,6 +22,7 @@ namespace {
 
 class RecordsPageTest : public ::testing::Test, public RecordsFixture {
 protected:
+    RecordsPageTest() { page.setProductChooserMaker(xzcpChooserMaker(t.db())); }
     QAction* entry(QMenu* menu, const QString& caption) {
         for (QAction* a : menu->actions())
             if (a->text() == caption)

@@ -10,8 +10,10 @@
 #include <QPushButton>
 
 #include "data/app_context.h"
-#include "app/grid_registry.h"
+#include "platform/grid_registry.h"
 #include "app/main_window.h"
+#include "delivery/entry_page.h"
+#include "delivery/xzcp_form.h"
 #include "data/db.h"
 #include "platform/clock.h"
 #include "platform/printing.h"
@@ -88,7 +90,7 @@ protected:
         ctx.settings.load(db);
         ctx.session.userName = QStringLiteral("Admin");
         ctx.session.user = db.first(QStringLiteral("SELECT * FROM usertable WHERE 用户 = 'Admin'"));
-        installPrintingWindows(main, ctx, &grids);
+        installPrintingWindows(main, ctx, main.entryPage(), xzcpChooserMaker(db));
         page = recordsPage(main);
     }
     void TearDown() override {
@@ -148,7 +150,7 @@ TEST_F(RecordsPrintTest, PrintsTheNoteItWasOpenedForAfterTheListMovedOn) {
 TEST_F(RecordsPrintTest, SettingsPreviewShowsTheNewestNoteUntilOneIsChosen) {
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->currentNumber().isEmpty());
-    SprnForm* form = formatWindow(main, ctx);
+    SprnForm* form = formatWindow(main, ctx, main.entryPage());
     QStringList texts;
     dialogs.onModal([&](QDialog* d) {
         texts.clear();

@@ -11,8 +11,9 @@
 #include <QTableView>
 #include <QTest>
 
-#include "app/grid_registry.h"
+#include "platform/grid_registry.h"
 #include "app/main_window.h"
+#include "delivery/entry_page.h"
 #include "delivery/xzcp_form.h"
 #include "platform/inifile.h"
 #include "printing/printing_windows.h"
@@ -207,7 +208,7 @@ TEST_F(ShdxgFormTest, TheLineGridKeepsItsLayoutInTheSettingsFile) {
     auto run = [&](const std::function<void(DataGrid*)>& withGrid) {
         GridRegistry grids(iniPath);
         MainWindow main(*ctx, grids);
-        installPrintingWindows(main, *ctx, &grids);
+        installPrintingWindows(main, *ctx, main.entryPage(), xzcpChooserMaker(db()));
         grids.restoreAfterLogin();
         RecordsPage* page = recordsPage(main);
         ASSERT_NE(page, nullptr);

@@ -1,4 +1,4 @@
-#include "app/grid_registry.h"
+#include "platform/grid_registry.h"
 
 #include <QHash>
 

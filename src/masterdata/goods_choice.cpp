@@ -1,0 +1,70 @@
+#include "masterdata/goods_choice.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace {
+
+QHash<QString, GoodsChoiceSink*>& sinks() {
+    static QHash<QString, GoodsChoiceSink*> s;
+    return s;
+}
+
+struct Assignments {
+    QStringList names;
+    QStringList holders;
+    QStringList sets;
+    Params params;
+};
+
+Assignments assignments(const ChosenColumns& values) {
+    Assignments a;
+    for (int i = 0; i < values.size(); ++i) {
+        const QString holder = QStringLiteral("v%1").arg(i);
+        a.names << QLatin1Char('"') + values.at(i).first + QLatin1Char('"');
+        a.holders << QLatin1Char(':') + holder;
+        a.sets << a.names.last() + QStringLiteral(" = :") + holder;
+        a.params.insert(holder, values.at(i).second);
+    }
+    return a;
+}
+
+} // namespace
+
+namespace GoodsChoiceSinks {
+
+void add(const QString& mode, GoodsChoiceSink* sink) { sinks().insert(mode, sink); }
+
+void remove(const QString& mode, const GoodsChoiceSink* sink) {
+    const auto it = sinks().constFind(mode);
+    if (it != sinks().constEnd() && it.value() == sink)
+        sinks().remove(mode);
+}
+
+GoodsChoiceSink* find(const QString& mode) { return mode.isEmpty() ? nullptr : sinks().value(mode); }
+
+} // namespace GoodsChoiceSinks
+
+GoodsSinkRegistration::GoodsSinkRegistration(QString mode, std::unique_ptr<GoodsChoiceSink> sink)
+    : m_mode(std::move(mode)), m_sink(std::move(sink)) {
+    GoodsChoiceSinks::add(m_mode, m_sink.get());
+}
+
+GoodsSinkRegistration::~GoodsSinkRegistration() { GoodsChoiceSinks::remove(m_mode, m_sink.get()); }
+
+QVariant InsertChosenColumns(Db& db, const QString& table, const ChosenColumns& values) {
+    const Assignments a = assignments(values);
+    return db.lastInsertId(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+                               a.names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                               a.holders.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                           a.params);
+}
+
+void UpdateChosenColumns(Db& db, const QString& table, const ChosenColumns& values, const QString& keyColumn,
+                         const QVariant& key) {
+    Assignments a = assignments(values);
+    a.params.insert(QStringLiteral("key"), key);
+    db.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + a.sets.join(QStringLiteral(", ")) +
+                QStringLiteral(" WHERE \"") + keyColumn + QStringLiteral("\" = :key"),
+            a.params);
+}
