@@ -157,9 +157,9 @@ QString createTableSql(const SqlDialect& d, const TableDef& t) {
         const int space = p.indexOf(QLatin1Char(' '));
         const QString name = p.left(space);
         const QString type = p.mid(space + 1).trimmed();
-        cols << QStringLiteral("\"") + name + QStringLiteral("\" ") + columnType(d, type);
+        cols << SqlDialect::quoteIdentifier(name) + QLatin1Char(' ') + columnType(d, type);
     }
-    return QStringLiteral("CREATE TABLE \"") + QString::fromUtf8(t.name) + QStringLiteral("\" (") +
+    return QStringLiteral("CREATE TABLE ") + SqlDialect::quoteIdentifier(QString::fromUtf8(t.name)) + QStringLiteral(" (") +
            cols.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
@@ -175,10 +175,11 @@ void createTables(Db& db) {
             cols.remove(0, 1);
         QStringList quoted;
         for (const QString& c : cols.split(QLatin1Char(',')))
-            quoted << QStringLiteral("\"") + c + QStringLiteral("\"");
+            quoted << SqlDialect::quoteIdentifier(c);
         const QString name = QStringLiteral("ix_") + table + QStringLiteral("_") + cols.replace(QLatin1Char(','), QLatin1Char('_'));
-        db.exec(QStringLiteral("CREATE %1INDEX \"%2\" ON \"%3\" (%4)")
-                    .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, quoted.join(QStringLiteral(","))));
+        db.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                    .arg(unique ? QStringLiteral("UNIQUE ") : QString(), SqlDialect::quoteIdentifier(name),
+                         SqlDialect::quoteIdentifier(table), quoted.join(QStringLiteral(","))));
     }
 }
 
@@ -222,8 +223,11 @@ void migration3(Db& db) { db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"i
 
 // The pick lists of the records page read the distinct values of these columns when it opens.
 void migration4(Db& db) {
-    for (const char* column : {"业务员", "收款方式", "签回人员"})
-        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_%1\" ON \"shd\" (\"%1\")").arg(QString::fromUtf8(column)));
+    for (const char* column : {"业务员", "收款方式", "签回人员"}) {
+        const QString c = QString::fromUtf8(column);
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON \"shd\" (%2)")
+                    .arg(SqlDialect::quoteIdentifier(QStringLiteral("ix_shd_") + c), SqlDialect::quoteIdentifier(c)));
+    }
 }
 
 const std::function<void(Db&)> kMigrations[] = {migration1, migration2, migration3, migration4};

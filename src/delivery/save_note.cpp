@@ -72,6 +72,13 @@ void AppendNewProducts(Db& db, const QString& customerName) {
             {{QStringLiteral("c"), customerName}});
 }
 
+int LinesToSave(Db& db, const QString& customerName, bool onlyWithQuantity) {
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :c") + linesCondition(onlyWithQuantity),
+                {{QStringLiteral("c"), customerName}})
+        .toInt();
+}
+
 SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, const QDateTime& now) {
     SaveResult r;
     if (in.shownNumber.trimmed().isEmpty()) {
@@ -88,7 +95,7 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
     const QString cond = linesCondition(settings.onlyWithQuantity);
     const Params byName{{QStringLiteral("c"), in.customerName}};
     try {
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :c") + cond, byName).toInt() == 0) {
+        if (LinesToSave(db, in.customerName, settings.onlyWithQuantity) == 0) {
             r.outcome = SaveResult::Outcome::NothingToSave;
             r.message = QStringLiteral("送货产品或数量不能为空!");
             return r;

@@ -64,9 +64,9 @@ void writeLines(Db& db, const QString& oldNumber, const QString& number, const Q
         for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
             // Column names come from the table itself, never from typed text.
             const QString mark = QStringLiteral("p%1").arg(i);
-            names << it.key();
+            names << SqlDialect::quoteIdentifier(it.key());
             marks << QLatin1Char(':') + mark;
-            sets << it.key() + QStringLiteral(" = :") + mark;
+            sets << names.last() + QStringLiteral(" = :") + mark;
             p.insert(mark, it.value());
         }
         if (line.spid.isNull()) {
@@ -427,7 +427,7 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
             int i = 0;
             for (const QString& col : headerTextColumns()) {
                 const QString mark = QStringLiteral("h%1").arg(i++);
-                sets += QStringLiteral(", ") + col + QStringLiteral(" = :") + mark;
+                sets += QStringLiteral(", ") + SqlDialect::quoteIdentifier(col) + QStringLiteral(" = :") + mark;
                 p.insert(mark, header.text.value(col));
             }
             db.exec(QStringLiteral("UPDATE shd SET ") + sets + QStringLiteral(" WHERE psid = :id"), p);

@@ -219,7 +219,7 @@ TEST_F(PickingTest, APickFromTheLookupListTakesTheTwinProduct) {
             u("sp"));
 
     const auto lookupRow = [&](const char* code) {
-        const BoundSql q = lookupList(db(), u(code));
+        const Statement q = lookupList(db(), u(code));
         return db().first(q.sql, q.params).record();
     };
     PickFromList(db(), *list, lookupRow("M1")); // twin with no 规格型号 on either side
