@@ -163,7 +163,8 @@ QString createTableSql(const SqlDialect& d, const TableDef& t) {
            cols.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
-void createTables(Db& db) {
+void createTables(Transaction& tx) {
+    Db& db = tx.db();
     const SqlDialect d = db.dialect();
     for (const TableDef& t : kTables)
         db.exec(createTableSql(d, t));
@@ -185,7 +186,8 @@ void createTables(Db& db) {
 
 // The first rows a new database needs: the counter row, the settings row, the administrator,
 // the dictionary categories and the interface row.
-void insertFirstRows(Db& db) {
+void insertFirstRows(Transaction& tx) {
+    Db& db = tx.db();
     db.exec(QStringLiteral("INSERT INTO djno (送货单号, 送货单日期, 退货单号, 退货单日期, 订单单号, 订单日期, 进仓单号, 采购单号)"
                            " VALUES (1, '', 0, '', 0, '', 0, 0)"));
     db.exec(QStringLiteral("INSERT INTO 销货单位 (中文名称, 中文简称, 金额公式, 月天格式, 是否生成单号, 有数量, 是否追加,"
@@ -202,9 +204,10 @@ void insertFirstRows(Db& db) {
             {{QStringLiteral("t"), true}});
 }
 
-void migration1(Db& db) {
-    createTables(db);
-    insertFirstRows(db);
+// Each migration runs in the transaction that also moves the schema's version number.
+void migration1(Transaction& tx) {
+    createTables(tx);
+    insertFirstRows(tx);
 }
 
 std::function<void(Db&)>& shippedContent() {
@@ -213,16 +216,17 @@ std::function<void(Db&)>& shippedContent() {
 }
 
 // The report formats that come with the program, installed by their subsystem.
-void migration2(Db& db) {
+void migration2(Transaction& tx) {
     if (shippedContent())
-        shippedContent()(db);
+        shippedContent()(tx.db());
 }
 
 // The records page searches notes by their date range.
-void migration3(Db& db) { db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_日期2\" ON \"shd\" (\"日期2\")")); }
+void migration3(Transaction& tx) { tx.db().exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_日期2\" ON \"shd\" (\"日期2\")")); }
 
 // The pick lists of the records page read the distinct values of these columns when it opens.
-void migration4(Db& db) {
+void migration4(Transaction& tx) {
+    Db& db = tx.db();
     for (const char* column : {"业务员", "收款方式", "签回人员"}) {
         const QString c = QString::fromUtf8(column);
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON \"shd\" (%2)")
@@ -230,7 +234,7 @@ void migration4(Db& db) {
     }
 }
 
-const std::function<void(Db&)> kMigrations[] = {migration1, migration2, migration3, migration4};
+const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3, migration4};
 
 } // namespace
 
@@ -278,8 +282,8 @@ void migrate(Db& db) {
         version = db.scalar(QStringLiteral("SELECT MAX(version) FROM trfp_schema")).toInt();
     }
     for (int v = version; v < currentVersion(); ++v) {
-        db.transaction([&] {
-            kMigrations[v](db);
+        db.transaction([&](Transaction& tx) {
+            kMigrations[v](tx);
             if (sqlite) {
                 // PRAGMA takes no parameters; the number is ours.
                 db.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
