@@ -122,7 +122,7 @@ void BM_QueryPerNode(benchmark::State& state) {
         while (!pending.empty()) {
             const qint64 father = pending.back();
             pending.pop_back();
-            q.exec({father});
+            q.execInOrder({father});
             while (q.next()) {
                 pending.push_back(q.value(0).toLongLong());
                 ++nodes;

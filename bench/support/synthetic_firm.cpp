@@ -200,7 +200,7 @@ public:
     void run(std::initializer_list<QVariant> values) {
         if (static_cast<int>(values.size()) != m_columns)
             throw DbError(QStringLiteral("synthetic firm: wrong number of values"));
-        m_query.exec(values);
+        m_query.execInOrder(values);
     }
 
     qint64 lastId() const { return m_query.lastInsertId().toLongLong(); }
@@ -594,7 +594,7 @@ private:
         for (const Customer& c : m_customers) {
             if (c.debt == 0)
                 continue;
-            debt.exec({c.debt, c.psid});
+            debt.execInOrder({c.debt, c.psid});
         }
 
         // The counter continues after the last note of the current month.

@@ -133,14 +133,14 @@ int PreparedStatement::exec(const Params& params) {
     return run();
 }
 
-int PreparedStatement::exec(std::initializer_list<QVariant> values) {
+int PreparedStatement::execInOrder(std::initializer_list<QVariant> values) {
     int i = 0;
     for (const QVariant& v : values)
         m_query->bindValue(i++, v);
     return run();
 }
 
-int PreparedStatement::exec(const QVariantList& values) {
+int PreparedStatement::execInOrder(const QVariantList& values) {
     for (int i = 0; i < values.size(); ++i)
         m_query->bindValue(i, values.at(i));
     return run();

@@ -94,8 +94,8 @@ public:
     // Runs the statement with these values bound by name; returns the rows affected.
     int exec(const Params& params);
     // Runs the statement with these values bound in the order of its "?" placeholders.
-    int exec(std::initializer_list<QVariant> values);
-    int exec(const QVariantList& values);
+    int execInOrder(std::initializer_list<QVariant> values);
+    int execInOrder(const QVariantList& values);
     // The rows of the last run, one at a time; false after the last one.
     bool next() { return m_query && m_query->next(); }
     QVariant value(int column) const { return m_query->value(column); }
@@ -158,7 +158,7 @@ public:
     Cursor cursor(const Statement& s);
     // Shows the rows of a statement in a read-only list model.
     void fill(QSqlQueryModel& model, const Statement& s);
-    // Prepares a statement to be run many times (PreparedStatement::exec).
+    // Prepares a statement to be run many times (PreparedStatement::exec, execInOrder).
     PreparedStatement prepared(const QString& sql);
 
     // Runs fn inside one transaction: committed when fn returns, rolled back when it throws.

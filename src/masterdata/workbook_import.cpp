@@ -224,11 +224,11 @@ public:
     bool write(const PreparedRow& row) {
         bool exists = false;
         if (row.key.isValid()) {
-            m_findKey.exec({row.key});
+            m_findKey.execInOrder({row.key});
             exists = m_findKey.next();
             m_findKey.finish();
         } else {
-            m_findEmptyKey.exec(QVariantList());
+            m_findEmptyKey.execInOrder(QVariantList());
             exists = m_findEmptyKey.next();
             m_findEmptyKey.finish();
         }
@@ -245,7 +245,7 @@ public:
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             names.append(it.key().startsWith(QLatin1Char(':')) ? it.key().mid(1) : it.key());
         PreparedStatement& insert = insertFor(names);
-        insert.exec(values.values());
+        insert.execInOrder(values.values());
         insert.finish();
         return true;
     }

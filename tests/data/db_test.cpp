@@ -122,8 +122,8 @@ TEST(Db, PreparedStatementRunsManyTimesWithNewValues) {
     Db& db = t.db();
     PreparedStatement insert = db.prepared(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (?, ?)"));
     for (int i = 1; i <= 3; ++i)
-        EXPECT_EQ(insert.exec({QStringLiteral("客户%1").arg(i), i * 10}), 1);
-    EXPECT_EQ(insert.exec(QVariantList{QStringLiteral("客户4"), QVariant()}), 1);
+        EXPECT_EQ(insert.execInOrder({QStringLiteral("客户%1").arg(i), i * 10}), 1);
+    EXPECT_EQ(insert.execInOrder(QVariantList{QStringLiteral("客户4"), QVariant()}), 1);
     EXPECT_GT(insert.lastInsertId().toLongLong(), 0);
 
     PreparedStatement find = db.prepared(QStringLiteral("SELECT 收款金额 FROM sk WHERE 客户名称 = :c"));
@@ -144,9 +144,9 @@ TEST(Db, PreparedStatementRunsManyTimesWithNewValues) {
     EXPECT_THROW(db.prepared(QStringLiteral("SELECT * FROM no_such_table")), DbError);
     // A value the table refuses fails the run, not a later one.
     PreparedStatement strict = db.prepared(QStringLiteral("INSERT INTO zllb (zid, 资料类别) VALUES (?, ?)"));
-    strict.exec({900, QStringLiteral("甲")});
-    EXPECT_THROW(strict.exec({900, QStringLiteral("乙")}), DbError);
-    EXPECT_EQ(strict.exec({901, QStringLiteral("丙")}), 1);
+    strict.execInOrder({900, QStringLiteral("甲")});
+    EXPECT_THROW(strict.execInOrder({900, QStringLiteral("乙")}), DbError);
+    EXPECT_EQ(strict.execInOrder({901, QStringLiteral("丙")}), 1);
 }
 
 // What a writer of several statements does with the guard it is handed.
