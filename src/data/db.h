@@ -115,8 +115,9 @@ private:
 
 // The guard of an open transaction, handed to the function Db::transaction runs. A writer that
 // sends several statements takes it as a parameter, so it cannot be called outside a
-// transaction. The transaction commits when that function returns normally and rolls back when
-// it throws; nothing is committed or rolled back through the guard itself.
+// transaction. A normal return of that function commits (a nested one releases its savepoint,
+// whose writes then commit or roll back with the enclosing transaction); a throw rolls back.
+// Nothing is committed or rolled back through the guard itself.
 class Transaction {
 public:
     Transaction(const Transaction&) = delete;
