@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
@@ -59,9 +58,7 @@ const char* sequenceName(int which) {
 
 // Baseline: every column of every customer row read once, nothing else.
 qint64 readRows(Db& db) {
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    q.exec(QStringLiteral("SELECT * FROM cust"));
+    Cursor q = db.cursor({QStringLiteral("SELECT * FROM cust"), {}});
     qint64 sum = 0;
     while (q.next()) {
         const int columns = q.record().count();
@@ -159,7 +156,7 @@ void BM_SearchReadAll(benchmark::State& state) {
     state.SetLabel(sequenceName(int(state.range(0))));
     measure(state, int(steps.size()), [&] {
         for (const QString& text : steps) {
-            const BoundStatement s = CustomerListStatement(db.dialect(), text);
+            const Statement s = CustomerListStatement(db.dialect(), text);
             benchmark::DoNotOptimize(db.rows(s.sql, s.params).size());
         }
     });

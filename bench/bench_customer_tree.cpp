@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -38,9 +37,7 @@ Db& firm() {
 
 // Baseline: read the three columns of every row with one query, nothing else.
 qint64 readRows(Db& db) {
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    q.exec(QStringLiteral("SELECT psid, fatherid, 客户名称 FROM cust"));
+    Cursor q = db.cursor({QStringLiteral("SELECT psid, fatherid, 客户名称 FROM cust"), {}});
     qint64 sum = 0;
     while (q.next())
         sum += q.value(0).toLongLong() + q.value(1).toLongLong() + q.value(2).toString().size();
@@ -121,14 +118,11 @@ void BM_QueryPerNode(benchmark::State& state) {
     measure(state, [&db] {
         std::vector<qint64> pending{0};
         int nodes = 0;
-        QSqlQuery q(db.connection());
-        q.setForwardOnly(true);
-        q.prepare(QStringLiteral("SELECT psid, 客户名称 FROM cust WHERE fatherid = :fid"));
+        PreparedStatement q = db.prepared(QStringLiteral("SELECT psid, 客户名称 FROM cust WHERE fatherid = ?"));
         while (!pending.empty()) {
             const qint64 father = pending.back();
             pending.pop_back();
-            q.bindValue(QStringLiteral(":fid"), father);
-            q.exec();
+            q.execInOrder({father});
             while (q.next()) {
                 pending.push_back(q.value(0).toLongLong());
                 ++nodes;

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -78,9 +77,7 @@ QStringList keystrokes(const QString& text) {
 
 // Reference 1: every row of the catalogue read once, forward only.
 qint64 readCatalogue(Db& db) {
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    q.exec(QStringLiteral("SELECT * FROM cp ORDER BY 编号"));
+    Cursor q = db.cursor({QStringLiteral("SELECT * FROM cp ORDER BY 编号"), {}});
     qint64 n = 0;
     while (q.next())
         n += q.value(2).toString().size();

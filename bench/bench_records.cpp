@@ -9,7 +9,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPixmap>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <cstdio>
@@ -56,32 +55,23 @@ RecordsFirm& firm() {
     return *f;
 }
 
-void printPlan(const char* what, const records::ListQuery& q) {
+void printPlan(const char* what, const Statement& q) {
     static QStringList printed;
     if (printed.contains(QString::fromUtf8(what)))
         return;
     printed << QString::fromUtf8(what);
-    QSqlQuery query(firm().ctx.db.connection());
-    query.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    query.exec();
+    Cursor query = firm().ctx.db.cursor({QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql, q.params});
     std::fprintf(stderr, "plan of %s:\n", what);
     while (query.next())
         std::fprintf(stderr, "  %s\n", qPrintable(query.value(3).toString()));
 }
 
 // Reads every row of the statement and every column, as the grid would.
-qint64 plainRead(const records::ListQuery& q) {
-    QSqlQuery query(firm().ctx.db.connection());
-    query.setForwardOnly(true);
-    query.prepare(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    query.exec();
+qint64 plainRead(const Statement& q) {
+    Cursor query = firm().ctx.db.cursor(q);
     qint64 rows = 0;
     double sum = 0;
-    const int columns = query.record().count();
+    const int columns = query.columns().count();
     while (query.next()) {
         ++rows;
         for (int c = 0; c < columns; ++c)
@@ -137,7 +127,7 @@ BENCHMARK(BM_FirstShow_Page)->Unit(benchmark::kMillisecond);
 // The same by plain SQL: the pick lists' statements and the newest notes.
 void BM_FirstShow_PlainSql(benchmark::State& state) {
     Db& db = firm().ctx.db;
-    const records::ListQuery q = records::NewestQuery(db.dialect());
+    const Statement q = records::NewestQuery(db.dialect());
     qint64 rows = 0;
     for (auto _ : state) {
         for (const char* column : {"客户名称", "状态", "业务员", "收款方式", "签回人员"})
@@ -160,7 +150,7 @@ void BM_OpenNewest_Page(benchmark::State& state) {
 BENCHMARK(BM_OpenNewest_Page)->Unit(benchmark::kMillisecond);
 
 void BM_OpenNewest_PlainSql(benchmark::State& state) {
-    const records::ListQuery q = records::NewestQuery(firm().ctx.db.dialect());
+    const Statement q = records::NewestQuery(firm().ctx.db.dialect());
     printPlan("newest", q);
     qint64 rows = 0;
     for (auto _ : state)
@@ -194,7 +184,7 @@ void BM_TypedSearch_Page(benchmark::State& state) {
 BENCHMARK(BM_TypedSearch_Page)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_TypedSearch_PlainSql(benchmark::State& state) {
-    const records::ListQuery q = records::SearchQuery(firm().ctx.db.dialect(), typedSearch(int(state.range(0))));
+    const Statement q = records::SearchQuery(firm().ctx.db.dialect(), typedSearch(int(state.range(0))));
     printPlan(state.range(0) ? "typed search, every date" : "typed search, 30 days", q);
     qint64 rows = 0;
     for (auto _ : state)
@@ -225,8 +215,8 @@ void BM_FilterChange_PlainSql(benchmark::State& state) {
     a.state = QStringLiteral("未打印");
     records::SearchFilters b = a;
     b.state = QStringLiteral("已签回");
-    const records::ListQuery qa = records::SearchQuery(firm().ctx.db.dialect(), a);
-    const records::ListQuery qb = records::SearchQuery(firm().ctx.db.dialect(), b);
+    const Statement qa = records::SearchQuery(firm().ctx.db.dialect(), a);
+    const Statement qb = records::SearchQuery(firm().ctx.db.dialect(), b);
     printPlan("state filter, 30 days", qa);
     qint64 rows = 0;
     bool flip = false;
@@ -251,7 +241,7 @@ void BM_ShowAll_Page(benchmark::State& state) {
 BENCHMARK(BM_ShowAll_Page)->Unit(benchmark::kMillisecond);
 
 void BM_ShowAll_PlainSql(benchmark::State& state) {
-    const records::ListQuery q = records::AllQuery();
+    const Statement q = records::AllQuery();
     printPlan("every note", q);
     qint64 rows = 0;
     for (auto _ : state)

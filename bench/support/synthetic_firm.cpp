@@ -3,8 +3,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
@@ -186,34 +184,29 @@ QVariant nullable(const QString& s) {
 // One prepared INSERT, run many times with values in column order.
 class Insert {
 public:
-    Insert(Db& db, const QString& table, const QStringList& columns) : m_query(db.connection()) {
+    Insert(Db& db, const QString& table, const QStringList& columns) {
         QStringList quoted, marks;
         for (const QString& c : columns) {
-            quoted << QStringLiteral("\"") + c + QStringLiteral("\"");
+            quoted << SqlDialect::quoteIdentifier(c);
             marks << QStringLiteral("?");
         }
-        const QString sql = QStringLiteral("INSERT INTO \"") + table + QStringLiteral("\" (") +
+        const QString sql = QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(table) + QStringLiteral(" (") +
                             quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                             marks.join(QStringLiteral(", ")) + QStringLiteral(")");
-        if (!m_query.prepare(sql))
-            throw DbError(m_query.lastError().text());
+        m_query = db.prepared(sql);
         m_columns = static_cast<int>(columns.size());
     }
 
     void run(std::initializer_list<QVariant> values) {
         if (static_cast<int>(values.size()) != m_columns)
             throw DbError(QStringLiteral("synthetic firm: wrong number of values"));
-        int i = 0;
-        for (const QVariant& v : values)
-            m_query.bindValue(i++, v);
-        if (!m_query.exec())
-            throw DbError(m_query.lastError().text());
+        m_query.execInOrder(values);
     }
 
     qint64 lastId() const { return m_query.lastInsertId().toLongLong(); }
 
 private:
-    QSqlQuery m_query;
+    PreparedStatement m_query;
     int m_columns = 0;
 };
 
@@ -597,16 +590,11 @@ private:
                         false});
         }
 
-        QSqlQuery debt(m_db.connection());
-        if (!debt.prepare(QStringLiteral("UPDATE cust SET 上欠金额 = ? WHERE psid = ?")))
-            throw DbError(debt.lastError().text());
+        PreparedStatement debt = m_db.prepared(QStringLiteral("UPDATE cust SET 上欠金额 = ? WHERE psid = ?"));
         for (const Customer& c : m_customers) {
             if (c.debt == 0)
                 continue;
-            debt.bindValue(0, c.debt);
-            debt.bindValue(1, c.psid);
-            if (!debt.exec())
-                throw DbError(debt.lastError().text());
+            debt.execInOrder({c.debt, c.psid});
         }
 
         // The counter continues after the last note of the current month.

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QUuid>
 #include <filesystem>
 #include <system_error>
@@ -29,9 +28,13 @@ QString checkCopy(const QString& file) {
         if (!c.open()) {
             problem = QStringLiteral("备份文件无法打开");
         } else {
-            QSqlQuery q(c);
-            if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok"))
+            Db copy(c);
+            try {
+                if (copy.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
+                    problem = QStringLiteral("备份文件校验失败");
+            } catch (const DbError&) {
                 problem = QStringLiteral("备份文件校验失败");
+            }
         }
         c.close();
     }

@@ -116,9 +116,7 @@ void LoginForm::reloadUsers() {
     const QString current = m_uid->currentText();
     m_uid->clear();
     try {
-        for (const Row& r : m_db.rows(QStringLiteral("SELECT DISTINCT 用户 FROM usertable ORDER BY 用户")))
-            if (!r.isNull(QStringLiteral("用户")))
-                m_uid->addItem(r.text(QStringLiteral("用户")));
+        m_uid->addItems(UserNames(m_db));
     } catch (const DbError& e) {
         Dialogs::error(QStringLiteral("信息"), e.message(), this);
     }

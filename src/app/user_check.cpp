@@ -59,3 +59,11 @@ QVariant storedPasswordFor(const QString& password) {
         return QVariant(QMetaType(QMetaType::QString));
     return PasswordHash::make(p);
 }
+
+QStringList UserNames(Db& db) {
+    QStringList names;
+    for (const Row& r : db.rows(QStringLiteral("SELECT DISTINCT 用户 FROM usertable ORDER BY 用户")))
+        if (!r.isNull(QStringLiteral("用户")))
+            names << r.text(QStringLiteral("用户"));
+    return names;
+}

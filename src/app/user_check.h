@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "data/db.h"
 
@@ -16,6 +17,9 @@ struct UserCheckResult {
 
     bool ok() const { return outcome == Outcome::Ok; }
 };
+
+// The user names the login dialog offers, each once, in order; a row without a name is left out.
+QStringList UserNames(Db& db);
 
 // Looks the user up ignoring letter case, then compares: the trimmed password with the
 // trimmed stored one (letter case counts). A user without password logs in with an empty

@@ -115,6 +115,43 @@ void Db::fill(QSqlQueryModel& model, const Statement& s) {
         throw DbError(model.lastError().text());
 }
 
+PreparedStatement Db::prepared(const QString& sql) {
+    auto query = std::make_shared<QSqlQuery>(m_db);
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw DbError(query->lastError().text().isEmpty() ? sql : query->lastError().text());
+    return PreparedStatement(std::move(query));
+}
+
+int PreparedStatement::exec(const Params& params) {
+    for (auto it = params.cbegin(); it != params.cend(); ++it) {
+        QString name = it.key();
+        if (!name.startsWith(QLatin1Char(':')))
+            name.prepend(QLatin1Char(':'));
+        m_query->bindValue(name, it.value());
+    }
+    return run();
+}
+
+int PreparedStatement::execInOrder(std::initializer_list<QVariant> values) {
+    int i = 0;
+    for (const QVariant& v : values)
+        m_query->bindValue(i++, v);
+    return run();
+}
+
+int PreparedStatement::execInOrder(const QVariantList& values) {
+    for (int i = 0; i < values.size(); ++i)
+        m_query->bindValue(i, values.at(i));
+    return run();
+}
+
+int PreparedStatement::run() {
+    if (!m_query->exec())
+        throw DbError(m_query->lastError().text());
+    return m_query->numRowsAffected();
+}
+
 void Db::transaction(const std::function<void(Transaction&)>& fn) {
     Transaction guard(*this);
     transaction([&] { fn(guard); });

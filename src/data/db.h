@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 
@@ -71,6 +72,7 @@ public:
     Row row() const { return Row(m_query->record()); }
     QSqlRecord record() const { return m_query->record(); }
     QVariant value(int column) const { return m_query->value(column); }
+    QVariant value(const QString& column) const { return m_query->value(column); }
     // The columns of the result (also when it has no rows).
     QSqlRecord columns() const { return m_query ? m_query->record() : QSqlRecord(); }
     bool isOpen() const { return m_query && m_query->isActive(); }
@@ -83,10 +85,39 @@ private:
 
 class Db;
 
+// One statement prepared once and run many times with new values: for a loop of thousands of
+// rows (an import, a generator), where preparing the text again for each row would cost more
+// than the row. Only Db makes one; it stays valid while the Db lives.
+class PreparedStatement {
+public:
+    PreparedStatement() = default;
+    // Runs the statement with these values bound by name; returns the rows affected.
+    int exec(const Params& params);
+    // Runs the statement with these values bound in the order of its "?" placeholders.
+    int execInOrder(std::initializer_list<QVariant> values);
+    int execInOrder(const QVariantList& values);
+    // The rows of the last run, one at a time; false after the last one.
+    bool next() { return m_query && m_query->next(); }
+    QVariant value(int column) const { return m_query->value(column); }
+    QVariant lastInsertId() const { return m_query ? m_query->lastInsertId() : QVariant(); }
+    // Lets go of the last run's rows before the next run (it stays prepared).
+    void finish() {
+        if (m_query)
+            m_query->finish();
+    }
+
+private:
+    friend class Db;
+    explicit PreparedStatement(std::shared_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+    int run();
+    std::shared_ptr<QSqlQuery> m_query;
+};
+
 // The guard of an open transaction, handed to the function Db::transaction runs. A writer that
 // sends several statements takes it as a parameter, so it cannot be called outside a
-// transaction. The transaction commits when that function returns normally and rolls back when
-// it throws; nothing is committed or rolled back through the guard itself.
+// transaction. A normal return of that function commits (a nested one releases its savepoint,
+// whose writes then commit or roll back with the enclosing transaction); a throw rolls back.
+// Nothing is committed or rolled back through the guard itself.
 class Transaction {
 public:
     Transaction(const Transaction&) = delete;
@@ -128,6 +159,8 @@ public:
     Cursor cursor(const Statement& s);
     // Shows the rows of a statement in a read-only list model.
     void fill(QSqlQueryModel& model, const Statement& s);
+    // Prepares a statement to be run many times (PreparedStatement::exec, execInOrder).
+    PreparedStatement prepared(const QString& sql);
 
     // Runs fn inside one transaction: committed when fn returns, rolled back when it throws.
     // A write transaction on SQLite begins IMMEDIATE, so a second workstation waits on the

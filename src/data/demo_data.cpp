@@ -87,7 +87,7 @@ qint64 insertGroup(Db& db, const QString& name, const QString& pinyin) {
 } // namespace
 
 void fillDemoFirm(Db& db) {
-    db.transaction([&] {
+    db.transaction([&](Transaction& tx) {
         db.exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = :n, 中文简称 = :s, 英文名称 = :e, 公司地址 = :a,"
                                " 公司电话 = :t, 公司传真 = :fax, 手机 = :m, 联系人 = :c, 开单人 = :c, 送货人 = :d,"
                                " 送货单备注 = :note"),
@@ -137,6 +137,6 @@ void fillDemoFirm(Db& db) {
             {"颜色", "黑"},           {"仓库", "总仓"},           {"采购员", "周敏"},       {"操作员", "张经理"},
         };
         for (const auto& [category, entry] : entries)
-            dictionaries::addEntry(db, QString::fromUtf8(category), QString::fromUtf8(entry));
+            dictionaries::addEntry(tx, QString::fromUtf8(category), QString::fromUtf8(entry));
     });
 }

@@ -16,7 +16,8 @@ QStringList entries(Db& db, const QString& category, bool sorted) {
     return out;
 }
 
-void addEntry(Db& db, const QString& category, const QString& entry) {
+void addEntry(Transaction& tx, const QString& category, const QString& entry) {
+    Db& db = tx.db();
     QVariant zid = db.scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = :c"), {{QStringLiteral("c"), category}});
     if (!zid.isValid()) {
         db.exec(QStringLiteral("INSERT INTO zllb (资料类别) VALUES (:c)"), {{QStringLiteral("c"), category}});

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class Db;
+class Transaction;
 
 namespace dictionaries {
 
@@ -11,7 +12,8 @@ namespace dictionaries {
 // (sorted by name when sorted is true). Null entries are skipped.
 QStringList entries(Db& db, const QString& category, bool sorted = false);
 
-// Adds an entry to a category, creating the category when missing.
-void addEntry(Db& db, const QString& category, const QString& entry);
+// Adds an entry to a category, creating the category when missing (both in the caller's
+// transaction).
+void addEntry(Transaction& tx, const QString& category, const QString& entry);
 
 } // namespace dictionaries

@@ -157,13 +157,14 @@ QString createTableSql(const SqlDialect& d, const TableDef& t) {
         const int space = p.indexOf(QLatin1Char(' '));
         const QString name = p.left(space);
         const QString type = p.mid(space + 1).trimmed();
-        cols << QStringLiteral("\"") + name + QStringLiteral("\" ") + columnType(d, type);
+        cols << SqlDialect::quoteIdentifier(name) + QLatin1Char(' ') + columnType(d, type);
     }
-    return QStringLiteral("CREATE TABLE \"") + QString::fromUtf8(t.name) + QStringLiteral("\" (") +
+    return QStringLiteral("CREATE TABLE ") + SqlDialect::quoteIdentifier(QString::fromUtf8(t.name)) + QStringLiteral(" (") +
            cols.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
-void createTables(Db& db) {
+void createTables(Transaction& tx) {
+    Db& db = tx.db();
     const SqlDialect d = db.dialect();
     for (const TableDef& t : kTables)
         db.exec(createTableSql(d, t));
@@ -175,16 +176,18 @@ void createTables(Db& db) {
             cols.remove(0, 1);
         QStringList quoted;
         for (const QString& c : cols.split(QLatin1Char(',')))
-            quoted << QStringLiteral("\"") + c + QStringLiteral("\"");
+            quoted << SqlDialect::quoteIdentifier(c);
         const QString name = QStringLiteral("ix_") + table + QStringLiteral("_") + cols.replace(QLatin1Char(','), QLatin1Char('_'));
-        db.exec(QStringLiteral("CREATE %1INDEX \"%2\" ON \"%3\" (%4)")
-                    .arg(unique ? QStringLiteral("UNIQUE ") : QString(), name, table, quoted.join(QStringLiteral(","))));
+        db.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                    .arg(unique ? QStringLiteral("UNIQUE ") : QString(), SqlDialect::quoteIdentifier(name),
+                         SqlDialect::quoteIdentifier(table), quoted.join(QStringLiteral(","))));
     }
 }
 
 // The first rows a new database needs: the counter row, the settings row, the administrator,
 // the dictionary categories and the interface row.
-void insertFirstRows(Db& db) {
+void insertFirstRows(Transaction& tx) {
+    Db& db = tx.db();
     db.exec(QStringLiteral("INSERT INTO djno (送货单号, 送货单日期, 退货单号, 退货单日期, 订单单号, 订单日期, 进仓单号, 采购单号)"
                            " VALUES (1, '', 0, '', 0, '', 0, 0)"));
     db.exec(QStringLiteral("INSERT INTO 销货单位 (中文名称, 中文简称, 金额公式, 月天格式, 是否生成单号, 有数量, 是否追加,"
@@ -201,9 +204,10 @@ void insertFirstRows(Db& db) {
             {{QStringLiteral("t"), true}});
 }
 
-void migration1(Db& db) {
-    createTables(db);
-    insertFirstRows(db);
+// Each migration runs in the transaction that also moves the schema's version number.
+void migration1(Transaction& tx) {
+    createTables(tx);
+    insertFirstRows(tx);
 }
 
 std::function<void(Db&)>& shippedContent() {
@@ -212,21 +216,25 @@ std::function<void(Db&)>& shippedContent() {
 }
 
 // The report formats that come with the program, installed by their subsystem.
-void migration2(Db& db) {
+void migration2(Transaction& tx) {
     if (shippedContent())
-        shippedContent()(db);
+        shippedContent()(tx.db());
 }
 
 // The records page searches notes by their date range.
-void migration3(Db& db) { db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_日期2\" ON \"shd\" (\"日期2\")")); }
+void migration3(Transaction& tx) { tx.db().exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_日期2\" ON \"shd\" (\"日期2\")")); }
 
 // The pick lists of the records page read the distinct values of these columns when it opens.
-void migration4(Db& db) {
-    for (const char* column : {"业务员", "收款方式", "签回人员"})
-        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_%1\" ON \"shd\" (\"%1\")").arg(QString::fromUtf8(column)));
+void migration4(Transaction& tx) {
+    Db& db = tx.db();
+    for (const char* column : {"业务员", "收款方式", "签回人员"}) {
+        const QString c = QString::fromUtf8(column);
+        db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON \"shd\" (%2)")
+                    .arg(SqlDialect::quoteIdentifier(QStringLiteral("ix_shd_") + c), SqlDialect::quoteIdentifier(c)));
+    }
 }
 
-const std::function<void(Db&)> kMigrations[] = {migration1, migration2, migration3, migration4};
+const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3, migration4};
 
 } // namespace
 
@@ -274,8 +282,8 @@ void migrate(Db& db) {
         version = db.scalar(QStringLiteral("SELECT MAX(version) FROM trfp_schema")).toInt();
     }
     for (int v = version; v < currentVersion(); ++v) {
-        db.transaction([&] {
-            kMigrations[v](db);
+        db.transaction([&](Transaction& tx) {
+            kMigrations[v](tx);
             if (sqlite) {
                 // PRAGMA takes no parameters; the number is ours.
                 db.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));

@@ -45,7 +45,7 @@ void SettingsRecord::save(Db& db) {
     int i = 0;
     for (const QString& column : std::as_const(m_dirty)) {
         const QString p = QStringLiteral("v%1").arg(i++);
-        sets << QStringLiteral("\"") + column + QStringLiteral("\" = :") + p;
+        sets << SqlDialect::quoteIdentifier(column) + QStringLiteral(" = :") + p;
         params.insert(p, m_record.value(column));
     }
     params.insert(QStringLiteral("id"), m_id);

@@ -30,9 +30,28 @@ QString SqlDialect::falseLiteral() const {
 }
 
 QString SqlDialect::likeNoCase(const QString& column, const QString& param) const {
-    // SQLite's like already ignores the case of latin letters.
-    return m_kind == Kind::Sqlite ? column + QStringLiteral(" LIKE :") + param
-                                  : column + QStringLiteral(" ILIKE :") + param;
+    // SQLite's like already ignores the case of latin letters. The escape character is not a
+    // backslash, whose meaning in a PostgreSQL literal depends on a server setting.
+    const QString escape = QStringLiteral(" ESCAPE '") + QChar(likeEscape) + QLatin1Char('\'');
+    return m_kind == Kind::Sqlite ? column + QStringLiteral(" LIKE :") + param + escape
+                                  : column + QStringLiteral(" ILIKE :") + param + escape;
+}
+
+QString SqlDialect::likePattern(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QChar(likeEscape))
+            out += QChar(likeEscape);
+        out += c;
+    }
+    return out;
+}
+
+QString SqlDialect::quoteIdentifier(const QString& name) {
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
 QString SqlDialect::anyLikeNoCase(const QStringList& columns, const QString& param) const {

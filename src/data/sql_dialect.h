@@ -31,12 +31,23 @@ public:
     QString falseLiteral() const;
     // " LIMIT n" appended to a select in place of "top n".
     QString limit(int n) const { return QStringLiteral(" LIMIT %1").arg(n); }
-    // column like :param, ignoring letter case.
+    // column like :param, ignoring letter case. The pattern bound to :param is written with
+    // likePattern/containsPattern: the like clause names its escape character.
     QString likeNoCase(const QString& column, const QString& param) const;
     // "(a like :param OR b like :param …)": any of the columns matches, ignoring letter case.
     QString anyLikeNoCase(const QStringList& columns, const QString& param) const;
-    // The pattern that finds text anywhere in a value: "%text%".
-    static QString containsPattern(const QString& text) { return QLatin1Char('%') + text + QLatin1Char('%'); }
+    // The character that makes the next %, _ or itself stand for itself in a like pattern.
+    static constexpr char16_t likeEscape = u'!';
+    // Text as a like pattern that matches exactly that text: a % or _ the user typed is a
+    // character like any other, not a wildcard.
+    static QString likePattern(const QString& text);
+    // The pattern that finds text anywhere in a value: "%text%", the text escaped.
+    static QString containsPattern(const QString& text) {
+        return QLatin1Char('%') + likePattern(text) + QLatin1Char('%');
+    }
+    // A table or column name as SQL writes it: in double quotes, an embedded quote doubled.
+    // Both databases take this form; a name never goes into SQL any other way.
+    static QString quoteIdentifier(const QString& name);
     // column = :param, ignoring letter case.
     QString equalsNoCase(const QString& column, const QString& param) const;
     // A text date as the entry page writes it ("2026年12月12日", also "2026-12-12" or

@@ -2,7 +2,8 @@
 
 #include "data/db.h"
 
-void RememberPrices(Db& db, const QString& customerName, const QString& customerCode) {
+void RememberPrices(Transaction& tx, const QString& customerName, const QString& customerCode) {
+    Db& db = tx.db();
     const QList<Row> lines = db.rows(QStringLiteral("SELECT 商品编号, 售价 FROM cust_sp WHERE 客户名称 = :c ORDER BY id"),
                                      {{QStringLiteral("c"), customerName}});
     for (const Row& line : lines) {

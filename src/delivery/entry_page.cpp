@@ -352,7 +352,7 @@ void DeliveryEntryPage::openProductChooser(bool modal) {
 
 bool DeliveryEntryPage::setCurrentCustomer(qint64 psid) {
     writeBackWorkingList();
-    const Row r = m_ctx.db.first(QStringLiteral("SELECT psid, 客户名称 FROM cust WHERE psid = :p"), {{QStringLiteral("p"), psid}});
+    const Row r = CustomerRecord(m_ctx.db, psid);
     if (!r.has(QStringLiteral("psid")))
         return false;
     m_psid = psid;
@@ -367,7 +367,7 @@ bool DeliveryEntryPage::setCurrentCustomerByName(const QString& name) {
 }
 
 void DeliveryEntryPage::showCustomer() {
-    const Row r = m_ctx.db.first(QStringLiteral("SELECT * FROM cust WHERE psid = :p"), {{QStringLiteral("p"), m_psid}});
+    const Row r = CustomerRecord(m_ctx.db, m_psid);
     m_custname->setText(r.text(QStringLiteral("客户名称")));
     for (auto it = m_bound.cbegin(); it != m_bound.cend(); ++it) {
         const QString value = r.text(it.value());

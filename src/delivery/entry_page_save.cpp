@@ -102,11 +102,7 @@ bool DeliveryEntryPage::printNote() {
         }
         if (!writeBackWorkingList())
             return false;
-        const int lines = m_ctx.db
-                              .scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :c") +
-                                          (settings.onlyWithQuantity ? QStringLiteral(" AND (数量 > 0 OR 数量 < 0)") : QString()),
-                                      {{QStringLiteral("c"), currentCustomerName()}})
-                              .toInt();
+        const int lines = LinesToSave(m_ctx.db, currentCustomerName(), settings.onlyWithQuantity);
         if (lines == 0) {
             Dialogs::warn(QStringLiteral("信息"), QStringLiteral("送货产品不能为空!"), this);
             return false;

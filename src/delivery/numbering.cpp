@@ -36,7 +36,10 @@ QString firstCounterRow(Db& db) {
            QStringLiteral(" FROM djno ORDER BY ") + id + db.dialect().limit(1) + QStringLiteral(")");
 }
 
-Counter readCounter(Db& db) {
+// Reads the counter row, putting it back first when it is missing: a write, so it runs in the
+// caller's transaction with whatever the caller does with the counter.
+Counter readCounter(Transaction& tx) {
+    Db& db = tx.db();
     const Row row = db.first(QStringLiteral("SELECT 送货单号, 送货单日期 FROM djno ORDER BY ") +
                              db.dialect().rowId() + db.dialect().limit(1));
     if (!row.has(QStringLiteral("送货单号"))) {
@@ -187,8 +190,8 @@ std::optional<qint64> SequenceOf(const QString& number, const QString& prefix) {
 
 GeneratedNumber GenerateNumber(Db& db, const NumberingSettings& settings, const QDate& today) {
     GeneratedNumber out;
-    db.transaction([&] {
-        Counter c = readCounter(db);
+    db.transaction([&](Transaction& tx) {
+        Counter c = readCounter(tx);
         const QString prefix = NumberPrefix(settings, today);
         if (restartIfNewPeriod(db, c, settings.rule, prefix)) {
             out.number = prefix + Pad(c.next);
@@ -212,8 +215,8 @@ GeneratedNumber GenerateNumber(Db& db, const NumberingSettings& settings, const 
 
 GeneratedNumber AdvanceCounter(Db& db, const NumberingSettings& settings, const QDate& today) {
     GeneratedNumber out;
-    db.transaction([&] {
-        Counter c = readCounter(db);
+    db.transaction([&](Transaction& tx) {
+        Counter c = readCounter(tx);
         const QString series = seriesPrefix(settings.rule, c, NumberPrefix(settings, today));
         const std::optional<Highest> h = highestOfSeries(db, series, std::nullopt);
         const qint64 used = h ? h->sequence : 0;
@@ -244,8 +247,8 @@ QString CorrectedNumber(Db& db, const QString& shown, const NumberingSettings& s
     if (settings.manual)
         return shown.trimmed();
     QString out;
-    db.transaction([&] {
-        Counter c = readCounter(db);
+    db.transaction([&](Transaction& tx) {
+        Counter c = readCounter(tx);
         const QString prefix = NumberPrefix(settings, today);
         restartIfNewPeriod(db, c, settings.rule, prefix);
         out = seriesPrefix(settings.rule, c, prefix) + Pad(c.next);
@@ -293,8 +296,8 @@ SetCounterResult SetCounter(Db& db, const QString& typed, const NumberingSetting
         out.message = kCounterRefusedMessage;
         return out;
     }
-    db.transaction([&] {
-        readCounter(db); // makes sure the row is there
+    db.transaction([&](Transaction& tx) {
+        readCounter(tx); // makes sure the row is there
         db.exec(QStringLiteral("UPDATE djno SET 送货单号 = :dh") + firstCounterRow(db),
                 {{QStringLiteral("dh"), text.toLongLong()}});
         out.next = AdvanceCounter(db, settings, today);

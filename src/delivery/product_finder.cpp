@@ -1,8 +1,6 @@
 #include "delivery/product_finder.h"
 
 #include <QAtomicInt>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -29,7 +27,7 @@ quint64 piece(const QChar* p) {
 
 const QString kColumns = QStringLiteral("编号, 商品编号, 名称, 拼音码, 五笔码");
 
-std::array<QString, 4> foldedFields(const QSqlQuery& q) {
+std::array<QString, 4> foldedFields(const Cursor& q) {
     std::array<QString, 4> f;
     for (int i = 0; i < 4; ++i)
         f[static_cast<size_t>(i)] = fold(q.value(i + 1).toString());
@@ -56,8 +54,8 @@ void ProductFinder::dropTemporaryObjects() {
     if (!m_ready || !m_db.connection().isOpen() || m_db.connection().connectionName() != m_connection)
         return;
     for (const char* what : {"ins", "upd", "del"})
-        m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + m_triggers + QString::fromLatin1(what));
-    m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.") + m_changed);
+        m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + SqlDialect::quoteIdentifier(m_triggers + QString::fromLatin1(what)));
+    m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.") + SqlDialect::quoteIdentifier(m_changed));
 }
 
 std::optional<QList<qint64>> ProductFinder::find(const QString& text, int limit) {
@@ -122,27 +120,24 @@ bool ProductFinder::sync() {
 }
 
 void ProductFinder::applyChanges() {
-    QSqlQuery ids(m_db.connection());
-    ids.setForwardOnly(true);
-    if (!ids.exec(QStringLiteral("SELECT 编号 FROM temp.") + m_changed))
-        throw DbError(ids.lastError().text());
     QList<qint64> changed;
-    while (ids.next())
-        changed.append(ids.value(0).toLongLong());
-    ids.finish();
+    {
+        Cursor ids = m_db.cursor({QStringLiteral("SELECT 编号 FROM temp.") + SqlDialect::quoteIdentifier(m_changed), {}});
+        while (ids.next())
+            changed.append(ids.value(0).toLongLong());
+    }
     if (changed.isEmpty())
         return;
     for (qint64 id : changed)
         remove(id);
-    QSqlQuery q(m_db.connection());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT c.编号, c.商品编号, c.名称, c.拼音码, c.五笔码 FROM temp.") +
-                m_changed + QStringLiteral(" x JOIN main.cp c ON c.编号 = x.编号 ORDER BY c.编号")))
-        throw DbError(q.lastError().text());
-    while (q.next())
-        add(q.value(0).toLongLong(), foldedFields(q));
-    q.finish();
-    m_db.exec(QStringLiteral("DELETE FROM temp.") + m_changed);
+    {
+        Cursor q = m_db.cursor({QStringLiteral("SELECT c.编号, c.商品编号, c.名称, c.拼音码, c.五笔码 FROM temp.") +
+                                    SqlDialect::quoteIdentifier(m_changed) + QStringLiteral(" x JOIN main.cp c ON c.编号 = x.编号 ORDER BY c.编号"),
+                                {}});
+        while (q.next())
+            add(q.value(0).toLongLong(), foldedFields(q));
+    }
+    m_db.exec(QStringLiteral("DELETE FROM temp.") + SqlDialect::quoteIdentifier(m_changed));
 }
 
 void ProductFinder::rebuild() {
@@ -153,29 +148,26 @@ void ProductFinder::rebuild() {
     m_ready = false;
 
     m_connection = m_db.connection().connectionName();
-    m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + m_changed +
+    m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + SqlDialect::quoteIdentifier(m_changed) +
               QStringLiteral(" (编号 INTEGER PRIMARY KEY)"));
     // Inside a trigger the table is named without its schema; the temporary one is found first.
     const QString note =
-        QStringLiteral(" INSERT OR IGNORE INTO ") + m_changed + QStringLiteral(" VALUES (%1);");
-    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + m_triggers +
-              QStringLiteral("ins AFTER INSERT ON main.cp BEGIN") + note.arg(QStringLiteral("new.编号")) +
+        QStringLiteral(" INSERT OR IGNORE INTO ") + SqlDialect::quoteIdentifier(m_changed) + QStringLiteral(" VALUES (%1);");
+    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + SqlDialect::quoteIdentifier(m_triggers + QStringLiteral("ins")) +
+              QStringLiteral(" AFTER INSERT ON main.cp BEGIN") + note.arg(QStringLiteral("new.编号")) +
               QStringLiteral(" END"));
-    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + m_triggers +
-              QStringLiteral("upd AFTER UPDATE OF 编号, 商品编号, 名称, 拼音码, 五笔码 ON main.cp BEGIN") +
+    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + SqlDialect::quoteIdentifier(m_triggers + QStringLiteral("upd")) +
+              QStringLiteral(" AFTER UPDATE OF 编号, 商品编号, 名称, 拼音码, 五笔码 ON main.cp BEGIN") +
               note.arg(QStringLiteral("old.编号")) + note.arg(QStringLiteral("new.编号")) +
               QStringLiteral(" END"));
-    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + m_triggers +
-              QStringLiteral("del AFTER DELETE ON main.cp BEGIN") + note.arg(QStringLiteral("old.编号")) +
+    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + SqlDialect::quoteIdentifier(m_triggers + QStringLiteral("del")) +
+              QStringLiteral(" AFTER DELETE ON main.cp BEGIN") + note.arg(QStringLiteral("old.编号")) +
               QStringLiteral(" END"));
-    m_db.exec(QStringLiteral("DELETE FROM temp.") + m_changed);
+    m_db.exec(QStringLiteral("DELETE FROM temp.") + SqlDialect::quoteIdentifier(m_changed));
     // Read the version first: a commit elsewhere while the rows are read rebuilds once more.
     m_dataVersion = m_db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 
-    QSqlQuery q(m_db.connection());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM main.cp ORDER BY 编号")))
-        throw DbError(q.lastError().text());
+    Cursor q = m_db.cursor({QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM main.cp ORDER BY 编号"), {}});
     while (q.next())
         add(q.value(0).toLongLong(), foldedFields(q));
     m_ready = true;

@@ -47,9 +47,9 @@ QString chooserSelect(const SqlDialect& d, ChooserCaller caller) {
         else if (name == QStringLiteral("客户名称"))
             out << QStringLiteral("k.客户名称 AS 客户名称");
         else if (copied.contains(name))
-            out << QStringLiteral("cp.%1 AS %1").arg(name);
+            out << QStringLiteral("cp.%1 AS %1").arg(SqlDialect::quoteIdentifier(name));
         else
-            out << QStringLiteral("NULL AS %1").arg(name);
+            out << QStringLiteral("NULL AS %1").arg(SqlDialect::quoteIdentifier(name));
     }
     // The last remembered row of a code wins, as when the rows were applied one after another.
     return QStringLiteral("SELECT ") + out.join(QStringLiteral(", ")) +
@@ -154,8 +154,8 @@ void BuildChooserTable(Db& db, const QString& customer) {
                      QStringLiteral("选择 ") + d.yesNo() + QStringLiteral(" DEFAULT ") + d.falseLiteral()};
     QStringList names{QStringLiteral("编号"), QStringLiteral("选择")};
     for (const XzcpColumn& c : kXzcpColumns) {
-        defs << s(c.name) + QLatin1Char(' ') + columnType(d, s(c.type));
-        names << s(c.name);
+        defs << SqlDialect::quoteIdentifier(s(c.name)) + QLatin1Char(' ') + columnType(d, s(c.type));
+        names << SqlDialect::quoteIdentifier(s(c.name));
     }
     // A temporary table of the same name hides the shared xzcp from this connection only, so
     // two workstations picking at once no longer rebuild one table over each other.
@@ -171,8 +171,8 @@ void BuildChooserTable(Db& db, const QString& customer) {
     });
 }
 
-BoundSql chooserList(Db& db, const QString& search) {
-    BoundSql q{QStringLiteral("SELECT * FROM xzcp"), {}};
+Statement chooserList(Db& db, const QString& search) {
+    Statement q{QStringLiteral("SELECT * FROM xzcp"), {}};
     if (!search.isEmpty()) {
         const SqlDialect d = db.dialect();
         QStringList tests;
@@ -180,7 +180,7 @@ BoundSql chooserList(Db& db, const QString& search) {
             {"商品编号", "bh"}, {"名称", "mc"}, {"规格型号", "gg"}, {"客户名称", "kh"}, {"备注", "bz"}};
         for (const auto& c : columns) {
             tests << d.likeNoCase(s(c[0]), QString::fromLatin1(c[1]));
-            q.params.insert(QString::fromLatin1(c[1]), QStringLiteral("%") + search + QStringLiteral("%"));
+            q.params.insert(QString::fromLatin1(c[1]), SqlDialect::containsPattern(search));
         }
         q.sql += QStringLiteral(" WHERE (") + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     }
@@ -196,8 +196,8 @@ void SetAllTicks(Db& db, bool tick, const QString& search) {
         sql += QStringLiteral(" WHERE (") + d.likeNoCase(QStringLiteral("商品编号"), QStringLiteral("lc")) +
                QStringLiteral(" OR ") + d.likeNoCase(QStringLiteral("名称"), QStringLiteral("lc2")) +
                QLatin1Char(')');
-        p.insert(QStringLiteral("lc"), QStringLiteral("%") + search + QStringLiteral("%"));
-        p.insert(QStringLiteral("lc2"), QStringLiteral("%") + search + QStringLiteral("%"));
+        p.insert(QStringLiteral("lc"), SqlDialect::containsPattern(search));
+        p.insert(QStringLiteral("lc2"), SqlDialect::containsPattern(search));
     }
     db.exec(sql, p);
 }
@@ -259,7 +259,7 @@ QuickEntryResult QuickEntry(Db& db, WorkingListModel& list, const QString& text,
         }
     } else {
         const QString condition = quickEntryCondition(db.dialect());
-        const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
+        const QString pattern = SqlDialect::containsPattern(text);
         rows = chooserRows(db, ChooserCaller::QuickEntry, customer, condition,
                            {{QStringLiteral("bh"), pattern},
                             {QStringLiteral("mc"), pattern},
@@ -273,7 +273,7 @@ QuickEntryResult QuickEntry(Db& db, WorkingListModel& list, const QString& text,
     if (matches >= 2) {
         result.outcome = QuickEntryOutcome::SeveralMatches;
         // Every product the text matched, for the chooser to list exactly those.
-        const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
+        const QString pattern = SqlDialect::containsPattern(text);
         const QList<Row> keys = db.rows(QStringLiteral("SELECT cp.编号 FROM cp WHERE ") + quickEntryCondition(db.dialect()) +
                                             QStringLiteral(" ORDER BY cp.商品编号, cp.编号"),
                                         {{QStringLiteral("bh"), pattern},
@@ -306,16 +306,16 @@ LineChange AddChosenMaterial(WorkingListModel& list, const QSqlRecord& chosen) {
         {s("商品编号"), s("名称"), s("类别"), s("规格型号"), s("单位"), s("售价"), s("产地"), s("含税单价")});
 }
 
-BoundSql lookupList(Db& db, const QString& text) {
+Statement lookupList(Db& db, const QString& text) {
     const SqlDialect d = db.dialect();
-    BoundSql q;
+    Statement q;
     q.sql = QStringLiteral("SELECT 商品编号, 名称, 规格型号 FROM sp WHERE (") +
             d.likeNoCase(QStringLiteral("商品编号"), QStringLiteral("pno")) + QStringLiteral(") OR (") +
             d.likeNoCase(QStringLiteral("名称"), QStringLiteral("mc")) + QStringLiteral(") OR (") +
             d.likeNoCase(QStringLiteral("规格型号"), QStringLiteral("gg")) + QStringLiteral(") OR (") +
             d.likeNoCase(QStringLiteral("拼音码"), QStringLiteral("pym")) +
             QStringLiteral(") ORDER BY 商品编号, 名称");
-    const QString pattern = QStringLiteral("%") + text + QStringLiteral("%");
+    const QString pattern = SqlDialect::containsPattern(text);
     for (const char* p : {"pno", "mc", "gg", "pym"})
         q.params.insert(QString::fromLatin1(p), pattern);
     return q;

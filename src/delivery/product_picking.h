@@ -39,16 +39,10 @@ QList<Row> chooserRows(Db& db, ChooserCaller caller, const QString& customer, co
 // one statement. Its key column 编号 is the product's key in cp. Every tick is cleared.
 void BuildChooserTable(Db& db, const QString& customer);
 
-// A statement with the values it binds.
-struct BoundSql {
-    QString sql;
-    Params params;
-};
-
 // The chooser table's rows the window lists for a search text (trimmed by the caller): every
 // row when it is empty, else those whose 商品编号, 名称, 规格型号, 客户名称 or 备注 contain it; in
 // goods-code order.
-BoundSql chooserList(Db& db, const QString& search);
+Statement chooserList(Db& db, const QString& search);
 
 // The title click of the tick column: clears every tick, or ticks every row whose 商品编号 or
 // 名称 contain the search text (every row when it is empty).
@@ -105,7 +99,7 @@ QSqlRecord AtCustomerPrice(Db& db, QSqlRecord goods, const QString& customer);
 
 // The lookup list under the quick-entry box: raw materials (sp) whose code, name, 规格型号
 // or pinyin code contain the text, with 商品编号, 名称, 规格型号.
-BoundSql lookupList(Db& db, const QString& text);
+Statement lookupList(Db& db, const QString& text);
 
 // A row of the lookup list (商品编号, 名称, 规格型号) was picked: the product with all three
 // values, at the customer's price, or else the raw material's three values alone.

@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
@@ -81,13 +80,11 @@ void QuickEntryBox::lookup(const QString& text) {
         m_panel->hide();
         return;
     }
-    const BoundSql q = lookupList(m_db, text);
-    QSqlQuery query(m_db.connection());
-    query.prepare(q.sql);
-    for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-        query.bindValue(QLatin1Char(':') + it.key(), it.value());
-    query.exec();
-    m_model->setQuery(std::move(query));
+    try {
+        m_db.fill(*m_model, lookupList(m_db, text));
+    } catch (const DbError&) {
+        m_model->clear(); // a list that cannot be read shows nothing
+    }
     // An empty list would only cover the lines: it shows when something matches.
     if (m_model->rowCount() == 0) {
         m_panel->hide();

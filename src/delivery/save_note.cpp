@@ -72,6 +72,13 @@ void AppendNewProducts(Db& db, const QString& customerName) {
             {{QStringLiteral("c"), customerName}});
 }
 
+int LinesToSave(Db& db, const QString& customerName, bool onlyWithQuantity) {
+    return db
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :c") + linesCondition(onlyWithQuantity),
+                {{QStringLiteral("c"), customerName}})
+        .toInt();
+}
+
 SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, const QDateTime& now) {
     SaveResult r;
     if (in.shownNumber.trimmed().isEmpty()) {
@@ -88,12 +95,12 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
     const QString cond = linesCondition(settings.onlyWithQuantity);
     const Params byName{{QStringLiteral("c"), in.customerName}};
     try {
-        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :c") + cond, byName).toInt() == 0) {
+        if (LinesToSave(db, in.customerName, settings.onlyWithQuantity) == 0) {
             r.outcome = SaveResult::Outcome::NothingToSave;
             r.message = QStringLiteral("送货产品或数量不能为空!");
             return r;
         }
-        db.transaction([&] {
+        db.transaction([&](Transaction& tx) {
             const NumberCheck check = NumberToStore(db, in.shownNumber, settings.numbering, now.date());
             if (!check.isFree()) {
                 // The refusal keeps its counter step; nothing else has been written.
@@ -149,7 +156,7 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
                         QStringLiteral(", :no FROM cust_sp WHERE 客户名称 = :c") + cond + QStringLiteral(" ORDER BY id"),
                     {{QStringLiteral("no"), number}, {QStringLiteral("c"), in.customerName}});
 
-            RememberPrices(db, in.customerName, in.header.value(QStringLiteral("客户编号")));
+            RememberPrices(tx, in.customerName, in.header.value(QStringLiteral("客户编号")));
             r.next = NumberAfterSave(db, settings.numbering, now.date());
 
             db.exec(QStringLiteral("UPDATE cust SET 上欠金额 = :d WHERE 客户名称 = :c"),

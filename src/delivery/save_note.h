@@ -58,6 +58,10 @@ struct SaveResult {
 SaveResult SaveNote(Db& db, const NoteInput& input, const SaveSettings& settings,
                     const QDateTime& now = Clock::now());
 
+// The number of lines of the customer's working list a save would store: every line, or those
+// with a quantity other than 0 when onlyWithQuantity.
+int LinesToSave(Db& db, const QString& customerName, bool onlyWithQuantity);
+
 // Adds to the product catalogue every goods code of the customer's working list that it does
 // not know yet, with the customer's name (each code once). Lines without a code add nothing.
 void AppendNewProducts(Db& db, const QString& customerName);

@@ -42,7 +42,7 @@ class ChooserListModel : public QSqlQueryModel {
 public:
     ChooserListModel(Db& db, QObject* parent) : QSqlQueryModel(parent), m_db(db) {}
 
-    void reload(const BoundSql& q) {
+    void reload(const Statement& q) {
         QSqlQuery query(m_db.connection());
         query.prepare(q.sql);
         for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)

@@ -4,12 +4,12 @@
 
 CustomerChooserModel::CustomerChooserModel(Db& db, QObject* parent)
     : BatchTableModel(db, QStringLiteral("cust"), QStringLiteral("psid"), parent) {
-    const BoundStatement s = CustomerChooserStatement(db.dialect(), QString());
+    const Statement s = CustomerChooserStatement(db.dialect(), QString());
     setStatement(s.sql, s.params);
 }
 
 bool CustomerChooserModel::search(const QString& text) {
-    const BoundStatement s = CustomerChooserStatement(db().dialect(), text);
+    const Statement s = CustomerChooserStatement(db().dialect(), text);
     setStatement(s.sql, s.params);
     return select();
 }

@@ -10,12 +10,12 @@ const QString kName = QStringLiteral("客户名称");
 const QString kPinyin = QStringLiteral("拼音");
 
 QString contains(const QString& text) {
-    return QLatin1Char('%') + text + QLatin1Char('%');
+    return SqlDialect::containsPattern(text);
 }
 
 } // namespace
 
-BoundStatement CustomerListStatement(const SqlDialect& d, const QString& text) {
+Statement CustomerListStatement(const SqlDialect& d, const QString& text) {
     const QString order = QStringLiteral(" ORDER BY 客户编号, psid");
     if (text.isEmpty())
         return {QStringLiteral("SELECT * FROM cust") + order, {}};
@@ -39,13 +39,13 @@ BoundStatement CustomerListStatement(const SqlDialect& d, const QString& text) {
 
 CustomerListModel::CustomerListModel(Db& db, QObject* parent)
     : BatchTableModel(db, QStringLiteral("cust"), QStringLiteral("psid"), parent) {
-    const BoundStatement s = CustomerListStatement(db.dialect(), QString());
+    const Statement s = CustomerListStatement(db.dialect(), QString());
     setStatement(s.sql, s.params);
 }
 
 bool CustomerListModel::search(const QString& text) {
     m_search = text;
-    const BoundStatement s = CustomerListStatement(db().dialect(), text);
+    const Statement s = CustomerListStatement(db().dialect(), text);
     setStatement(s.sql, s.params);
     return select();
 }
@@ -155,7 +155,7 @@ ImportResult ImportCustomers(Db& db, const QString& path, const ImportProgress& 
     return ImportWorkbook(db, path, CustomerImportSpec(), progress);
 }
 
-BoundStatement CustomerChooserStatement(const SqlDialect& d, const QString& text) {
+Statement CustomerChooserStatement(const SqlDialect& d, const QString& text) {
     const QString t = text.trimmed();
     const QString select = QStringLiteral("SELECT psid, 选择, 客户编号, 客户名称 FROM cust");
     const QString order = QStringLiteral(" ORDER BY 客户编号, psid");

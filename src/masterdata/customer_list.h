@@ -7,16 +7,10 @@
 #include "masterdata/customer_tree.h"
 #include "masterdata/workbook_import.h"
 
-// A statement with its bound parameters.
-struct BoundStatement {
-    QString sql;
-    Params params;
-};
-
 // The customer window's list: every column of cust for the customers a search finds, by code.
 // Searching looks for the text, as typed, in 客户编号, 客户名称, 送货地址, 联系电话, 手机, QQ,
 // MSN and EMAIL; an empty text lists every customer.
-BoundStatement CustomerListStatement(const SqlDialect& dialect, const QString& text);
+Statement CustomerListStatement(const SqlDialect& dialect, const QString& text);
 
 // The customer window's list, written back in one batch. Every row changed or added gets its
 // 拼音 from its 客户名称 (PinyinCode) when it has a name. Text longer than its column is refused
@@ -64,7 +58,7 @@ ImportResult ImportCustomers(Db& db, const QString& path, const ImportProgress& 
 // The customer multi-chooser (选择客户) for giving one goods item a price row for many customers.
 // Its list: 选择, 客户编号 and 客户名称 (with psid) of the customers whose code or name holds the
 // trimmed text, by code; an empty text lists every customer.
-BoundStatement CustomerChooserStatement(const SqlDialect& dialect, const QString& text);
+Statement CustomerChooserStatement(const SqlDialect& dialect, const QString& text);
 // "全选": ticks the customers the list shows for this text (trimmed, as the list reads it).
 int TickCustomers(Db& db, const QString& text);
 // Clears every tick.

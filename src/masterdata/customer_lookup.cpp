@@ -1,25 +1,6 @@
 #include "masterdata/customer_lookup.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include "data/db.h"
-
-namespace {
-
-QSqlQuery run(Db& db, const QString& sql, const Params& params) {
-    // Not forward-only: a QSqlQueryModel needs to move freely in the result.
-    QSqlQuery q(db.connection());
-    if (!q.prepare(sql))
-        throw DbError(q.lastError().text());
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        q.bindValue(QLatin1Char(':') + it.key(), it.value());
-    if (!q.exec())
-        throw DbError(q.lastError().text());
-    return q;
-}
-
-} // namespace
 
 CustomerHit QuickSearchCustomer(Db& db, const QString& text) {
     const QString t = text.trimmed();
@@ -34,7 +15,7 @@ CustomerHit QuickSearchCustomer(Db& db, const QString& text) {
         d.likeNoCase(QStringLiteral("联系电话"), QStringLiteral("dh")) + QStringLiteral(") OR (") +
         d.likeNoCase(QStringLiteral("手机"), QStringLiteral("sj")) + QStringLiteral(") OR (") +
         d.likeNoCase(QStringLiteral("拼音"), QStringLiteral("py")) + QStringLiteral(")") + d.limit(1);
-    const QString p = QLatin1Char('%') + t + QLatin1Char('%');
+    const QString p = SqlDialect::containsPattern(t);
     const Row r = db.first(sql, {{QStringLiteral("bh"), p},
                                  {QStringLiteral("mc"), p},
                                  {QStringLiteral("dz"), p},
@@ -46,14 +27,13 @@ CustomerHit QuickSearchCustomer(Db& db, const QString& text) {
     return {r.integer(QStringLiteral("psid")), r.text(QStringLiteral("客户名称"))};
 }
 
-QSqlQuery CustomerFinderAll(Db& db) {
-    return run(db,
-               QStringLiteral("SELECT DISTINCT 客户编号, 客户名称, 送货地址, 联系电话 FROM cust "
-                              "ORDER BY 客户编号, 客户名称"),
-               {});
+Statement CustomerFinderAll(Db&) {
+    return {QStringLiteral("SELECT DISTINCT 客户编号, 客户名称, 送货地址, 联系电话 FROM cust "
+                           "ORDER BY 客户编号, 客户名称"),
+            {}};
 }
 
-QSqlQuery CustomerFinderSearch(Db& db, const QString& text) {
+Statement CustomerFinderSearch(Db& db, const QString& text) {
     const SqlDialect d = db.dialect();
     const QString sql =
         QStringLiteral("SELECT 客户编号, 客户名称, 送货地址, 联系电话, 拼音 FROM cust WHERE (") +
@@ -62,13 +42,17 @@ QSqlQuery CustomerFinderSearch(Db& db, const QString& text) {
         d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("mc")) + QStringLiteral(") OR (") +
         d.likeNoCase(QStringLiteral("联系电话"), QStringLiteral("dh")) + QStringLiteral(") OR (") +
         d.likeNoCase(QStringLiteral("拼音"), QStringLiteral("py")) + QStringLiteral(") ORDER BY 客户名称");
-    const QString p = QLatin1Char('%') + text + QLatin1Char('%');
-    return run(db, sql,
-               {{QStringLiteral("bh"), p},
-                {QStringLiteral("dz"), p},
-                {QStringLiteral("mc"), p},
-                {QStringLiteral("dh"), p},
-                {QStringLiteral("py"), p}});
+    const QString p = SqlDialect::containsPattern(text);
+    return {sql,
+            {{QStringLiteral("bh"), p},
+             {QStringLiteral("dz"), p},
+             {QStringLiteral("mc"), p},
+             {QStringLiteral("dh"), p},
+             {QStringLiteral("py"), p}}};
+}
+
+Row CustomerRecord(Db& db, qint64 psid) {
+    return db.first(QStringLiteral("SELECT * FROM cust WHERE psid = :p"), {{QStringLiteral("p"), psid}});
 }
 
 qint64 psidOfCustomer(Db& db, const QString& name) {
@@ -96,6 +80,6 @@ void SaveCustomerField(Db& db, qint64 psid, const QString& column, const QVarian
     if (!editable.contains(column))
         throw DbError(QStringLiteral("客户资料没有可修改的栏目“%1”").arg(column));
     // The column name comes from the fixed list above, never from the user.
-    db.exec(QStringLiteral("UPDATE cust SET \"%1\" = :v WHERE psid = :p").arg(column),
+    db.exec(QStringLiteral("UPDATE cust SET %1 = :v WHERE psid = :p").arg(SqlDialect::quoteIdentifier(column)),
             {{QStringLiteral("v"), value}, {QStringLiteral("p"), psid}});
 }

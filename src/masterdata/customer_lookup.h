@@ -5,8 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-class Db;
-class QSqlQuery;
+#include "data/db.h"
 
 // A customer found by the quick search of the customer tree.
 struct CustomerHit {
@@ -19,11 +18,14 @@ struct CustomerHit {
 // mobile or pinyin code contains the text. An empty (trimmed) text finds nothing.
 CustomerHit QuickSearchCustomer(Db& db, const QString& text);
 
-// The customer finder's lists, ready for a QSqlQueryModel: every customer (distinct code, name,
+// The customer finder's lists, for a read-only list model (Db::fill): every customer (distinct code, name,
 // address, telephone, by code and name), and the customers whose code, address, name, telephone
 // or pinyin code contain the text (by name; the text is used as typed).
-QSqlQuery CustomerFinderAll(Db& db);
-QSqlQuery CustomerFinderSearch(Db& db, const QString& text);
+Statement CustomerFinderAll(Db& db);
+Statement CustomerFinderSearch(Db& db, const QString& text);
+
+// Every column of the customer row with this psid; an empty Row (has() false) when there is none.
+Row CustomerRecord(Db& db, qint64 psid);
 
 // The psid of the customer of this name (the first row found), 0 when there is none.
 // Code that inserts working-list rows (cust_sp) fills psid with it, or better with the psid of

@@ -2,8 +2,6 @@
 
 #include <QHash>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -14,10 +12,7 @@
 
 CustomerTree CustomerTree::load(Db& db) {
     // One statement for the whole tree; a query per node makes 5,000 customers crawl.
-    QSqlQuery q(db.connection());
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT psid, fatherid, 客户名称 FROM cust")))
-        throw DbError(q.lastError().text());
+    Cursor q = db.cursor({QStringLiteral("SELECT psid, fatherid, 客户名称 FROM cust"), {}});
     QList<CustomerNode> rows;
     while (q.next()) {
         CustomerNode n;

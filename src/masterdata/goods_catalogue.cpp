@@ -31,7 +31,7 @@ GoodsListStatement GoodsListQuery(const SqlDialect& dialect, const QString& sear
             {"单位", "dw"},     {"拼音码", "pym"}, {"五笔码", "wbm"},
         };
         QStringList parts;
-        const QString pattern = QLatin1Char('%') + searchText + QLatin1Char('%');
+        const QString pattern = SqlDialect::containsPattern(searchText);
         for (const auto& [column, param] : columns) {
             parts << QLatin1Char('(') +
                          dialect.likeNoCase(QString::fromUtf8(column), QString::fromLatin1(param)) +
@@ -46,7 +46,7 @@ GoodsListStatement GoodsListQuery(const SqlDialect& dialect, const QString& sear
     const QString field = orderField.isEmpty() || orderField.contains(QLatin1Char('"')) ? QStringLiteral("商品编号")
                                                                                         : orderField;
     const QString direction = order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString();
-    s.tail += QStringLiteral("ORDER BY \"") + field + QLatin1Char('"') + direction;
+    s.tail += QStringLiteral("ORDER BY ") + SqlDialect::quoteIdentifier(field) + direction;
     if (field != QStringLiteral("编号"))
         s.tail += QStringLiteral(", \"编号\"") + direction;
     return s;
@@ -63,13 +63,13 @@ QByteArray GoodsPicture(Db& db, GoodsKind kind, const QVariant& number) {
     if (number.isNull() || !number.isValid())
         return {};
     return db
-        .scalar(QStringLiteral("SELECT 商品图标 FROM ") + goodsTable(kind) + QStringLiteral(" WHERE 编号 = :bh"),
+        .scalar(QStringLiteral("SELECT 商品图标 FROM ") + SqlDialect::quoteIdentifier(goodsTable(kind)) + QStringLiteral(" WHERE 编号 = :bh"),
                 {{QStringLiteral("bh"), number}})
         .toByteArray();
 }
 
 void DeleteAllGoods(Db& db, GoodsKind kind) {
-    db.transaction([&] { db.exec(QStringLiteral("DELETE FROM ") + goodsTable(kind)); });
+    db.transaction([&] { db.exec(QStringLiteral("DELETE FROM ") + SqlDialect::quoteIdentifier(goodsTable(kind))); });
 }
 
 void DeleteCustomerPrices(Db& db, const QString& goodsCode) {

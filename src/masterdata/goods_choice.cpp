@@ -21,7 +21,7 @@ Assignments assignments(const ChosenColumns& values) {
     Assignments a;
     for (int i = 0; i < values.size(); ++i) {
         const QString holder = QStringLiteral("v%1").arg(i);
-        a.names << QLatin1Char('"') + values.at(i).first + QLatin1Char('"');
+        a.names << SqlDialect::quoteIdentifier(values.at(i).first);
         a.holders << QLatin1Char(':') + holder;
         a.sets << a.names.last() + QStringLiteral(" = :") + holder;
         a.params.insert(holder, values.at(i).second);
@@ -54,7 +54,7 @@ GoodsSinkRegistration::~GoodsSinkRegistration() { GoodsChoiceSinks::remove(m_mod
 
 QVariant InsertChosenColumns(Db& db, const QString& table, const ChosenColumns& values) {
     const Assignments a = assignments(values);
-    return db.lastInsertId(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") +
+    return db.lastInsertId(QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(table) + QStringLiteral(" (") +
                                a.names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
                                a.holders.join(QStringLiteral(", ")) + QLatin1Char(')'),
                            a.params);
@@ -64,7 +64,8 @@ void UpdateChosenColumns(Db& db, const QString& table, const ChosenColumns& valu
                          const QVariant& key) {
     Assignments a = assignments(values);
     a.params.insert(QStringLiteral("key"), key);
-    db.exec(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + a.sets.join(QStringLiteral(", ")) +
-                QStringLiteral(" WHERE \"") + keyColumn + QStringLiteral("\" = :key"),
+    db.exec(QStringLiteral("UPDATE ") + SqlDialect::quoteIdentifier(table) + QStringLiteral(" SET ") +
+                a.sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + SqlDialect::quoteIdentifier(keyColumn) +
+                QStringLiteral(" = :key"),
             a.params);
 }

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QStatusBar>
 #include <QTableView>
@@ -142,7 +141,7 @@ void ScustForm::showAll() {
         m_lckh->clear();
     }
     try {
-        m_model->setQuery(CustomerFinderAll(m_db));
+        m_db.fill(*m_model, CustomerFinderAll(m_db));
     } catch (const DbError& e) {
         Dialogs::error(QStringLiteral("信息"), e.message(), this);
     }
@@ -150,7 +149,7 @@ void ScustForm::showAll() {
 
 void ScustForm::search(const QString& text) {
     try {
-        m_model->setQuery(CustomerFinderSearch(m_db, text));
+        m_db.fill(*m_model, CustomerFinderSearch(m_db, text));
     } catch (const DbError& e) {
         Dialogs::error(QStringLiteral("信息"), e.message(), this);
     }

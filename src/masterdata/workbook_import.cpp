@@ -3,9 +3,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <QDeadlineTimer>
@@ -215,20 +213,25 @@ public:
     // An empty key cell matches a stored empty key, whether it was stored as empty text or null.
     Writer(Db& db, const ImportSpec& plan, const QList<Column>& columns)
         : m_db(db), m_spec(plan), m_columns(columns),
-          m_findKey(prepared(
-              QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1").arg(plan.table, plan.keyTableColumn))),
-          m_findEmptyKey(prepared(QStringLiteral("SELECT 1 FROM %1 WHERE (%2 IS NULL OR %2 = '') LIMIT 1")
-                                      .arg(plan.table, plan.keyTableColumn))) {}
+          m_findKey(db.prepared(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? LIMIT 1")
+                                    .arg(SqlDialect::quoteIdentifier(plan.table),
+                                         SqlDialect::quoteIdentifier(plan.keyTableColumn)))),
+          m_findEmptyKey(db.prepared(QStringLiteral("SELECT 1 FROM %1 WHERE (%2 IS NULL OR %2 = '') LIMIT 1")
+                                         .arg(SqlDialect::quoteIdentifier(plan.table),
+                                              SqlDialect::quoteIdentifier(plan.keyTableColumn)))) {}
 
     // Writes the row unless its key exists: true when written, false when skipped.
     bool write(const PreparedRow& row) {
-        QSqlQuery& find = row.key.isValid() ? m_findKey : m_findEmptyKey;
-        if (row.key.isValid())
-            find.bindValue(0, row.key);
-        if (!find.exec())
-            throw DbError(find.lastError().text());
-        const bool exists = find.next();
-        find.finish();
+        bool exists = false;
+        if (row.key.isValid()) {
+            m_findKey.execInOrder({row.key});
+            exists = m_findKey.next();
+            m_findKey.finish();
+        } else {
+            m_findEmptyKey.execInOrder(QVariantList());
+            exists = m_findEmptyKey.next();
+            m_findEmptyKey.finish();
+        }
         if (exists)
             return false;
 
@@ -241,42 +244,35 @@ public:
         names.reserve(values.size());
         for (auto it = values.cbegin(); it != values.cend(); ++it)
             names.append(it.key().startsWith(QLatin1Char(':')) ? it.key().mid(1) : it.key());
-        QSqlQuery& insert = insertFor(names);
-        int i = 0;
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            insert.bindValue(i++, it.value());
-        if (!insert.exec())
-            throw DbError(insert.lastError().text());
+        PreparedStatement& insert = insertFor(names);
+        insert.execInOrder(values.values());
         insert.finish();
         return true;
     }
 
 private:
-    QSqlQuery prepared(const QString& sql) {
-        QSqlQuery q(m_db.connection());
-        q.setForwardOnly(true);
-        if (!q.prepare(sql))
-            throw DbError(q.lastError().text());
-        return q;
-    }
-
-    QSqlQuery& insertFor(const QStringList& names) {
+    PreparedStatement& insertFor(const QStringList& names) {
         const QString signature = names.join(QLatin1Char(','));
         auto it = m_inserts.find(signature);
         if (it != m_inserts.end())
             return *it;
-        QStringList marks(names.size(), QStringLiteral("?"));
-        return *m_inserts.insert(signature, prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                         .arg(m_spec.table, names.join(QStringLiteral(", ")),
-                                                              marks.join(QStringLiteral(", ")))));
+        QStringList quoted, marks;
+        for (const QString& n : names) {
+            quoted << SqlDialect::quoteIdentifier(n);
+            marks << QStringLiteral("?");
+        }
+        return *m_inserts.insert(signature, m_db.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                              .arg(SqlDialect::quoteIdentifier(m_spec.table),
+                                                                   quoted.join(QStringLiteral(", ")),
+                                                                   marks.join(QStringLiteral(", ")))));
     }
 
     Db& m_db;
     const ImportSpec& m_spec;
     const QList<Column>& m_columns;
-    QSqlQuery m_findKey;
-    QSqlQuery m_findEmptyKey;
-    QHash<QString, QSqlQuery> m_inserts; // by the comma-joined column list
+    PreparedStatement m_findKey;
+    PreparedStatement m_findEmptyKey;
+    QHash<QString, PreparedStatement> m_inserts; // by the comma-joined column list
 };
 
 // How long, in milliseconds, the calling thread waits for the reader between two progress reports.

@@ -47,8 +47,9 @@ const QStringList kOverwrittenColumns = {QStringLiteral("商品编号"), QString
                                          QStringLiteral("规格型号"), QStringLiteral("单位"), QStringLiteral("售价"),
                                          QStringLiteral("产地")};
 
-void writeLines(Db& db, const QString& oldNumber, const QString& number, const QString& customer,
+void writeLines(Transaction& tx, const QString& oldNumber, const QString& number, const QString& customer,
                 const LinesChange& change) {
+    Db& db = tx.db();
     for (qint64 spid : change.removed)
         db.exec(QStringLiteral("DELETE FROM shdsp WHERE spid = :id AND 送货单号 = :no"),
                 {{QStringLiteral("id"), spid}, {QStringLiteral("no"), oldNumber}});
@@ -64,9 +65,9 @@ void writeLines(Db& db, const QString& oldNumber, const QString& number, const Q
         for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
             // Column names come from the table itself, never from typed text.
             const QString mark = QStringLiteral("p%1").arg(i);
-            names << it.key();
+            names << SqlDialect::quoteIdentifier(it.key());
             marks << QLatin1Char(':') + mark;
-            sets << it.key() + QStringLiteral(" = :") + mark;
+            sets << names.last() + QStringLiteral(" = :") + mark;
             p.insert(mark, it.value());
         }
         if (line.spid.isNull()) {
@@ -378,7 +379,7 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
         return r;
     }
     try {
-        db.transaction([&] {
+        db.transaction([&](Transaction& tx) {
             const StoredNote stored = LoadNote(db, loadedNumber);
             if (!stored.found) {
                 r.outcome = EditResult::Outcome::Missing;
@@ -401,7 +402,7 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
                 }
             }
 
-            writeLines(db, stored.number, number, header.customer, lines);
+            writeLines(tx, stored.number, number, header.customer, lines);
 
             Money sum;
             for (const Row& line : db.rows(QStringLiteral("SELECT 金额 FROM shdsp WHERE 送货单号 = :no"),
@@ -427,7 +428,7 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
             int i = 0;
             for (const QString& col : headerTextColumns()) {
                 const QString mark = QStringLiteral("h%1").arg(i++);
-                sets += QStringLiteral(", ") + col + QStringLiteral(" = :") + mark;
+                sets += QStringLiteral(", ") + SqlDialect::quoteIdentifier(col) + QStringLiteral(" = :") + mark;
                 p.insert(mark, header.text.value(col));
             }
             db.exec(QStringLiteral("UPDATE shd SET ") + sets + QStringLiteral(" WHERE psid = :id"), p);

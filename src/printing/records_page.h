@@ -104,7 +104,7 @@ private:
     void buildGrids();
     void buildMenus();
     void wire();
-    void runList(const records::ListQuery& query, ListKind kind);
+    void runList(const Statement& query, ListKind kind);
     void onCurrentNoteChanged();
     bool currentIsUnprinted(const QString& refusal);
     void onFocusChanged(QWidget* old, QWidget* now);

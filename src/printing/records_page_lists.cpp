@@ -4,8 +4,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlQueryModel>
 
 #include "data/app_context.h"
@@ -156,29 +154,21 @@ void RecordsPage::rerun() {
     }
 }
 
-void RecordsPage::runList(const records::ListQuery& listed, ListKind kind) {
+void RecordsPage::runList(const Statement& listed, ListKind kind) {
     const QString keep = currentNumber();
     QStringList summed;
     for (const DataGridColumn& c : m_shdgrid->columns())
         if (c.footer == FooterKind::Sum)
             summed << c.field;
-    const records::ListQuery q = records::Sorted(listed, m_shdgrid->sortField(), m_shdgrid->sortOrder());
-    QSqlQuery query(m_ctx.db.connection());
-    query.setForwardOnly(false);
+    const Statement q = records::Sorted(listed, m_shdgrid->sortField(), m_shdgrid->sortOrder());
     try {
-        if (!query.prepare(q.sql))
-            throw DbError(query.lastError().text());
-        for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-            query.bindValue(QLatin1Char(':') + it.key(), it.value());
-        if (!query.exec())
-            throw DbError(query.lastError().text());
+        m_ctx.db.fill(*m_notes, q);
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);
         return;
     }
     m_kind = kind;
     m_sums.reset();
-    m_notes->setQuery(std::move(query));
     // A list the grid holds whole adds itself up; a longer one is summed by one statement.
     if (m_notes->canFetchMore()) {
         try {

@@ -7,7 +7,7 @@ namespace records {
 namespace {
 
 QString quoted(const QString& column) {
-    return QStringLiteral("\"") + column + QStringLiteral("\"");
+    return SqlDialect::quoteIdentifier(column);
 }
 
 QString selectList(const QString& table = QString()) {
@@ -39,7 +39,7 @@ const QStringList& SearchedColumns() {
     return columns;
 }
 
-ListQuery NewestQuery(const SqlDialect& dialect, int count) {
+Statement NewestQuery(const SqlDialect& dialect, int count) {
     return {QStringLiteral("SELECT ") + selectList() +
                 QStringLiteral(" FROM shd ORDER BY \"日期2\" DESC NULLS LAST, \"送货单号\" DESC") +
                 dialect.limit(count),
@@ -47,10 +47,10 @@ ListQuery NewestQuery(const SqlDialect& dialect, int count) {
     // By the real date: a hand-typed 日期 text ("2026年3月5日") would sort among the wrong days.
 }
 
-ListQuery AllQuery() {
+Statement AllQuery() {
     return {QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM shd ORDER BY \"送货单号\" DESC"), {}};
 }
-ListQuery Sorted(const ListQuery& list, const QString& column, Qt::SortOrder order) {
+Statement Sorted(const Statement& list, const QString& column, Qt::SortOrder order) {
     if (column.isEmpty() || !ListColumns().contains(column))
         return list;
     const QString direction = order == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
@@ -59,7 +59,7 @@ ListQuery Sorted(const ListQuery& list, const QString& column, Qt::SortOrder ord
             list.params};
 }
 
-QHash<QString, qint64> ListSums(Db& db, const ListQuery& list, const QStringList& columns) {
+QHash<QString, qint64> ListSums(Db& db, const Statement& list, const QStringList& columns) {
     QHash<QString, qint64> sums;
     QStringList parts;
     for (const QString& c : columns) {
@@ -83,8 +83,8 @@ QHash<QString, qint64> ListSums(Db& db, const ListQuery& list, const QStringList
 }
 
 
-ListQuery SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
-    ListQuery q;
+Statement SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
+    Statement q;
     QStringList searched;
     for (const QString& c : SearchedColumns())
         searched << quoted(c);
@@ -118,8 +118,8 @@ ListQuery SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
     return q;
 }
 
-ListQuery ProductQuery(const SqlDialect& dialect, const QString& text) {
-    ListQuery q;
+Statement ProductQuery(const SqlDialect& dialect, const QString& text) {
+    Statement q;
     q.sql = QStringLiteral("SELECT ") + selectList(QStringLiteral("shd")) +
             QStringLiteral(" FROM shd INNER JOIN shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\" WHERE ") +
             dialect.anyLikeNoCase({QStringLiteral("shdsp.\"商品编号\""), QStringLiteral("shdsp.\"名称\""),

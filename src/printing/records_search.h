@@ -24,34 +24,29 @@ struct SearchFilters {
     QString dateTo;    // TqEdit
 };
 
-struct ListQuery {
-    QString sql;
-    Params params;
-};
-
 // The columns of shd the records grid shows, with the row key and the number.
 const QStringList& ListColumns();
 // The columns the typed text is looked for in.
 const QStringList& SearchedColumns();
 
 // The notes before any search: the 200 newest by 日期, then 送货单号, both descending.
-ListQuery NewestQuery(const SqlDialect& dialect, int count = 200);
+Statement NewestQuery(const SqlDialect& dialect, int count = 200);
 // "全部": every note by 送货单号 descending.
-ListQuery AllQuery();
+Statement AllQuery();
 // The typed search: the text in any searched column (an empty text matches every non-null
 // value), 日期2 within the date range when both ends parse (both ends included), and each
 // non-empty filter contained in its column; by 送货单号 descending.
-ListQuery SearchQuery(const SqlDialect& dialect, const SearchFilters& filters);
+Statement SearchQuery(const SqlDialect& dialect, const SearchFilters& filters);
 // Notes with a line whose 商品编号, 名称 or 规格型号 contains the text, once per matching line,
 // by 送货单号 descending.
-ListQuery ProductQuery(const SqlDialect& dialect, const QString& text);
+Statement ProductQuery(const SqlDialect& dialect, const QString& text);
 
 // The same notes in the order of a grid column (a title click), ties by number, descending;
 // without a column the list's own order. A limited list keeps its rows.
-ListQuery Sorted(const ListQuery& list, const QString& column, Qt::SortOrder order);
+Statement Sorted(const Statement& list, const QString& column, Qt::SortOrder order);
 // Sums of number columns over every note of a list, in ten-thousandths (a null counts as 0), by
 // one aggregate statement: the grid's footer without reading the rows.
-QHash<QString, qint64> ListSums(Db& db, const ListQuery& list, const QStringList& columns);
+QHash<QString, qint64> ListSums(Db& db, const Statement& list, const QStringList& columns);
 
 // A date typed or picked into a date box: "2026/3/5", "2026-03-05", "2026.3.5", "2026年3月5日".
 std::optional<QDate> ParseShortDate(const QString& text);

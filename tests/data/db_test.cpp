@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 
 #include "data/db.h"
 #include "data/dictionaries.h"
@@ -71,6 +73,195 @@ TEST(Db, TransactionCommitsOrRollsBackAsAWhole) {
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sk WHERE 客户名称 = '戊'")).toInt(), 0);
 }
 
+TEST(Db, CursorReadsRowByRowAndKnowsItsColumnsWithoutRows) {
+    TempDb t;
+    Db& db = t.db();
+    for (const char* name : {"甲", "乙", "丙"})
+        db.exec(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (:c, 5)"), {{QStringLiteral("c"), QString::fromUtf8(name)}});
+
+    Cursor rows = db.cursor({QStringLiteral("SELECT 客户名称, 收款金额 FROM sk WHERE 收款金额 = :m ORDER BY 客户名称"),
+                             {{QStringLiteral("m"), 5}}});
+    QStringList names;
+    while (rows.next()) {
+        names << rows.value(0).toString();
+        EXPECT_EQ(rows.row().num(QStringLiteral("收款金额")), 5.0);
+        EXPECT_EQ(rows.value(QStringLiteral("客户名称")).toString(), names.last());
+    }
+    EXPECT_EQ(names.size(), 3);
+    EXPECT_FALSE(rows.next()); // stays at the end
+
+    Cursor none = db.cursor({QStringLiteral("SELECT 客户名称, 收款金额 FROM sk WHERE 收款金额 > 100"), {}});
+    EXPECT_EQ(none.columns().count(), 2);
+    EXPECT_EQ(none.columns().fieldName(1), QStringLiteral("收款金额"));
+    EXPECT_FALSE(none.next());
+
+    Cursor unset;
+    EXPECT_FALSE(unset.next());
+    EXPECT_FALSE(unset.isOpen());
+    EXPECT_THROW(db.cursor({QStringLiteral("SELECT * FROM no_such_table"), {}}), DbError);
+}
+
+TEST(Db, FillShowsTheRowsAndLeavesTheModelAsItWasOnFailure) {
+    TempDb t;
+    Db& db = t.db();
+    db.exec(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES ('甲', 1), ('乙', 2), ('丙', 3)"));
+    QSqlQueryModel model;
+    db.fill(model, {QStringLiteral("SELECT 客户名称 FROM sk WHERE 收款金额 >= :m ORDER BY 收款金额 DESC"),
+                    {{QStringLiteral("m"), 2}}});
+    ASSERT_EQ(model.rowCount(), 2);
+    // A list model moves back as well as forth.
+    EXPECT_EQ(model.index(1, 0).data().toString(), QStringLiteral("乙"));
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("丙"));
+
+    EXPECT_THROW(db.fill(model, {QStringLiteral("SELECT * FROM no_such_table"), {}}), DbError);
+    EXPECT_EQ(model.rowCount(), 2);
+}
+
+TEST(Db, PreparedStatementRunsManyTimesWithNewValues) {
+    TempDb t;
+    Db& db = t.db();
+    PreparedStatement insert = db.prepared(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (?, ?)"));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_EQ(insert.execInOrder({QStringLiteral("客户%1").arg(i), i * 10}), 1);
+    EXPECT_EQ(insert.execInOrder(QVariantList{QStringLiteral("客户4"), QVariant()}), 1);
+    EXPECT_GT(insert.lastInsertId().toLongLong(), 0);
+
+    PreparedStatement find = db.prepared(QStringLiteral("SELECT 收款金额 FROM sk WHERE 客户名称 = :c"));
+    const struct {
+        const char* name;
+        bool found;
+        double amount;
+    } cases[] = {{"客户2", true, 20}, {"客户9", false, 0}, {"客户3", true, 30}, {"客户4", true, 0}};
+    for (const auto& c : cases) {
+        find.exec({{QStringLiteral("c"), QString::fromUtf8(c.name)}});
+        ASSERT_EQ(find.next(), c.found) << c.name;
+        if (c.found) {
+            EXPECT_EQ(find.value(0).toDouble(), c.amount) << c.name;
+            EXPECT_FALSE(find.next()) << c.name;
+        }
+        find.finish();
+    }
+    EXPECT_THROW(db.prepared(QStringLiteral("SELECT * FROM no_such_table")), DbError);
+    // A value the table refuses fails the run, not a later one.
+    PreparedStatement strict = db.prepared(QStringLiteral("INSERT INTO zllb (zid, 资料类别) VALUES (?, ?)"));
+    strict.execInOrder({900, QStringLiteral("甲")});
+    EXPECT_THROW(strict.execInOrder({900, QStringLiteral("乙")}), DbError);
+    EXPECT_EQ(strict.execInOrder({901, QStringLiteral("丙")}), 1);
+}
+
+// What a writer of several statements does with the guard it is handed.
+void addTwoPayments(Transaction& tx, const QString& first, const QString& second) {
+    tx.db().exec(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (:c, 1)"), {{QStringLiteral("c"), first}});
+    tx.db().exec(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (:c, 1)"), {{QStringLiteral("c"), second}});
+}
+
+TEST(Db, GuardedWritersCommitOnReturnAndRollBackWithTheirTransaction) {
+    TempDb t;
+    Db& db = t.db();
+    const auto count = [&] { return db.scalar(QStringLiteral("SELECT COUNT(*) FROM sk")).toInt(); };
+
+    db.transaction([&](Transaction& tx) {
+        EXPECT_EQ(&tx.db(), &db);
+        EXPECT_TRUE(db.inTransaction());
+        addTwoPayments(tx, QStringLiteral("甲"), QStringLiteral("乙"));
+    });
+    EXPECT_EQ(count(), 2);
+    EXPECT_FALSE(db.inTransaction());
+
+    // The second statement fails: the first goes too.
+    EXPECT_THROW(db.transaction([&](Transaction& tx) {
+        addTwoPayments(tx, QStringLiteral("丙"), QStringLiteral("丁"));
+        tx.db().exec(QStringLiteral("INSERT INTO no_such_table VALUES (1)"));
+    }),
+                 DbError);
+    EXPECT_EQ(count(), 2);
+
+    // A nested guard is a savepoint: its failure, caught, undoes only its own writes; the outer
+    // transaction's writes before and after it commit.
+    db.transaction([&](Transaction& outer) {
+        addTwoPayments(outer, QStringLiteral("戊"), QStringLiteral("己"));
+        try {
+            outer.db().transaction([&](Transaction& inner) {
+                addTwoPayments(inner, QStringLiteral("庚"), QStringLiteral("辛"));
+                throw DbError(QStringLiteral("stop"));
+            });
+        } catch (const DbError&) {
+        }
+        EXPECT_TRUE(db.inTransaction());
+        db.transaction([&](Transaction& inner) { addTwoPayments(inner, QStringLiteral("壬"), QStringLiteral("癸")); });
+    });
+    EXPECT_EQ(count(), 6);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sk WHERE 客户名称 IN ('庚', '辛')")).toInt(), 0);
+
+    // An inner guard that commits is still undone when the outer transaction fails later.
+    EXPECT_THROW(db.transaction([&](Transaction&) {
+        db.transaction([&](Transaction& inner) { addTwoPayments(inner, QStringLiteral("子"), QStringLiteral("丑")); });
+        throw DbError(QStringLiteral("stop"));
+    }),
+                 DbError);
+    EXPECT_EQ(count(), 6);
+    EXPECT_FALSE(db.inTransaction());
+}
+
+TEST(SqlDialect, LikePatternsTakeTheUsersWildcardsAsPlainCharacters) {
+    TempDb t;
+    Db& db = t.db();
+    const QStringList stored = {QStringLiteral("10%折扣"), QStringLiteral("100"),  QStringLiteral("a_b"),
+                                QStringLiteral("axb"),     QStringLiteral("感叹!号"), QStringLiteral("感叹号"),
+                                QStringLiteral("Ab!_c"),   QStringLiteral("ab!xc")};
+    for (const QString& name : stored)
+        db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES (:n)"), {{QStringLiteral("n"), name}});
+    struct Case {
+        const char* typed;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {"10%", {QStringLiteral("10%折扣")}},
+        {"%", {QStringLiteral("10%折扣")}},
+        {"a_b", {QStringLiteral("a_b")}},
+        {"_", {QStringLiteral("a_b"), QStringLiteral("Ab!_c")}},
+        {"!", {QStringLiteral("感叹!号"), QStringLiteral("Ab!_c"), QStringLiteral("ab!xc")}},
+        {"叹!", {QStringLiteral("感叹!号")}},
+        {"b!_", {QStringLiteral("Ab!_c")}}, // letter case ignored, the escape itself escaped
+        {"!!", {}},
+        {"10", {QStringLiteral("10%折扣"), QStringLiteral("100")}},
+        {"", stored}, // an empty text matches every value
+    };
+    const SqlDialect d = db.dialect();
+    for (const Case& c : cases) {
+        QStringList found;
+        for (const Row& r : db.rows(QStringLiteral("SELECT 客户名称 FROM cust WHERE ") + d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("p")) +
+                                        QStringLiteral(" ORDER BY psid"),
+                                    {{QStringLiteral("p"), SqlDialect::containsPattern(QString::fromUtf8(c.typed))}}))
+            found << r.text(QStringLiteral("客户名称"));
+        EXPECT_EQ(found, c.found) << c.typed;
+    }
+    // A whole value, not a part of it.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE ") + d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("p")),
+                        {{QStringLiteral("p"), SqlDialect::likePattern(QStringLiteral("A_B"))}})
+                  .toInt(),
+              1);
+}
+
+TEST(SqlDialect, QuotedNamesKeepAnEmbeddedQuoteInsideTheName) {
+    const struct {
+        const char* name;
+        const char* quoted;
+    } cases[] = {{"客户名称", "\"客户名称\""}, {"QQ", "\"QQ\""}, {"a\"b", "\"a\"\"b\""}, {"\"", "\"\"\"\""}, {"", "\"\""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SqlDialect::quoteIdentifier(QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted)) << c.name;
+
+    // A name with a quote is one name to the database, never the end of one.
+    TempDb t;
+    Db& db = t.db();
+    const QString table = SqlDialect::quoteIdentifier(QStringLiteral("odd\" (x"));
+    const QString column = SqlDialect::quoteIdentifier(QStringLiteral("col\"; DROP TABLE cust; --"));
+    db.exec(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") + column + QStringLiteral(" TEXT)"));
+    db.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + column + QStringLiteral(") VALUES ('v')"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table).toString(), QStringLiteral("v"));
+    EXPECT_TRUE(db.hasTable(QStringLiteral("cust")));
+}
+
 TEST(Numeric, RoundToGoesHalfToEven) {
     struct Case {
         long double x;
@@ -126,10 +317,12 @@ TEST(SettingsRecord, HoldsChangesUntilSaved) {
 
 TEST(Dictionaries, EntriesOfACategory) {
     TempDb t;
-    dictionaries::addEntry(t.db(), QStringLiteral("单位"), QStringLiteral("箱"));
-    dictionaries::addEntry(t.db(), QStringLiteral("单位"), QStringLiteral("个"));
-    dictionaries::addEntry(t.db(), QStringLiteral("单位"), QStringLiteral("箱"));
-    dictionaries::addEntry(t.db(), QStringLiteral("颜色"), QStringLiteral("红"));
+    t.db().transaction([&](Transaction& tx) {
+        dictionaries::addEntry(tx, QStringLiteral("单位"), QStringLiteral("箱"));
+        dictionaries::addEntry(tx, QStringLiteral("单位"), QStringLiteral("个"));
+        dictionaries::addEntry(tx, QStringLiteral("单位"), QStringLiteral("箱"));
+        dictionaries::addEntry(tx, QStringLiteral("颜色"), QStringLiteral("红"));
+    });
     const QStringList units = dictionaries::entries(t.db(), QStringLiteral("单位"), true);
     EXPECT_EQ(units.size(), 2);
     EXPECT_TRUE(units.contains(QStringLiteral("箱")) && units.contains(QStringLiteral("个")));

@@ -144,6 +144,8 @@ TEST_F(PickingTest, WhatATypedTextMatches) {
              {u("五笔码"), u("JDRW")}});
     product({{u("商品编号"), u("C7")}, {u("名称"), u("铜球阀")}});
     product({{u("商品编号"), QVariant()}, {u("名称"), u("生料带")}});
+    product({{u("商品编号"), u("D_1")}, {u("名称"), u("三通")}});
+    product({{u("商品编号"), u("DX1")}, {u("名称"), u("弯头")}});
     struct Case {
         const char* text;
         QuickEntryOutcome outcome;
@@ -157,8 +159,9 @@ TEST_F(PickingTest, WhatATypedTextMatches) {
         {"jdrw", QuickEntryOutcome::OneMatch},       // shape code
         {"铜球", QuickEntryOutcome::OneMatch},       // two characters: part of a name
         {"生料带", QuickEntryOutcome::OneMatch},     // a product without code
-        {"C_", QuickEntryOutcome::OneMatch},         // like's wildcard stays one
-        {"B1%0", QuickEntryOutcome::SeveralMatches}, // likewise
+        {"C_", QuickEntryOutcome::NoMatch},          // a typed _ is a character, no wildcard
+        {"B1%0", QuickEntryOutcome::NoMatch},        // likewise a typed %
+        {"D_1", QuickEntryOutcome::OneMatch},        // the code holding it, not DX1
         {"PPR冷热", QuickEntryOutcome::NoMatch},
     };
     for (const Case& c : cases) {
@@ -219,7 +222,7 @@ TEST_F(PickingTest, APickFromTheLookupListTakesTheTwinProduct) {
             u("sp"));
 
     const auto lookupRow = [&](const char* code) {
-        const BoundSql q = lookupList(db(), u(code));
+        const Statement q = lookupList(db(), u(code));
         return db().first(q.sql, q.params).record();
     };
     PickFromList(db(), *list, lookupRow("M1")); // twin with no 规格型号 on either side

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "customer_fixture.h"
+#include "masterdata/customer_list.h"
 #include "masterdata/customer_lookup.h"
 #include "masterdata/customer_tree.h"
 #include "masterdata/pinyin.h"
@@ -346,6 +347,42 @@ TEST_F(CustomerTreeTest, QuickSearchFindsByEveryColumnAndNothingForNoMatch) {
         EXPECT_EQ(hit.found(), c.psid != 0) << c.text;
         if (c.psid) {
             EXPECT_EQ(hit.name, nameOf(c.psid)) << c.text;
+        }
+    }
+}
+
+// A % or _ in a search is a character the customer's text must hold, in every customer search.
+TEST_F(CustomerTreeTest, SearchTextsHoldingLikeWildcardsFindThoseCharacters) {
+    for (const char* name : {"10%折扣", "100号", "a_b五金", "axb五金", "叹号!店"})
+        addCustomer(db(), QString::fromUtf8(name));
+    const auto names = [&](const Statement& s) {
+        QStringList out;
+        for (const Row& r : db().rows(s))
+            out << r.text(QStringLiteral("客户名称"));
+        out.sort();
+        return out;
+    };
+    struct Case {
+        const char* typed;
+        QStringList found; // sorted
+    };
+    const Case cases[] = {
+        {"10%", {QStringLiteral("10%折扣")}},
+        {"a_b", {QStringLiteral("a_b五金")}},
+        {"_", {QStringLiteral("a_b五金")}},
+        {"!", {QStringLiteral("叹号!店")}},
+        {"10", {QStringLiteral("10%折扣"), QStringLiteral("100号")}},
+        {"%_", {}},
+    };
+    for (const Case& c : cases) {
+        const QString typed = QString::fromUtf8(c.typed);
+        EXPECT_EQ(names(CustomerListStatement(db().dialect(), typed)), c.found) << c.typed;
+        EXPECT_EQ(names(CustomerFinderSearch(db(), typed)), c.found) << c.typed;
+        EXPECT_EQ(names(CustomerChooserStatement(db().dialect(), typed)), c.found) << c.typed;
+        const CustomerHit hit = QuickSearchCustomer(db(), typed);
+        EXPECT_EQ(hit.found(), !c.found.isEmpty()) << c.typed;
+        if (hit.found()) {
+            EXPECT_TRUE(c.found.contains(hit.name)) << c.typed;
         }
     }
 }
