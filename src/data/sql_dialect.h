@@ -26,6 +26,10 @@ public:
     // The hidden row key of tables that have no key column of their own.
     QString rowId() const { return m_kind == Kind::Sqlite ? QStringLiteral("rowid") : QStringLiteral("ctid"); }
 
+    // A table or column name as SQL text: in double quotes, a quote inside doubled. Both
+    // databases read it the same way.
+    static QString quoteIdentifier(const QString& name);
+
     // Literals and expressions.
     QString trueLiteral() const;
     QString falseLiteral() const;

@@ -1,0 +1,609 @@
+#include "data/pending_rows_model.h"
+
+#include <QSqlField>
+
+#include <algorithm>
+#include <climits>
+
+#include "data/numeric.h"
+
+namespace {
+
+QString quoted(const QString& name) { return SqlDialect::quoteIdentifier(name); }
+
+bool sameValue(const QVariant& a, const QVariant& b) {
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a == b;
+}
+
+} // namespace
+
+PendingRowsModel::PendingRowsModel(Db& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
+
+PendingRowsModel::~PendingRowsModel() = default;
+
+void PendingRowsModel::setTable(const QString& table, const QString& keyColumn, const QStringList& heavy,
+                                const QStringList& columns) {
+    QSqlRecord rec = m_db.connection().record(table);
+    if (rec.isEmpty())
+        throw DbError(QStringLiteral("no such table: ") + table);
+    if (!keyColumn.isEmpty() && rec.indexOf(keyColumn) < 0)
+        throw DbError(QStringLiteral("no such column: ") + keyColumn);
+    if (!columns.isEmpty()) {
+        QSqlRecord chosen;
+        for (const QString& c : columns) {
+            if (rec.indexOf(c) < 0)
+                throw DbError(QStringLiteral("no such column: ") + c);
+            chosen.append(rec.field(c));
+        }
+        rec = chosen;
+    }
+    beginResetModel();
+    dropRows();
+    m_table = table;
+    m_keyColumn = keyColumn;
+    m_fields.clear();
+    m_types.clear();
+    m_heavy.clear();
+    m_listed.clear();
+    for (int i = 0; i < rec.count(); ++i) {
+        m_fields << rec.fieldName(i);
+        m_types << rec.field(i).metaType();
+        if (heavy.contains(rec.fieldName(i)))
+            m_heavy.insert(i);
+        else
+            m_listed << i;
+    }
+    m_keyIndex = keyColumn.isEmpty() ? -1 : int(m_fields.indexOf(keyColumn));
+    endResetModel();
+}
+
+bool PendingRowsModel::keyReadApart() const { return m_keyIndex < 0; }
+
+QString PendingRowsModel::keyExpression() const {
+    return m_keyColumn.isEmpty() ? m_db.dialect().rowId() : quoted(m_keyColumn);
+}
+
+QString PendingRowsModel::selectSql() const {
+    QStringList columns;
+    if (keyReadApart())
+        columns << keyExpression();
+    for (int c : m_listed)
+        columns << quoted(m_fields.at(c));
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
+           quoted(m_table) + QLatin1Char(' ') + m_tail;
+}
+
+void PendingRowsModel::runQuery() {
+    m_query = m_db.cursor({selectSql(), m_params});
+    m_exhausted = false;
+}
+
+void PendingRowsModel::setQuery(const QString& tail, const Params& params) {
+    m_tail = tail;
+    m_params = params;
+    reload();
+}
+
+void PendingRowsModel::dropRows() {
+    m_lines.clear();
+    m_deleted.clear();
+    m_newKeys.clear();
+    m_query = Cursor();
+    m_read = 0;
+    m_exhausted = true;
+}
+
+void PendingRowsModel::reload() {
+    m_signalling = true;
+    beginResetModel();
+    dropRows();
+    try {
+        runQuery();
+    } catch (const DbError&) {
+        endResetModel();
+        m_signalling = false;
+        throw;
+    }
+    // The first batch belongs to the reset: the grid shows rows at once.
+    QList<Line> first;
+    while ((m_readWhole || first.size() < kBatch) && m_query.next())
+        first.append(currentLine());
+    m_read = int(first.size());
+    if (m_readWhole || first.size() < kBatch) {
+        m_exhausted = true;
+        m_query = Cursor();
+    }
+    m_lines = first;
+    endResetModel();
+    m_signalling = false;
+}
+
+void PendingRowsModel::clearRows() {
+    m_signalling = true;
+    beginResetModel();
+    dropRows();
+    endResetModel();
+    m_signalling = false;
+}
+
+void PendingRowsModel::releaseQuery() { m_query = Cursor(); }
+
+void PendingRowsModel::fetchAllRows() { readBatch(INT_MAX); }
+
+PendingRowsModel::Line PendingRowsModel::newLine() const {
+    Line line;
+    line.values.reserve(m_fields.size());
+    for (int i = 0; i < m_fields.size(); ++i)
+        line.values << nullOf(i);
+    return line;
+}
+
+QVariant PendingRowsModel::nullOf(int column) const { return QVariant(m_types.at(column)); }
+
+PendingRowsModel::Line PendingRowsModel::currentLine() const {
+    // The row id, when the table has no key of its own, comes first.
+    const int offset = keyReadApart() ? 1 : 0;
+    Line line = newLine();
+    for (int i = 0; i < m_listed.size(); ++i) {
+        // An empty cell keeps its column's type (a grid aligns and edits it as a number).
+        const QVariant v = m_query.value(i + offset);
+        if (!v.isNull())
+            line.values[m_listed.at(i)] = v;
+    }
+    line.key = offset ? m_query.value(0) : line.values.value(m_keyIndex);
+    return line;
+}
+
+void PendingRowsModel::readBatch(int count) {
+    if (m_exhausted || count <= 0)
+        return;
+    if (!m_query.isOpen()) {
+        // Released for a write: run the statement again and pass over what is shown already.
+        try {
+            runQuery();
+        } catch (const DbError&) {
+            m_exhausted = true;
+            return;
+        }
+        for (int i = 0; i < m_read; ++i) {
+            if (!m_query.next()) {
+                m_exhausted = true;
+                m_query = Cursor();
+                return;
+            }
+        }
+    }
+    QList<Line> batch;
+    while (batch.size() < count && m_query.next())
+        batch.append(currentLine());
+    m_read += int(batch.size());
+    if (batch.size() < count) {
+        m_exhausted = true;
+        m_query = Cursor();
+    }
+    if (batch.isEmpty())
+        return;
+    // New rows only exist once everything is read, so fetched rows always go to the end.
+    const int first = int(m_lines.size());
+    m_signalling = true;
+    beginInsertRows({}, first, first + int(batch.size()) - 1);
+    m_lines.append(batch);
+    endInsertRows();
+    m_signalling = false;
+}
+
+// Rows are not read while the model tells of a change: a listener asking for more inside that
+// signal would nest one change in another.
+bool PendingRowsModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !m_exhausted && !m_signalling;
+}
+
+void PendingRowsModel::fetchMore(const QModelIndex& parent) {
+    if (!parent.isValid() && !m_signalling)
+        readBatch(kBatch);
+}
+
+int PendingRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
+
+int PendingRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_fields.size()); }
+
+bool PendingRowsModel::isNumberField(int column) const {
+    switch (m_types.at(column).id()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool PendingRowsModel::isBoolField(int column) const { return m_types.at(column).id() == QMetaType::Bool; }
+
+QVariant PendingRowsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= m_lines.size() || index.column() >= m_fields.size())
+        return {};
+    const QVariant& v = m_lines.at(index.row()).values.at(index.column());
+    if (isBoolField(index.column())) {
+        const bool on = !v.isNull() && (v.typeId() == QMetaType::QString
+                                            ? v.toString() == QLatin1String("1") || v.toString() == QLatin1String("true")
+                                            : v.toLongLong() != 0);
+        if (role == Qt::CheckStateRole)
+            return on ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::EditRole)
+            return on;
+        return {};
+    }
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return v;
+    return {};
+}
+
+bool PendingRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const Stored result = store(index, value, role);
+    if (result != Stored::Changed || m_editing)
+        return result != Stored::Refused;
+    // What the edit sets off writes its own cells through put(), without setting off more.
+    m_editing = true;
+    cellEdited(index.row(), m_fields.at(index.column()), m_lines.at(index.row()).values.at(index.column()));
+    m_editing = false;
+    return true;
+}
+
+void PendingRowsModel::put(int row, const QString& field, const QVariant& value) {
+    const int c = fieldIndex(field);
+    if (row < 0 || row >= m_lines.size() || c < 0)
+        return;
+    const bool editing = m_editing;
+    m_editing = true;
+    if (isBoolField(c))
+        store(index(row, c), value.toBool() ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    else
+        store(index(row, c), value, Qt::EditRole);
+    m_editing = editing;
+}
+
+void PendingRowsModel::primeRow(int) {}
+
+void PendingRowsModel::cellEdited(int, const QString&, const QVariant&) {}
+
+PendingRowsModel::Stored PendingRowsModel::store(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.row() >= m_lines.size() || index.column() >= m_fields.size())
+        return Stored::Refused;
+    const int column = index.column();
+    if (!m_keyColumn.isEmpty() && m_fields.at(column) == m_keyColumn)
+        return Stored::Refused; // the database numbers the rows
+    QVariant stored;
+    if (isBoolField(column)) {
+        if (role == Qt::CheckStateRole)
+            stored = value.toInt() == Qt::Checked;
+        else if (role == Qt::EditRole)
+            stored = value.typeId() == QMetaType::QString
+                         ? value.toString() == QLatin1String("1") || value.toString() == QLatin1String("true")
+                         : value.toBool();
+        else
+            return Stored::Refused;
+    } else if (role != Qt::EditRole) {
+        return Stored::Refused;
+    } else if (isNumberField(column)) {
+        if (!value.isValid() || value.isNull() ||
+            (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())) {
+            stored = nullOf(column);
+        } else if (value.typeId() == QMetaType::QString) {
+            bool ok = false;
+            const std::optional<double> d = parseNumber(value.toString(), &ok);
+            if (!ok)
+                return Stored::Refused;
+            stored = d ? QVariant(*d) : nullOf(column);
+        } else {
+            bool ok = false;
+            const double d = value.toDouble(&ok);
+            if (!ok)
+                return Stored::Refused;
+            stored = d;
+        }
+    } else if (!value.isValid() || value.isNull()) {
+        stored = nullOf(column);
+    } else {
+        stored = value;
+    }
+    Line& line = m_lines[index.row()];
+    const QVariant& before = line.values.at(column);
+    // A left-out column was never read: setting it is always a change. An emptied cell that was
+    // empty stays null.
+    const bool known = !m_heavy.contains(column) || line.changed.contains(column);
+    if (known && (sameValue(before, stored) ||
+                  (before.isNull() && stored.typeId() == QMetaType::QString && stored.toString().isEmpty())))
+        return Stored::Same;
+    line.values[column] = stored;
+    line.changed.insert(column);
+    Q_EMIT dataChanged(index, index);
+    return Stored::Changed;
+}
+
+Qt::ItemFlags PendingRowsModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (!m_keyColumn.isEmpty() && m_fields.value(index.column()) == m_keyColumn)
+        return f;
+    f |= Qt::ItemIsEditable;
+    if (isBoolField(index.column()))
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant PendingRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Horizontal)
+        return section >= 0 && section < m_fields.size() ? QVariant(m_fields.at(section)) : QVariant();
+    // A row waiting for the write is marked: "*" new, "!" deleted.
+    if (m_keepDeleted && section >= 0 && section < m_lines.size()) {
+        if (m_lines.at(section).deleted)
+            return QStringLiteral("!");
+        if (m_lines.at(section).inserted)
+            return QStringLiteral("*");
+    }
+    return section + 1;
+}
+
+QVariant PendingRowsModel::value(int row, const QString& field) const {
+    const int c = fieldIndex(field);
+    if (row < 0 || row >= m_lines.size() || c < 0)
+        return {};
+    return m_lines.at(row).values.at(c);
+}
+
+bool PendingRowsModel::setValue(int row, const QString& field, const QVariant& value) {
+    const int c = fieldIndex(field);
+    if (row < 0 || row >= m_lines.size() || c < 0)
+        return false;
+    if (isBoolField(c))
+        return setData(index(row, c), value.toBool() ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    return setData(index(row, c), value, Qt::EditRole);
+}
+
+bool PendingRowsModel::isSet(int row, const QString& field) const {
+    const int c = fieldIndex(field);
+    if (row < 0 || row >= m_lines.size() || c < 0)
+        return false;
+    return !m_heavy.contains(c) || m_lines.at(row).changed.contains(c);
+}
+
+QSqlRecord PendingRowsModel::record(int row) const {
+    QSqlRecord rec;
+    for (int i = 0; i < m_fields.size(); ++i) {
+        QSqlField f(m_fields.at(i), m_types.at(i));
+        if (row >= 0 && row < m_lines.size())
+            f.setValue(m_lines.at(row).values.at(i));
+        rec.append(f);
+    }
+    return rec;
+}
+
+QVariant PendingRowsModel::key(int row) const {
+    return row >= 0 && row < m_lines.size() ? m_lines.at(row).key : QVariant();
+}
+
+bool PendingRowsModel::isNew(int row) const { return row >= 0 && row < m_lines.size() && m_lines.at(row).inserted; }
+
+bool PendingRowsModel::isDeleted(int row) const {
+    return row >= 0 && row < m_lines.size() && m_lines.at(row).deleted;
+}
+
+int PendingRowsModel::rowOfKey(const QVariant& key) {
+    if (key.isNull() || !key.isValid())
+        return -1;
+    int from = 0;
+    for (;;) {
+        for (int r = from; r < m_lines.size(); ++r)
+            if (!m_lines.at(r).key.isNull() && m_lines.at(r).key == key)
+                return r;
+        from = int(m_lines.size());
+        if (m_exhausted)
+            return -1;
+        readBatch(kBatch * 4);
+    }
+}
+
+int PendingRowsModel::appendRow() {
+    readBatch(INT_MAX);
+    return insertLines(int(m_lines.size()), 1);
+}
+
+bool PendingRowsModel::insertRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || count <= 0 || row < 0)
+        return false;
+    readBatch(INT_MAX);
+    insertLines(std::min(row, int(m_lines.size())), count);
+    return true;
+}
+
+int PendingRowsModel::insertLines(int row, int count) {
+    beginInsertRows({}, row, row + count - 1);
+    for (int i = 0; i < count; ++i) {
+        Line line = newLine();
+        line.inserted = true;
+        m_lines.insert(row + i, line);
+    }
+    endInsertRows();
+    for (int i = 0; i < count; ++i)
+        primeRow(row + i);
+    return row;
+}
+
+void PendingRowsModel::deleteRow(int row) {
+    if (row < 0 || row >= m_lines.size() || m_lines.at(row).deleted)
+        return;
+    if (m_keepDeleted && !m_lines.at(row).inserted) {
+        m_lines[row].deleted = true;
+        Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+        return;
+    }
+    beginRemoveRows({}, row, row);
+    const Line line = m_lines.takeAt(row);
+    if (!line.inserted)
+        m_deleted.append(line.key);
+    endRemoveRows();
+}
+
+bool PendingRowsModel::removeRows(int row, int count, const QModelIndex& parent) {
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > m_lines.size())
+        return false;
+    for (int r = row + count - 1; r >= row; --r)
+        deleteRow(r);
+    return true;
+}
+
+bool PendingRowsModel::isDirty() const {
+    if (!m_deleted.isEmpty())
+        return true;
+    for (const Line& line : m_lines)
+        if (!line.changed.isEmpty() || line.deleted)
+            return true;
+    return false;
+}
+
+PendingChanges PendingRowsModel::changes() const {
+    PendingChanges out;
+    out.deleted = m_deleted;
+    for (int r = 0; r < m_lines.size(); ++r) {
+        const Line& line = m_lines.at(r);
+        if (line.deleted) {
+            out.deleted.append(line.key);
+            continue;
+        }
+        if (line.changed.isEmpty())
+            continue; // a new row nobody typed into is not written
+        QList<int> columns(line.changed.cbegin(), line.changed.cend());
+        std::sort(columns.begin(), columns.end());
+        PendingRow p;
+        p.row = r;
+        p.key = line.key;
+        for (int c : columns)
+            p.values.insert(m_fields.at(c), line.values.at(c));
+        (line.inserted ? out.inserted : out.changed).append(p);
+    }
+    return out;
+}
+
+void PendingRowsModel::deleteStored(Transaction& tx, const QVariant& key) {
+    tx.db().exec(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE ") + keyExpression() +
+                     QStringLiteral(" = :k"),
+                 {{QStringLiteral("k"), key}});
+}
+
+void PendingRowsModel::write(Transaction& tx) {
+    m_newKeys.clear();
+    if (m_beforeWrite) {
+        for (int r = 0; r < m_lines.size(); ++r)
+            if (!m_lines.at(r).changed.isEmpty() && !m_lines.at(r).deleted)
+                m_beforeWrite(r);
+    }
+    // No statement stays open on the table while it is written.
+    releaseQuery();
+    const PendingChanges pending = changes();
+    Db& db = tx.db();
+    for (const QVariant& k : pending.deleted)
+        deleteStored(tx, k);
+    // Column names come from the table itself, never from typed text.
+    const auto columnsOf = [](const PendingRow& p, QStringList* names, QStringList* holders, Params* params) {
+        int i = 0;
+        for (auto it = p.values.cbegin(); it != p.values.cend(); ++it, ++i) {
+            const QString holder = QStringLiteral("v%1").arg(i);
+            *names << quoted(it.key());
+            *holders << QLatin1Char(':') + holder;
+            params->insert(holder, it.value());
+        }
+    };
+    // Rows in the order the list shows them, as a batch of edits is typed.
+    QList<const PendingRow*> rows;
+    for (const PendingRow& p : pending.changed)
+        rows << &p;
+    for (const PendingRow& p : pending.inserted)
+        rows << &p;
+    std::sort(rows.begin(), rows.end(), [](const PendingRow* a, const PendingRow* b) { return a->row < b->row; });
+    for (const PendingRow* p : std::as_const(rows)) {
+        QStringList names, holders;
+        Params params;
+        columnsOf(*p, &names, &holders, &params);
+        if (m_lines.at(p->row).inserted) {
+            const QVariant k = db.lastInsertId(QStringLiteral("INSERT INTO ") + quoted(m_table) + QStringLiteral(" (") +
+                                                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                                   holders.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                               params);
+            m_newKeys.append({p->row, k});
+            continue;
+        }
+        QStringList sets;
+        for (int i = 0; i < names.size(); ++i)
+            sets << names.at(i) + QStringLiteral(" = ") + holders.at(i);
+        params.insert(QStringLiteral("trfp_key"), p->key);
+        db.exec(QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
+                    QStringLiteral(" WHERE ") + keyExpression() + QStringLiteral(" = :trfp_key"),
+                params);
+    }
+}
+
+void PendingRowsModel::written(int* follow) {
+    for (const auto& [row, k] : std::as_const(m_newKeys))
+        if (row < m_lines.size())
+            m_lines[row].key = k;
+    m_newKeys.clear();
+    const QVariant followed = follow ? key(*follow) : QVariant();
+    try {
+        reload();
+    } catch (const DbError&) {
+        clearRows(); // written; only the reading failed
+    }
+    if (follow)
+        *follow = rowOfKey(followed);
+}
+
+void PendingRowsModel::keepWritten() {
+    for (const auto& [row, k] : std::as_const(m_newKeys))
+        if (row < m_lines.size())
+            m_lines[row].key = k;
+    m_newKeys.clear();
+    m_deleted.clear();
+    for (int r = int(m_lines.size()) - 1; r >= 0; --r) {
+        Line& line = m_lines[r];
+        if (line.deleted) {
+            beginRemoveRows({}, r, r);
+            m_lines.removeAt(r);
+            endRemoveRows();
+            continue;
+        }
+        line.changed.clear();
+        line.inserted = false;
+    }
+    if (m_keepDeleted && !m_lines.isEmpty())
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, int(m_lines.size()) - 1);
+}
+
+QString PendingRowsModel::writeBack(int* follow) {
+    if (!isDirty())
+        return {};
+    try {
+        m_db.transaction([&](Transaction& tx) { write(tx); });
+    } catch (const DbError& e) {
+        m_newKeys.clear();
+        return e.message().isEmpty() ? QStringLiteral("数据保存不成功！") : e.message();
+    }
+    written(follow);
+    return {};
+}
+
+void PendingRowsModel::revertAll() {
+    try {
+        reload();
+    } catch (const DbError&) {
+        clearRows();
+    }
+}
