@@ -112,7 +112,7 @@ const QStringList& CopiedLineColumns() {
 int CopyNoteToWorkingList(Db& db, const QString& number, const QString& customerName, qint64 customerPsid) {
     QStringList cols;
     for (const QString& c : CopiedLineColumns())
-        cols << QStringLiteral("\"") + c + QStringLiteral("\"");
+        cols << SqlDialect::quoteIdentifier(c);
     const QString list = cols.join(QStringLiteral(", "));
     int copied = 0;
     db.transaction([&] {
