@@ -56,6 +56,9 @@ void PendingRowsModel::setTable(const QString& table, const QString& keyColumn, 
             m_listed << i;
     }
     m_keyIndex = keyColumn.isEmpty() ? -1 : int(m_fields.indexOf(keyColumn));
+    m_nulls.clear();
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_nulls << nullOf(i);
     endResetModel();
 }
 
@@ -134,9 +137,7 @@ void PendingRowsModel::fetchAllRows() { readBatch(INT_MAX); }
 
 PendingRowsModel::Line PendingRowsModel::newLine() const {
     Line line;
-    line.values.reserve(m_fields.size());
-    for (int i = 0; i < m_fields.size(); ++i)
-        line.values << nullOf(i);
+    line.values = m_nulls;
     return line;
 }
 
@@ -145,12 +146,18 @@ QVariant PendingRowsModel::nullOf(int column) const { return QVariant(m_types.at
 PendingRowsModel::Line PendingRowsModel::currentLine() const {
     // The row id, when the table has no key of its own, comes first.
     const int offset = keyReadApart() ? 1 : 0;
-    Line line = newLine();
-    for (int i = 0; i < m_listed.size(); ++i) {
-        // An empty cell keeps its column's type (a grid aligns and edits it as a number).
-        const QVariant v = m_query.value(i + offset);
-        if (!v.isNull())
-            line.values[m_listed.at(i)] = v;
+    Line line;
+    line.values.reserve(m_fields.size());
+    // The listed columns come in table order; left-out columns stay unknown.
+    int read = 0;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (read < m_listed.size() && m_listed.at(read) == c) {
+            // An empty cell keeps its column's type (a grid aligns and edits it as a number).
+            QVariant v = m_query.value(offset + read++);
+            line.values.append(v.isNull() ? m_nulls.at(c) : std::move(v));
+        } else {
+            line.values.append(m_nulls.at(c));
+        }
     }
     line.key = offset ? m_query.value(0) : line.values.value(m_keyIndex);
     return line;
@@ -459,145 +466,6 @@ bool PendingRowsModel::removeRows(int row, int count, const QModelIndex& parent)
     for (int r = row + count - 1; r >= row; --r)
         deleteRow(r);
     return true;
-}
-
-bool PendingRowsModel::isDirty() const {
-    if (!m_deleted.isEmpty())
-        return true;
-    for (const Line& line : m_lines)
-        if (!line.changed.isEmpty() || line.deleted)
-            return true;
-    return false;
-}
-
-PendingChanges PendingRowsModel::changes() const {
-    PendingChanges out;
-    out.deleted = m_deleted;
-    for (int r = 0; r < m_lines.size(); ++r) {
-        const Line& line = m_lines.at(r);
-        if (line.deleted) {
-            out.deleted.append(line.key);
-            continue;
-        }
-        if (line.changed.isEmpty())
-            continue; // a new row nobody typed into is not written
-        QList<int> columns(line.changed.cbegin(), line.changed.cend());
-        std::sort(columns.begin(), columns.end());
-        PendingRow p;
-        p.row = r;
-        p.key = line.key;
-        for (int c : columns)
-            p.values.insert(m_fields.at(c), line.values.at(c));
-        (line.inserted ? out.inserted : out.changed).append(p);
-    }
-    return out;
-}
-
-void PendingRowsModel::deleteStored(Transaction& tx, const QVariant& key) {
-    tx.db().exec(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE ") + keyExpression() +
-                     QStringLiteral(" = :k"),
-                 {{QStringLiteral("k"), key}});
-}
-
-void PendingRowsModel::write(Transaction& tx) {
-    m_newKeys.clear();
-    if (m_beforeWrite) {
-        for (int r = 0; r < m_lines.size(); ++r)
-            if (!m_lines.at(r).changed.isEmpty() && !m_lines.at(r).deleted)
-                m_beforeWrite(r);
-    }
-    // No statement stays open on the table while it is written.
-    releaseQuery();
-    const PendingChanges pending = changes();
-    Db& db = tx.db();
-    for (const QVariant& k : pending.deleted)
-        deleteStored(tx, k);
-    // Column names come from the table itself, never from typed text.
-    const auto columnsOf = [](const PendingRow& p, QStringList* names, QStringList* holders, Params* params) {
-        int i = 0;
-        for (auto it = p.values.cbegin(); it != p.values.cend(); ++it, ++i) {
-            const QString holder = QStringLiteral("v%1").arg(i);
-            *names << quoted(it.key());
-            *holders << QLatin1Char(':') + holder;
-            params->insert(holder, it.value());
-        }
-    };
-    // Rows in the order the list shows them, as a batch of edits is typed.
-    QList<const PendingRow*> rows;
-    for (const PendingRow& p : pending.changed)
-        rows << &p;
-    for (const PendingRow& p : pending.inserted)
-        rows << &p;
-    std::sort(rows.begin(), rows.end(), [](const PendingRow* a, const PendingRow* b) { return a->row < b->row; });
-    for (const PendingRow* p : std::as_const(rows)) {
-        QStringList names, holders;
-        Params params;
-        columnsOf(*p, &names, &holders, &params);
-        if (m_lines.at(p->row).inserted) {
-            const QVariant k = db.lastInsertId(QStringLiteral("INSERT INTO ") + quoted(m_table) + QStringLiteral(" (") +
-                                                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                                   holders.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                               params);
-            m_newKeys.append({p->row, k});
-            continue;
-        }
-        QStringList sets;
-        for (int i = 0; i < names.size(); ++i)
-            sets << names.at(i) + QStringLiteral(" = ") + holders.at(i);
-        params.insert(QStringLiteral("trfp_key"), p->key);
-        db.exec(QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                    QStringLiteral(" WHERE ") + keyExpression() + QStringLiteral(" = :trfp_key"),
-                params);
-    }
-}
-
-void PendingRowsModel::written(int* follow) {
-    for (const auto& [row, k] : std::as_const(m_newKeys))
-        if (row < m_lines.size())
-            m_lines[row].key = k;
-    m_newKeys.clear();
-    const QVariant followed = follow ? key(*follow) : QVariant();
-    try {
-        reload();
-    } catch (const DbError&) {
-        clearRows(); // written; only the reading failed
-    }
-    if (follow)
-        *follow = rowOfKey(followed);
-}
-
-void PendingRowsModel::keepWritten() {
-    for (const auto& [row, k] : std::as_const(m_newKeys))
-        if (row < m_lines.size())
-            m_lines[row].key = k;
-    m_newKeys.clear();
-    m_deleted.clear();
-    for (int r = int(m_lines.size()) - 1; r >= 0; --r) {
-        Line& line = m_lines[r];
-        if (line.deleted) {
-            beginRemoveRows({}, r, r);
-            m_lines.removeAt(r);
-            endRemoveRows();
-            continue;
-        }
-        line.changed.clear();
-        line.inserted = false;
-    }
-    if (m_keepDeleted && !m_lines.isEmpty())
-        Q_EMIT headerDataChanged(Qt::Vertical, 0, int(m_lines.size()) - 1);
-}
-
-QString PendingRowsModel::writeBack(int* follow) {
-    if (!isDirty())
-        return {};
-    try {
-        m_db.transaction([&](Transaction& tx) { write(tx); });
-    } catch (const DbError& e) {
-        m_newKeys.clear();
-        return e.message().isEmpty() ? QStringLiteral("数据保存不成功！") : e.message();
-    }
-    written(follow);
-    return {};
 }
 
 void PendingRowsModel::revertAll() {

@@ -178,6 +178,7 @@ private:
     QStringList m_fields;
     QList<QMetaType> m_types;
     QSet<int> m_heavy;
+    QList<QVariant> m_nulls; // an empty row: every column null of its type
     QList<int> m_listed; // columns the statement reads, in order (after the row id when it has one)
     QString m_tail;
     Params m_params;
