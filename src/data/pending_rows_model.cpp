@@ -9,7 +9,9 @@
 
 namespace {
 
-QString quoted(const QString& name) { return SqlDialect::quoteIdentifier(name); }
+QString quoted(const QString& name) {
+    return SqlDialect::quoteIdentifier(name);
+}
 
 bool sameValue(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull())
@@ -62,7 +64,9 @@ void PendingRowsModel::setTable(const QString& table, const QString& keyColumn, 
     endResetModel();
 }
 
-bool PendingRowsModel::keyReadApart() const { return m_keyIndex < 0; }
+bool PendingRowsModel::keyReadApart() const {
+    return m_keyIndex < 0;
+}
 
 QString PendingRowsModel::keyExpression() const {
     return m_keyColumn.isEmpty() ? m_db.dialect().rowId() : quoted(m_keyColumn);
@@ -131,9 +135,13 @@ void PendingRowsModel::clearRows() {
     m_signalling = false;
 }
 
-void PendingRowsModel::releaseQuery() { m_query = Cursor(); }
+void PendingRowsModel::releaseQuery() {
+    m_query = Cursor();
+}
 
-void PendingRowsModel::fetchAllRows() { readBatch(INT_MAX); }
+void PendingRowsModel::fetchAllRows() {
+    readBatch(INT_MAX);
+}
 
 PendingRowsModel::Line PendingRowsModel::newLine() const {
     Line line;
@@ -141,7 +149,9 @@ PendingRowsModel::Line PendingRowsModel::newLine() const {
     return line;
 }
 
-QVariant PendingRowsModel::nullOf(int column) const { return QVariant(m_types.at(column)); }
+QVariant PendingRowsModel::nullOf(int column) const {
+    return QVariant(m_types.at(column));
+}
 
 PendingRowsModel::Line PendingRowsModel::currentLine() const {
     // The row id, when the table has no key of its own, comes first.
@@ -212,9 +222,13 @@ void PendingRowsModel::fetchMore(const QModelIndex& parent) {
         readBatch(kBatch);
 }
 
-int PendingRowsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
+int PendingRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
 
-int PendingRowsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_fields.size()); }
+int PendingRowsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
 
 bool PendingRowsModel::isNumberField(int column) const {
     switch (m_types.at(column).id()) {
@@ -230,16 +244,19 @@ bool PendingRowsModel::isNumberField(int column) const {
     }
 }
 
-bool PendingRowsModel::isBoolField(int column) const { return m_types.at(column).id() == QMetaType::Bool; }
+bool PendingRowsModel::isBoolField(int column) const {
+    return m_types.at(column).id() == QMetaType::Bool;
+}
 
 QVariant PendingRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_lines.size() || index.column() >= m_fields.size())
         return {};
     const QVariant& v = m_lines.at(index.row()).values.at(index.column());
     if (isBoolField(index.column())) {
-        const bool on = !v.isNull() && (v.typeId() == QMetaType::QString
-                                            ? v.toString() == QLatin1String("1") || v.toString() == QLatin1String("true")
-                                            : v.toLongLong() != 0);
+        const bool on =
+            !v.isNull() && (v.typeId() == QMetaType::QString
+                                ? v.toString() == QLatin1String("1") || v.toString() == QLatin1String("true")
+                                : v.toLongLong() != 0);
         if (role == Qt::CheckStateRole)
             return on ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::EditRole)
@@ -398,7 +415,9 @@ QVariant PendingRowsModel::key(int row) const {
     return row >= 0 && row < m_lines.size() ? m_lines.at(row).key : QVariant();
 }
 
-bool PendingRowsModel::isNew(int row) const { return row >= 0 && row < m_lines.size() && m_lines.at(row).inserted; }
+bool PendingRowsModel::isNew(int row) const {
+    return row >= 0 && row < m_lines.size() && m_lines.at(row).inserted;
+}
 
 bool PendingRowsModel::isDeleted(int row) const {
     return row >= 0 && row < m_lines.size() && m_lines.at(row).deleted;

@@ -179,7 +179,7 @@ private:
     QList<QMetaType> m_types;
     QSet<int> m_heavy;
     QList<QVariant> m_nulls; // an empty row: every column null of its type
-    QList<int> m_listed; // columns the statement reads, in order (after the row id when it has one)
+    QList<int> m_listed;     // columns the statement reads, in order (after the row id when it has one)
     QString m_tail;
     Params m_params;
     Cursor m_query;
@@ -190,7 +190,7 @@ private:
     bool m_readWhole = false;
     bool m_editing = false;
     QList<Line> m_lines;
-    QList<QVariant> m_deleted; // keys of stored rows that left the list
+    QList<QVariant> m_deleted;                 // keys of stored rows that left the list
     QList<std::pair<int, QVariant>> m_newKeys; // keys the last write gave new rows
     std::function<void(int)> m_beforeWrite;
 };

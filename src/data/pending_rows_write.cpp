@@ -7,7 +7,9 @@
 
 namespace {
 
-QString quoted(const QString& name) { return SqlDialect::quoteIdentifier(name); }
+QString quoted(const QString& name) {
+    return SqlDialect::quoteIdentifier(name);
+}
 
 } // namespace
 
@@ -44,8 +46,8 @@ PendingChanges PendingRowsModel::changes() const {
 }
 
 void PendingRowsModel::deleteStored(Transaction& tx, const QVariant& key) {
-    tx.db().exec(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE ") + keyExpression() +
-                     QStringLiteral(" = :k"),
+    tx.db().exec(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE ") +
+                     keyExpression() + QStringLiteral(" = :k"),
                  {{QStringLiteral("k"), key}});
 }
 
@@ -78,16 +80,18 @@ void PendingRowsModel::write(Transaction& tx) {
         rows << &p;
     for (const PendingRow& p : pending.inserted)
         rows << &p;
-    std::sort(rows.begin(), rows.end(), [](const PendingRow* a, const PendingRow* b) { return a->row < b->row; });
+    std::sort(rows.begin(), rows.end(),
+              [](const PendingRow* a, const PendingRow* b) { return a->row < b->row; });
     for (const PendingRow* p : std::as_const(rows)) {
         QStringList names, holders;
         Params params;
         columnsOf(*p, &names, &holders, &params);
         if (m_lines.at(p->row).inserted) {
-            const QVariant k = db.lastInsertId(QStringLiteral("INSERT INTO ") + quoted(m_table) + QStringLiteral(" (") +
-                                                   names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                                   holders.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                               params);
+            const QVariant k =
+                db.lastInsertId(QStringLiteral("INSERT INTO ") + quoted(m_table) + QStringLiteral(" (") +
+                                    names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                                    holders.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                params);
             m_newKeys.append({p->row, k});
             continue;
         }
@@ -95,8 +99,9 @@ void PendingRowsModel::write(Transaction& tx) {
         for (int i = 0; i < names.size(); ++i)
             sets << names.at(i) + QStringLiteral(" = ") + holders.at(i);
         params.insert(QStringLiteral("trfp_key"), p->key);
-        db.exec(QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                    QStringLiteral(" WHERE ") + keyExpression() + QStringLiteral(" = :trfp_key"),
+        db.exec(QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
+                    sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + keyExpression() +
+                    QStringLiteral(" = :trfp_key"),
                 params);
     }
 }

@@ -8,14 +8,17 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 // A small table of lines of its own: a unique name to make a write fail, a number, a picture.
 class PendingRowsModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db().exec(u("CREATE TABLE 行 (id INTEGER PRIMARY KEY AUTOINCREMENT, 名称 VARCHAR(20) UNIQUE, 数量 REAL,"
-                    " 图片 BLOB)"));
+        db().exec(
+            u("CREATE TABLE 行 (id INTEGER PRIMARY KEY AUTOINCREMENT, 名称 VARCHAR(20) UNIQUE, 数量 REAL,"
+              " 图片 BLOB)"));
     }
     void add(int count) {
         db().transaction([&] {
@@ -79,8 +82,8 @@ TEST_F(PendingRowsModelTest, PendingChangesAreAPlainValueOfNewChangedAndDeletedR
     const QVariant firstKey = rows.key(0);
     const QVariant lastKey = rows.key(2);
     ASSERT_TRUE(rows.setValue(2, u("数量"), u("1,250.5"))); // as the grid shows thousands
-    EXPECT_FALSE(rows.setValue(2, u("数量"), u("十"))); // no number: refused, the value stays
-    ASSERT_TRUE(rows.setValue(1, u("名称"), u("行0001"))); // the same value is no change
+    EXPECT_FALSE(rows.setValue(2, u("数量"), u("十")));     // no number: refused, the value stays
+    ASSERT_TRUE(rows.setValue(1, u("名称"), u("行0001")));  // the same value is no change
     rows.deleteRow(0);
     const int untouched = rows.appendRow(); // a new row nobody typed into is not written
     const int typed = rows.appendRow();
@@ -193,7 +196,8 @@ TEST_F(PendingRowsModelTest, ListsChosenColumnsAndLeavesHeavyOnesUnread) {
     EXPECT_TRUE(rows.value(0, u("图片")).isNull());
     ASSERT_TRUE(rows.setValue(0, u("数量"), 3));
     ASSERT_EQ(rows.writeBack(), QString());
-    EXPECT_EQ(db().scalar(u("SELECT 图片 FROM 行")).toByteArray(), QByteArray("png")) << "an unread column is kept";
+    EXPECT_EQ(db().scalar(u("SELECT 图片 FROM 行")).toByteArray(), QByteArray("png"))
+        << "an unread column is kept";
 }
 
 TEST_F(PendingRowsModelTest, AnEmptyNumberReadsAsANullNumber) {

@@ -5,7 +5,9 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 class RecordsLinesTest : public ::testing::Test, public RecordsFixture {
 protected:
