@@ -86,9 +86,9 @@ qint64 readCatalogue(Db& db) {
 
 // Reference 2: one keystroke's search with every matching row read into memory.
 qint64 fullSearch(Db& db, const QString& text) {
-    const GoodsListStatement s = GoodsListQuery(db.dialect(), text);
+    const Statement s = GoodsListQuery(db.dialect(), text);
     qint64 n = 0;
-    for (const Row& r : db.rows(QStringLiteral("SELECT * FROM cp ") + s.tail, s.params))
+    for (const Row& r : db.rows(QStringLiteral("SELECT * FROM cp ") + s.sql, s.params))
         n += r.text(QStringLiteral("名称")).size();
     return n;
 }

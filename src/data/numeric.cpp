@@ -54,3 +54,25 @@ QString textOrEmpty(const QVariant& v) {
 Money Money::fromDouble(double d) {
     return fromUnits(static_cast<qint64>(std::llround(static_cast<double>(RoundTo(d, 4)) * 10000.0)));
 }
+
+std::optional<double> parseNumber(const QString& text, bool* ok) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        if (ok)
+            *ok = true;
+        return std::nullopt;
+    }
+    bool good = false;
+    double d = t.toDouble(&good);
+    if (!good) {
+        // Thousands separators as the grid shows them.
+        QString plain = t;
+        plain.remove(QLatin1Char(','));
+        d = plain.toDouble(&good);
+    }
+    if (good && !std::isfinite(d))
+        good = false;
+    if (ok)
+        *ok = good;
+    return good ? std::optional<double>(d) : std::nullopt;
+}

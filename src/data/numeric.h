@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <optional>
+
 // Rounds x to k decimals, a half going to the even neighbour. The scaling runs in long
 // double and a value that lies within binary noise of a half counts as the half, so
 // 2.675 (stored as 2.67499999...) rounds like the written 2.675.
@@ -14,6 +16,10 @@ QString Pad(qint64 n);
 // Null rules for values read outside a Row: a null or invalid number is 0, a null text is empty.
 double numOrZero(const QVariant& v);
 QString textOrEmpty(const QVariant& v);
+
+// A number typed by the user: empty text is no number (nullopt, *ok true); text that is not
+// a number sets *ok false.
+std::optional<double> parseNumber(const QString& text, bool* ok = nullptr);
 
 // Currency kept in four-decimal fixed point, so sums of many amounts do not drift.
 class Money {

@@ -4,6 +4,12 @@ SqlDialect SqlDialect::forDriver(const QString& driverName) {
     return SqlDialect(driverName == QLatin1String("QPSQL") ? Kind::Postgres : Kind::Sqlite);
 }
 
+QString SqlDialect::quoteIdentifier(const QString& name) {
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
 QString SqlDialect::autoNumber() const {
     return m_kind == Kind::Sqlite ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT")
                                   : QStringLiteral("BIGSERIAL PRIMARY KEY");
@@ -46,12 +52,6 @@ QString SqlDialect::likePattern(const QString& text) {
         out += c;
     }
     return out;
-}
-
-QString SqlDialect::quoteIdentifier(const QString& name) {
-    QString inner = name;
-    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
 QString SqlDialect::anyLikeNoCase(const QStringList& columns, const QString& param) const {

@@ -26,6 +26,10 @@ public:
     // The hidden row key of tables that have no key column of their own.
     QString rowId() const { return m_kind == Kind::Sqlite ? QStringLiteral("rowid") : QStringLiteral("ctid"); }
 
+    // A table or column name as SQL text: in double quotes, a quote inside doubled. Both
+    // databases read it the same way.
+    static QString quoteIdentifier(const QString& name);
+
     // Literals and expressions.
     QString trueLiteral() const;
     QString falseLiteral() const;
@@ -45,9 +49,6 @@ public:
     static QString containsPattern(const QString& text) {
         return QLatin1Char('%') + likePattern(text) + QLatin1Char('%');
     }
-    // A table or column name as SQL writes it: in double quotes, an embedded quote doubled.
-    // Both databases take this form; a name never goes into SQL any other way.
-    static QString quoteIdentifier(const QString& name);
     // column = :param, ignoring letter case.
     QString equalsNoCase(const QString& column, const QString& param) const;
     // A text date as the entry page writes it ("2026年12月12日", also "2026-12-12" or

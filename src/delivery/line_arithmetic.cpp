@@ -81,28 +81,6 @@ LineTrigger triggerOf(const QString& field) {
     return LineTrigger::None;
 }
 
-std::optional<double> parseNumber(const QString& text, bool* ok) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) {
-        if (ok)
-            *ok = true;
-        return std::nullopt;
-    }
-    bool good = false;
-    double d = t.toDouble(&good);
-    if (!good) {
-        // Thousands separators as the grid shows them.
-        QString plain = t;
-        plain.remove(QLatin1Char(','));
-        d = plain.toDouble(&good);
-    }
-    if (good && !std::isfinite(d))
-        good = false;
-    if (ok)
-        *ok = good;
-    return good ? std::optional<double>(d) : std::nullopt;
-}
-
 QString shortestGeneral(double value) {
     if (value == 0.0)
         return QStringLiteral("0");

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "data/numeric.h"
+
 // The arithmetic of one delivery line. Every empty number counts as 0 in a formula, but an
 // empty discount (no discount) and an empty tax rate (no tax) differ from 0.
 
@@ -64,9 +66,6 @@ LineValues ReadLine(const std::function<QVariant(const QString& field)>& valueOf
 enum class LineTrigger { None, Compute, TaxRate, TaxPrice };
 LineTrigger triggerOf(const QString& field);
 
-// A number typed by the user: empty text is no number (nullopt, *ok true); text that is not
-// a number sets *ok false.
-std::optional<double> parseNumber(const QString& text, bool* ok = nullptr);
 // A double in its shortest general form ("25", "31.59", "-0.5").
 QString shortestGeneral(double value);
 // 累计欠款 = 上欠金额 − 本次收款 + 本次发货.

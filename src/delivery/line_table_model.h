@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/pending_rows_model.h"
 #include "delivery/line_arithmetic.h"
-#include "masterdata/batch_table_model.h"
 
 class Db;
 
@@ -10,7 +10,7 @@ class Db;
 // 数量, 售价, 折扣, 散数, 散数单价, 长 and 宽 recompute tax and amount; 税率 and 含税单价 derive the
 // price first. A number cell takes typed text as a number, refuses text that is none, and becomes
 // empty (null), not 0, when cleared.
-class LineTableModel : public BatchTableModel {
+class LineTableModel : public PendingRowsModel {
     Q_OBJECT
 public:
     LineTableModel(Db& db, const QString& table, const QString& keyColumn, QObject* parent = nullptr);
@@ -18,17 +18,13 @@ public:
     void setFormula(AmountFormula formula) { m_formula = formula; }
     AmountFormula formula() const { return m_formula; }
 
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     LineValues lineValues(int row) const;
 
 protected:
     // What a cell the user changed sets off; by default the line is recomputed as its field says.
-    virtual void cellEdited(int row, const QString& field, const QVariant& stored);
+    void cellEdited(int row, const QString& field, const QVariant& stored) override;
     void recompute(int row, LineTrigger trigger);
-    // Writes a value into a cell when it differs, without setting anything off.
-    void put(int row, const QString& field, const QVariant& value);
 
 private:
     AmountFormula m_formula = AmountFormula::Standard;
-    bool m_computing = false;
 };

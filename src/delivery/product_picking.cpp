@@ -98,9 +98,7 @@ bool hasValue(const QSqlRecord& r, const QString& field) {
 
 // Appends a line of quantity 1 with the named columns of source and writes the list back.
 LineChange appendLine(WorkingListModel& list, const QSqlRecord& source, const QStringList& columns) {
-    const int row = list.rowCount();
-    if (!list.insertRows(row, 1))
-        throw DbError(list.lastError().text());
+    const int row = list.appendRow();
     for (const QString& c : columns) {
         if (hasValue(source, c))
             setField(list, row, c, source.value(c));
@@ -171,8 +169,8 @@ void BuildChooserTable(Db& db, const QString& customer) {
     });
 }
 
-Statement chooserList(Db& db, const QString& search) {
-    Statement q{QStringLiteral("SELECT * FROM xzcp"), {}};
+Statement chooserFilter(Db& db, const QString& search) {
+    Statement q;
     if (!search.isEmpty()) {
         const SqlDialect d = db.dialect();
         QStringList tests;
@@ -182,10 +180,15 @@ Statement chooserList(Db& db, const QString& search) {
             tests << d.likeNoCase(s(c[0]), QString::fromLatin1(c[1]));
             q.params.insert(QString::fromLatin1(c[1]), SqlDialect::containsPattern(search));
         }
-        q.sql += QStringLiteral(" WHERE (") + tests.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+        q.sql += QStringLiteral("WHERE (") + tests.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
     }
-    q.sql += QStringLiteral(" ORDER BY 商品编号, 编号");
+    q.sql += QStringLiteral("ORDER BY 商品编号, 编号");
     return q;
+}
+
+Statement chooserList(Db& db, const QString& search) {
+    const Statement f = chooserFilter(db, search);
+    return {QStringLiteral("SELECT * FROM xzcp ") + f.sql, f.params};
 }
 
 void SetAllTicks(Db& db, bool tick, const QString& search) {

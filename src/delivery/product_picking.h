@@ -43,6 +43,8 @@ void BuildChooserTable(Db& db, const QString& customer);
 // row when it is empty, else those whose 商品编号, 名称, 规格型号, 客户名称 or 备注 contain it; in
 // goods-code order.
 Statement chooserList(Db& db, const QString& search);
+// The same rows as what follows "SELECT * FROM xzcp ": its WHERE and ORDER BY.
+Statement chooserFilter(Db& db, const QString& search);
 
 // The title click of the tick column: clears every tick, or ticks every row whose 商品编号 or
 // 名称 contain the search text (every row when it is empty).

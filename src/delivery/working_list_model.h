@@ -16,9 +16,6 @@ public:
     void setCustomer(const QString& name, qint64 psid);
     QString customerName() const { return m_customer; }
     qint64 customerPsid() const { return m_psid; }
-    // Writes every pending change back inside one transaction. On failure the transaction is
-    // rolled back, the rows stay in the view, and the error text is returned.
-    QString writeBack();
     // Appends an empty line of the current customer and writes it back; its row, or -1.
     int appendLine(QString* error = nullptr);
     // Deletes every line of the current customer.
@@ -27,6 +24,7 @@ public:
     int fieldColumn(const QString& field) const { return fieldIndex(field); }
 
 protected:
+    void primeRow(int row) override;
     void cellEdited(int row, const QString& field, const QVariant& stored) override;
 
 private:

@@ -2,20 +2,17 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "data/db.h"
+#include "data/pending_rows_model.h"
 #include "delivery/line_arithmetic.h"
 #include "delivery/product_picking.h"
 #include "delivery/working_list_model.h"
@@ -27,57 +24,36 @@ namespace {
 
 const QString kTick = QStringLiteral("选择");
 
-// The columns a user may change in the chooser besides the tick; the numbers among them.
+// The columns a user may change in the chooser besides the tick (the table's types tell the
+// numbers among them).
 const QStringList kEditable = {QStringLiteral("颜色"), QStringLiteral("其它3"), QStringLiteral("长"),
                                QStringLiteral("宽"),   QStringLiteral("高"),    QStringLiteral("面积")};
-const QStringList kNumbers = {QStringLiteral("其它3"), QStringLiteral("长"), QStringLiteral("宽"),
-                              QStringLiteral("高"), QStringLiteral("面积")};
 
 } // namespace
 
-// The chooser table as the window lists it. A tick or an edited cell is written to the chooser
-// table at once (by its key 编号) and kept in memory for the rows shown, so a search or the
-// confirm button always finds every tick in the table.
-class ChooserListModel : public QSqlQueryModel {
+// The chooser table as the window lists it. The chooser table is this workstation's own scratch
+// table, rebuilt at every opening, and the tick-all title, a search and the confirm button act on
+// the table itself: a tick or an edited cell is therefore written to it at once (by its key 编号)
+// rather than held for a save.
+class ChooserListModel : public PendingRowsModel {
 public:
-    ChooserListModel(Db& db, QObject* parent) : QSqlQueryModel(parent), m_db(db) {}
+    ChooserListModel(Db& db, QObject* parent) : PendingRowsModel(db, parent) {}
 
-    void reload(const Statement& q) {
-        QSqlQuery query(m_db.connection());
-        query.prepare(q.sql);
-        for (auto it = q.params.cbegin(); it != q.params.cend(); ++it)
-            query.bindValue(QLatin1Char(':') + it.key(), it.value());
-        query.exec();
-        m_changed.clear();
-        setQuery(std::move(query));
-        const QSqlRecord r = record();
-        m_fields.clear();
-        for (int i = 0; i < r.count(); ++i)
-            m_fields << r.fieldName(i);
-    }
-
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid())
-            return {};
-        const QString field = m_fields.value(index.column());
-        const auto own = m_changed.constFind({index.row(), index.column()});
-        if (field == kTick) {
-            if (role == Qt::CheckStateRole) {
-                const QVariant v =
-                    own != m_changed.constEnd() ? *own : QSqlQueryModel::data(index, Qt::EditRole);
-                return v.toBool() ? Qt::Checked : Qt::Unchecked;
-            }
-            if (role == Qt::DisplayRole)
-                return {};
+    void reload(const Statement& filter) {
+        try {
+            // The table is built anew for each customer: its columns are read again.
+            setTable(QStringLiteral("xzcp"), QStringLiteral("编号"));
+            setQuery(filter.sql, filter.params);
+        } catch (const DbError&) {
+            clearRows();
         }
-        if ((role == Qt::DisplayRole || role == Qt::EditRole) && own != m_changed.constEnd())
-            return *own;
-        return QSqlQueryModel::data(index, role);
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        Qt::ItemFlags f = QSqlQueryModel::flags(index);
-        const QString field = m_fields.value(index.column());
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+        const QString field = fields().value(index.column());
         if (field == kTick)
             f |= Qt::ItemIsUserCheckable;
         else if (kEditable.contains(field))
@@ -86,42 +62,22 @@ public:
     }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-        if (!index.isValid())
+        const QString field = fields().value(index.column());
+        const bool allowed = (field == kTick && role == Qt::CheckStateRole) ||
+                             (kEditable.contains(field) && role == Qt::EditRole);
+        if (!allowed || !PendingRowsModel::setData(index, value, role))
             return false;
-        const QString field = m_fields.value(index.column());
-        QVariant stored;
-        if (field == kTick && role == Qt::CheckStateRole) {
-            stored = value.toInt() == Qt::Checked;
-        } else if (kEditable.contains(field) && role == Qt::EditRole) {
-            stored = value;
-            if (kNumbers.contains(field)) {
-                bool ok = true;
-                const std::optional<double> n = parseNumber(value.toString(), &ok);
-                if (!ok)
-                    return false;
-                stored = n ? QVariant(*n) : QVariant(QMetaType(QMetaType::Double));
-            }
-        } else {
-            return false;
-        }
-        const QVariant key =
-            QSqlQueryModel::data(this->index(index.row(), m_fields.indexOf(QStringLiteral("编号"))));
+        if (!isDirty())
+            return true;
         try {
-            // The column is one of the fixed names above, never typed text.
-            m_db.exec(QStringLiteral("UPDATE xzcp SET %1 = :v WHERE 编号 = :k").arg(field),
-                      {{QStringLiteral("v"), stored}, {QStringLiteral("k"), key}});
+            db().transaction([&](Transaction& tx) { write(tx); });
         } catch (const DbError&) {
+            revertAll(); // the list shows the table as it is
             return false;
         }
-        m_changed.insert({index.row(), index.column()}, stored);
-        Q_EMIT dataChanged(index, index);
+        keepWritten();
         return true;
     }
-
-private:
-    Db& m_db;
-    QStringList m_fields;
-    QHash<std::pair<int, int>, QVariant> m_changed; // (row, column) -> the value written
 };
 
 namespace {
@@ -297,7 +253,7 @@ void XzcpForm::openModeless(const QString& mode, GoodsChoiceSink& sink) {
 }
 
 void XzcpForm::refill() {
-    m_model->reload(chooserList(m_db, m_cploc->text().trimmed()));
+    m_model->reload(chooserFilter(m_db, m_cploc->text().trimmed()));
 }
 
 void XzcpForm::search(const QString&) {

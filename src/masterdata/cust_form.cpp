@@ -138,7 +138,7 @@ void CustForm::refreshRowColours() {
 
 void CustForm::reopen() {
     if (!m_model->search(m_khloc->text()))
-        Dialogs::error(kCaption, m_model->lastError().text(), this);
+        Dialogs::error(kCaption, m_model->errorText(), this);
     refreshRowColours();
 }
 
@@ -146,7 +146,7 @@ bool CustForm::settlePendingChanges() {
     if (!hasUnsavedChanges())
         return true;
     if (!Dialogs::ask(kCaption, QStringLiteral("您修改了这笔记录,要保存吗?"), this)) {
-        m_model->discardChanges();
+        m_model->revertAll();
         return true;
     }
     const QString error = m_model->writeBack();
@@ -161,7 +161,7 @@ void CustForm::search(const QString& text) {
     if (!settlePendingChanges())
         return;
     if (!m_model->search(text))
-        Dialogs::error(kCaption, m_model->lastError().text(), this);
+        Dialogs::error(kCaption, m_model->errorText(), this);
 }
 
 void CustForm::addRow() {

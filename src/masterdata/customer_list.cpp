@@ -1,7 +1,5 @@
 #include "masterdata/customer_list.h"
 
-#include <QSqlError>
-
 #include "masterdata/pinyin.h"
 
 namespace {
@@ -15,10 +13,10 @@ QString contains(const QString& text) {
 
 } // namespace
 
-Statement CustomerListStatement(const SqlDialect& d, const QString& text) {
-    const QString order = QStringLiteral(" ORDER BY 客户编号, psid");
+Statement CustomerListFilter(const SqlDialect& d, const QString& text) {
+    const QString order = QStringLiteral("ORDER BY 客户编号, psid");
     if (text.isEmpty())
-        return {QStringLiteral("SELECT * FROM cust") + order, {}};
+        return {order, {}};
     struct Column {
         const char* name;
         const char* param;
@@ -33,107 +31,82 @@ Statement CustomerListStatement(const SqlDialect& d, const QString& text) {
         conditions << QLatin1Char('(') + d.likeNoCase(QString::fromUtf8(c.name), param) + QLatin1Char(')');
         params.insert(param, contains(text));
     }
-    return {QStringLiteral("SELECT * FROM cust WHERE ") + conditions.join(QStringLiteral(" OR ")) + order,
-            params};
+    return {QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(' ') + order, params};
 }
 
-CustomerListModel::CustomerListModel(Db& db, QObject* parent)
-    : BatchTableModel(db, QStringLiteral("cust"), QStringLiteral("psid"), parent) {
-    const Statement s = CustomerListStatement(db.dialect(), QString());
-    setStatement(s.sql, s.params);
+Statement CustomerListStatement(const SqlDialect& d, const QString& text) {
+    const Statement f = CustomerListFilter(d, text);
+    return {QStringLiteral("SELECT * FROM cust ") + f.sql, f.params};
+}
+
+CustomerListModel::CustomerListModel(Db& db, QObject* parent) : PendingRowsModel(db, parent) {
+    setTable(QStringLiteral("cust"), QStringLiteral("psid"));
+    // A deleted customer stays in sight, greyed, until the list is saved.
+    setKeepDeletedRows(true);
+    // Every row written carries the code of its name.
+    setBeforeWrite([this](int row) { withPinyin(row); });
 }
 
 bool CustomerListModel::search(const QString& text) {
     m_search = text;
-    const Statement s = CustomerListStatement(db().dialect(), text);
-    setStatement(s.sql, s.params);
-    return select();
+    m_error.clear();
+    const Statement f = CustomerListFilter(db().dialect(), text);
+    try {
+        setQuery(f.sql, f.params);
+    } catch (const DbError& e) {
+        m_error = e.message();
+        clearRows();
+        return false;
+    }
+    return true;
 }
 
 bool CustomerListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role != Qt::EditRole || !index.isValid())
-        return BatchTableModel::setData(index, value, role);
-    if (value.typeId() == QMetaType::QString) {
-        const QString refusal = CustomerTextRefusal(record().fieldName(index.column()), value.toString());
+    if (role == Qt::EditRole && index.isValid() && value.typeId() == QMetaType::QString) {
+        const QString refusal = CustomerTextRefusal(fields().value(index.column()), value.toString());
         if (!refusal.isEmpty()) {
             Q_EMIT textRefused(refusal);
             return false;
         }
     }
-    const QVariant before = data(index, Qt::EditRole);
-    const bool unchanged =
-        before == value && before.isNull() == value.isNull() && !isInsertedRow(index.row());
-    if (!BatchTableModel::setData(index, value, role))
-        return false;
-    const int pinyinColumn = fieldIndex(kPinyin);
-    if (unchanged || index.column() == pinyinColumn || pinyinColumn < 0)
-        return true;
+    return PendingRowsModel::setData(index, value, role);
+}
+
+void CustomerListModel::cellEdited(int row, const QString& field, const QVariant&) {
     // The row as posted shows the code it will be written with.
-    const QVariant name = data(this->index(index.row(), fieldIndex(kName)), Qt::EditRole);
-    if (name.isNull())
-        return true;
-    const QModelIndex pinyin = this->index(index.row(), pinyinColumn);
-    const QString code = PinyinCode(name.toString());
-    const QVariant current = data(pinyin, Qt::EditRole);
-    if (current.isNull() || current.toString() != code)
-        BatchTableModel::setData(pinyin, code, Qt::EditRole);
-    return true;
+    if (field != kPinyin)
+        withPinyin(row);
 }
 
-void CustomerListModel::withPinyin(QSqlRecord& record) const {
-    const int name = record.indexOf(kName);
-    const int pinyin = record.indexOf(kPinyin);
-    if (name < 0 || pinyin < 0 || record.isNull(name))
+void CustomerListModel::withPinyin(int row) {
+    const QVariant name = value(row, kName);
+    if (fieldIndex(kPinyin) < 0 || name.isNull())
         return;
-    record.setValue(pinyin, PinyinCode(record.value(name).toString()));
-    record.setGenerated(pinyin, true);
+    put(row, kPinyin, PinyinCode(name.toString()));
 }
 
-bool CustomerListModel::insertRowIntoTable(const QSqlRecord& values) {
-    QSqlRecord record = values;
-    withPinyin(record);
-    return BatchTableModel::insertRowIntoTable(record);
-}
-
-bool CustomerListModel::updateRowInTable(int row, const QSqlRecord& values) {
-    QSqlRecord record = values;
-    withPinyin(record);
-    return BatchTableModel::updateRowInTable(row, record);
-}
-
-bool CustomerListModel::deleteRowFromTable(int row) {
-    const qint64 psid = primaryValues(row).value(keyField()).toLongLong();
-    DeleteOutcome outcome;
-    try {
-        // The tree's rules once more: a working list may have been started meanwhile. The
-        // customer's prices go here, inside the batch's transaction.
-        outcome = DeleteCustomer(db(), psid);
-    } catch (const DbError& e) {
-        setLastError(QSqlError(QString(), e.message(), QSqlError::StatementError));
-        return false;
-    }
+void CustomerListModel::deleteStored(Transaction& tx, const QVariant& key) {
+    // The tree's rules once more: a working list may have been started meanwhile. The
+    // customer's prices go here, inside the batch's transaction.
+    const DeleteOutcome outcome = DeleteCustomer(tx.db(), key.toLongLong());
     const QString refusal = deleteRefusalText(outcome);
-    if (!refusal.isEmpty()) {
-        setLastError(QSqlError(QString(), refusal, QSqlError::StatementError));
-        return false;
-    }
-    return true; // deleted, or already gone
+    if (!refusal.isEmpty())
+        throw DbError(refusal); // deleted, or already gone, otherwise
 }
 
 DeleteOutcome CustomerListModel::markDeleted(int row) {
     if (row < 0 || row >= rowCount())
         return DeleteOutcome::Missing;
-    if (isMarkedDeleted(row))
+    if (isDeleted(row))
         return DeleteOutcome::Deleted;
-    if (isInsertedRow(row)) {
-        removeRows(row, 1);
+    if (isNew(row)) {
+        deleteRow(row);
         return DeleteOutcome::Deleted;
     }
-    const qint64 psid = primaryValues(row).value(keyField()).toLongLong();
-    const DeleteOutcome outcome = CheckCustomerDeletion(db(), psid);
+    const DeleteOutcome outcome = CheckCustomerDeletion(db(), key(row).toLongLong());
     if (!deleteRefusalText(outcome).isEmpty())
         return outcome;
-    removeRows(row, 1);
+    deleteRow(row);
     return DeleteOutcome::Deleted;
 }
 
@@ -155,16 +128,19 @@ ImportResult ImportCustomers(Db& db, const QString& path, const ImportProgress& 
     return ImportWorkbook(db, path, CustomerImportSpec(), progress);
 }
 
-Statement CustomerChooserStatement(const SqlDialect& d, const QString& text) {
+Statement CustomerChooserFilter(const SqlDialect& d, const QString& text) {
     const QString t = text.trimmed();
-    const QString select = QStringLiteral("SELECT psid, 选择, 客户编号, 客户名称 FROM cust");
-    const QString order = QStringLiteral(" ORDER BY 客户编号, psid");
+    const QString order = QStringLiteral("ORDER BY 客户编号, psid");
     if (t.isEmpty())
-        return {select + order, {}};
-    return {select + QStringLiteral(" WHERE (") +
-                d.likeNoCase(QStringLiteral("客户编号"), QStringLiteral("bh")) + QStringLiteral(") OR (") +
-                d.likeNoCase(kName, QStringLiteral("mc")) + QLatin1Char(')') + order,
+        return {order, {}};
+    return {QStringLiteral("WHERE (") + d.likeNoCase(QStringLiteral("客户编号"), QStringLiteral("bh")) +
+                QStringLiteral(") OR (") + d.likeNoCase(kName, QStringLiteral("mc")) + QStringLiteral(") ") + order,
             {{QStringLiteral("bh"), contains(t)}, {QStringLiteral("mc"), contains(t)}}};
+}
+
+Statement CustomerChooserStatement(const SqlDialect& d, const QString& text) {
+    const Statement f = CustomerChooserFilter(d, text);
+    return {QStringLiteral("SELECT psid, 选择, 客户编号, 客户名称 FROM cust ") + f.sql, f.params};
 }
 
 int TickCustomers(Db& db, const QString& text) {

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "data/db.h"
-#include "masterdata/batch_table_model.h"
+#include "data/pending_rows_model.h"
 #include "masterdata/customer_tree.h"
 #include "masterdata/workbook_import.h"
 
@@ -11,18 +11,22 @@
 // Searching looks for the text, as typed, in 客户编号, 客户名称, 送货地址, 联系电话, 手机, QQ,
 // MSN and EMAIL; an empty text lists every customer.
 Statement CustomerListStatement(const SqlDialect& dialect, const QString& text);
+// The same search as what follows "SELECT … FROM cust ": its WHERE and ORDER BY.
+Statement CustomerListFilter(const SqlDialect& dialect, const QString& text);
 
 // The customer window's list, written back in one batch. Every row changed or added gets its
 // 拼音 from its 客户名称 (PinyinCode) when it has a name. Text longer than its column is refused
 // as it is typed (setData answers false and textRefused says why); nothing is cut to fit.
-class CustomerListModel : public BatchTableModel {
+class CustomerListModel : public PendingRowsModel {
     Q_OBJECT
 public:
     explicit CustomerListModel(Db& db, QObject* parent = nullptr);
 
-    // Reissues the list for this search text (pending changes are dropped).
+    // Reissues the list for this search text (pending changes are dropped); false when the
+    // database refused it (errorText() says why).
     bool search(const QString& text);
     QString searchText() const { return m_search; }
+    QString errorText() const { return m_error; }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
@@ -32,20 +36,21 @@ public:
     // customer's prices go with the row when it is written, not before. A new row not yet
     // written simply leaves the list.
     DeleteOutcome markDeleted(int row);
+    bool isMarkedDeleted(int row) const { return isDeleted(row); }
 
 Q_SIGNALS:
     // A value was refused; the message names the column and its limit.
     void textRefused(const QString& message);
 
 protected:
-    bool insertRowIntoTable(const QSqlRecord& values) override;
-    bool updateRowInTable(int row, const QSqlRecord& values) override;
-    bool deleteRowFromTable(int row) override;
+    void cellEdited(int row, const QString& field, const QVariant& stored) override;
+    void deleteStored(Transaction& tx, const QVariant& key) override;
 
 private:
-    void withPinyin(QSqlRecord& record) const;
+    void withPinyin(int row);
 
     QString m_search;
+    QString m_error;
 };
 
 // What DeleteCustomer would answer now for this customer, without deleting anything.
@@ -59,6 +64,8 @@ ImportResult ImportCustomers(Db& db, const QString& path, const ImportProgress& 
 // Its list: 选择, 客户编号 and 客户名称 (with psid) of the customers whose code or name holds the
 // trimmed text, by code; an empty text lists every customer.
 Statement CustomerChooserStatement(const SqlDialect& dialect, const QString& text);
+// Its WHERE and ORDER BY.
+Statement CustomerChooserFilter(const SqlDialect& dialect, const QString& text);
 // "全选": ticks the customers the list shows for this text (trimmed, as the list reads it).
 int TickCustomers(Db& db, const QString& text);
 // Clears every tick.

@@ -10,9 +10,9 @@ QString goodsTable(GoodsKind kind) {
     return kind == GoodsKind::Products ? QStringLiteral("cp") : QStringLiteral("sp");
 }
 
-GoodsListStatement GoodsListQuery(const SqlDialect& dialect, const QString& searchText, const QString& orderField,
+Statement GoodsListQuery(const SqlDialect& dialect, const QString& searchText, const QString& orderField,
                                   Qt::SortOrder order, const QList<qint64>& onlyKeys) {
-    GoodsListStatement s;
+    Statement s;
     QString keys;
     if (!onlyKeys.isEmpty()) {
         QStringList names;
@@ -24,7 +24,7 @@ GoodsListStatement GoodsListQuery(const SqlDialect& dialect, const QString& sear
         keys = QStringLiteral("\"编号\" IN (") + names.join(QStringLiteral(", ")) + QLatin1Char(')');
     }
     if (searchText.isEmpty() && !keys.isEmpty())
-        s.tail = QStringLiteral("WHERE ") + keys + QLatin1Char(' ');
+        s.sql = QStringLiteral("WHERE ") + keys + QLatin1Char(' ');
     if (!searchText.isEmpty()) {
         const std::pair<const char*, const char*> columns[] = {
             {"商品编号", "bm"}, {"名称", "mc"}, {"类别", "lb"}, {"规格型号", "xh"},
@@ -38,17 +38,17 @@ GoodsListStatement GoodsListQuery(const SqlDialect& dialect, const QString& sear
                          QLatin1Char(')');
             s.params.insert(QString::fromLatin1(param), pattern);
         }
-        s.tail = QStringLiteral("WHERE (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
+        s.sql = QStringLiteral("WHERE (") + parts.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
         if (!keys.isEmpty())
-            s.tail += QStringLiteral("AND ") + keys + QLatin1Char(' ');
+            s.sql += QStringLiteral("AND ") + keys + QLatin1Char(' ');
     }
     // The field is one of the grid's own column names; a quote would end the identifier.
     const QString field = orderField.isEmpty() || orderField.contains(QLatin1Char('"')) ? QStringLiteral("商品编号")
                                                                                         : orderField;
     const QString direction = order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString();
-    s.tail += QStringLiteral("ORDER BY ") + SqlDialect::quoteIdentifier(field) + direction;
+    s.sql += QStringLiteral("ORDER BY ") + SqlDialect::quoteIdentifier(field) + direction;
     if (field != QStringLiteral("编号"))
-        s.tail += QStringLiteral(", \"编号\"") + direction;
+        s.sql += QStringLiteral(", \"编号\"") + direction;
     return s;
 }
 

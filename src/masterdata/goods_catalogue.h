@@ -22,15 +22,11 @@ QString goodsTable(GoodsKind kind); // "cp" or "sp"
 // The WHERE / ORDER BY part of the window's list: every row, or, for a search text, the rows
 // whose code, name, category, model, unit, pinyin code or shape code contain it (as typed, not
 // trimmed; letter case ignored). Ordered by orderField (商品编号 unless the user sorted by a
-// title), then by 编号.
-struct GoodsListStatement {
-    QString tail;
-    Params params;
-};
+// title), then by 编号. The statement holds that part only, for the list model's setQuery.
 // onlyKeys, when not empty, keeps just the rows with those keys (编号).
-GoodsListStatement GoodsListQuery(const SqlDialect& dialect, const QString& searchText,
-                                  const QString& orderField = QStringLiteral("商品编号"),
-                                  Qt::SortOrder order = Qt::AscendingOrder, const QList<qint64>& onlyKeys = {});
+Statement GoodsListQuery(const SqlDialect& dialect, const QString& searchText,
+                         const QString& orderField = QStringLiteral("商品编号"),
+                         Qt::SortOrder order = Qt::AscendingOrder, const QList<qint64>& onlyKeys = {});
 
 // Columns the list leaves out and reads for the current row only.
 inline const QString kGoodsPicture = QStringLiteral("商品图标");

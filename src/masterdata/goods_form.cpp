@@ -331,9 +331,9 @@ void GoodsForm::search(const QString& text) {
 bool GoodsForm::reopenList() {
     if (!settleEdits())
         return false;
-    const GoodsListStatement s = GoodsListQuery(m_ctx.db.dialect(), m_searchText, m_orderField, m_order, m_onlyKeys);
+    const Statement s = GoodsListQuery(m_ctx.db.dialect(), m_searchText, m_orderField, m_order, m_onlyKeys);
     try {
-        m_list->setQuery(s.tail, s.params);
+        m_list->setQuery(s.sql, s.params);
     } catch (const DbError& e) {
         m_list->clearRows();
         Dialogs::error(kCaption, e.message(), this);

@@ -103,7 +103,7 @@ bool XzkhForm::writeTicks() {
 
 void XzkhForm::reopen() {
     if (!m_model->search(m_lockh->text()))
-        Dialogs::error(kCaption, m_model->lastError().text(), this);
+        Dialogs::error(kCaption, m_model->errorText(), this);
 }
 
 void XzkhForm::search(const QString&) {

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/numeric.h"
@@ -21,19 +22,6 @@ const QStringList kNumberFields = {
 
 QVariant nullNumber() { return QVariant(QMetaType(QMetaType::Double)); }
 
-QVariant asNumber(const QVariant& v) {
-    if (!v.isValid() || v.isNull())
-        return nullNumber();
-    if (v.typeId() == QMetaType::QString) {
-        bool ok = true;
-        const std::optional<double> d = parseNumber(v.toString(), &ok);
-        return ok && d ? QVariant(*d) : nullNumber();
-    }
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    return ok ? QVariant(d) : nullNumber();
-}
-
 // The goods columns a chosen product gives a new line, when the chooser's table has them.
 const QStringList kGoodsColumns = {
     QStringLiteral("商品编号"), QStringLiteral("名称"),  QStringLiteral("类别"),  QStringLiteral("规格型号"),
@@ -48,12 +36,12 @@ const QStringList kOverwrittenColumns = {QStringLiteral("商品编号"), QString
                                          QStringLiteral("产地")};
 
 void writeLines(Transaction& tx, const QString& oldNumber, const QString& number, const QString& customer,
-                const LinesChange& change) {
+                const PendingChanges& change) {
     Db& db = tx.db();
-    for (qint64 spid : change.removed)
+    for (const QVariant& spid : change.deleted)
         db.exec(QStringLiteral("DELETE FROM shdsp WHERE spid = :id AND 送货单号 = :no"),
                 {{QStringLiteral("id"), spid}, {QStringLiteral("no"), oldNumber}});
-    for (const NoteLine& line : change.lines) {
+    const auto write = [&](const PendingRow& line, bool isNew) {
         QVariantMap values = line.values;
         values.remove(QStringLiteral("spid"));
         // Every line carries the note's number and customer.
@@ -65,21 +53,31 @@ void writeLines(Transaction& tx, const QString& oldNumber, const QString& number
         for (auto it = values.cbegin(); it != values.cend(); ++it, ++i) {
             // Column names come from the table itself, never from typed text.
             const QString mark = QStringLiteral("p%1").arg(i);
-            names << SqlDialect::quoteIdentifier(it.key());
+            const QString name = SqlDialect::quoteIdentifier(it.key());
+            names << name;
             marks << QLatin1Char(':') + mark;
-            sets << names.last() + QStringLiteral(" = :") + mark;
+            sets << name + QStringLiteral(" = :") + mark;
             p.insert(mark, it.value());
         }
-        if (line.spid.isNull()) {
+        if (isNew) {
             db.exec(QStringLiteral("INSERT INTO shdsp (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")),
                                                                            marks.join(QStringLiteral(", "))),
                     p);
         } else {
-            p.insert(QStringLiteral("spid"), line.spid);
+            p.insert(QStringLiteral("spid"), line.key);
             db.exec(QStringLiteral("UPDATE shdsp SET %1 WHERE spid = :spid").arg(sets.join(QStringLiteral(", "))), p);
         }
-    }
-    // Lines the editor did not hold follow the note too.
+    };
+    // In grid order, as the lines are numbered by spid.
+    QList<std::pair<const PendingRow*, bool>> lines;
+    for (const PendingRow& line : change.changed)
+        lines.append({&line, false});
+    for (const PendingRow& line : change.inserted)
+        lines.append({&line, true});
+    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first->row < b.first->row; });
+    for (const auto& [line, isNew] : std::as_const(lines))
+        write(*line, isNew);
+    // Lines the editor did not change follow the note too.
     db.exec(QStringLiteral("UPDATE shdsp SET 送货单号 = :no, 客户名称 = :c WHERE 送货单号 = :old"),
             {{QStringLiteral("no"), number}, {QStringLiteral("c"), customer}, {QStringLiteral("old"), oldNumber}});
 }
@@ -145,119 +143,31 @@ QString ShortDateText(const QDate& date) { return QLocale().toString(date, QLoca
 
 // ---------------------------------------------------------------- lines in memory
 
-NoteLinesModel::NoteLinesModel(Db& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {
-    for (const QString& c : db.columns(QStringLiteral("shdsp"))) {
-        if (c == QLatin1String("spid"))
-            continue;
-        m_fields << c;
+NoteLinesModel::NoteLinesModel(Db& db, QObject* parent) : PendingRowsModel(db, parent) {
+    QStringList columns = db.columns(QStringLiteral("shdsp"));
+    columns.removeAll(QStringLiteral("spid"));
+    setTable(QStringLiteral("shdsp"), QStringLiteral("spid"), {}, columns);
+    setReadWhole(true);
+    for (const QString& c : columns)
         m_numeric << kNumberFields.contains(c);
-    }
 }
 
 void NoteLinesModel::load(const QString& number) {
-    beginResetModel();
-    m_rows.clear();
-    m_spids.clear();
-    m_removed.clear();
-    m_dirty = false;
-    for (const Row& r : m_db.rows(QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :no ORDER BY spid"),
-                                  {{QStringLiteral("no"), number}})) {
-        QVector<QVariant> values(m_fields.size());
-        for (int c = 0; c < m_fields.size(); ++c) {
-            const QVariant v = r.value(m_fields[c]);
-            values[c] = m_numeric[c] ? asNumber(v) : (v.isNull() ? QVariant() : QVariant(v.toString()));
-        }
-        m_rows << values;
-        m_spids << r.value(QStringLiteral("spid"));
-    }
-    endResetModel();
+    setQuery(QStringLiteral("WHERE 送货单号 = :no ORDER BY spid"), {{QStringLiteral("no"), number}});
 }
 
-void NoteLinesModel::clear() {
-    beginResetModel();
-    m_rows.clear();
-    m_spids.clear();
-    m_removed.clear();
-    m_dirty = false;
-    endResetModel();
+bool NoteLinesModel::isNumberField(int column) const {
+    return column >= 0 && column < m_numeric.size() && m_numeric[column];
 }
 
-int NoteLinesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rows.size(); }
-
-int NoteLinesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_fields.size(); }
-
-QVariant NoteLinesModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_rows.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
-        return {};
-    return m_rows[index.row()][index.column()];
-}
-
-bool NoteLinesModel::isNumberField(int column) const { return column >= 0 && column < m_numeric.size() && m_numeric[column]; }
-
-bool NoteLinesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || role != Qt::EditRole || index.row() >= m_rows.size())
-        return false;
-    QVariant stored = value;
-    if (isNumberField(index.column())) {
-        if (value.typeId() == QMetaType::QString) {
-            bool ok = true;
-            const std::optional<double> d = parseNumber(value.toString(), &ok);
-            if (!ok)
-                return false;
-            stored = d ? QVariant(*d) : nullNumber();
-        } else {
-            stored = asNumber(value);
-        }
-    } else if (value.isValid() && !value.isNull()) {
-        stored = value.toString();
-    }
-    QVariant& cell = m_rows[index.row()][index.column()];
-    if (cell.isNull() == stored.isNull() && cell == stored)
-        return true;
-    cell = stored;
-    m_dirty = true;
-    Q_EMIT dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+void NoteLinesModel::cellEdited(int row, const QString& field, const QVariant& stored) {
     // Tax rate and tax-inclusive price only recompute the line here: the price stays as typed.
     // A line without a tax rate has no tax either.
-    const LineTrigger trigger = triggerOf(m_fields[index.column()]);
+    const LineTrigger trigger = triggerOf(field);
     if (trigger == LineTrigger::TaxRate && stored.isNull())
-        setValue(index.row(), LineFields::tax, nullNumber());
+        put(row, LineFields::tax, nullNumber());
     if (trigger != LineTrigger::None)
-        computeLine(index.row());
-    return true;
-}
-
-Qt::ItemFlags NoteLinesModel::flags(const QModelIndex& index) const {
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable;
-}
-
-QVariant NoteLinesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_fields.size())
-        return m_fields[section];
-    return QAbstractTableModel::headerData(section, orientation, role);
-}
-
-QVariant NoteLinesModel::value(int row, const QString& field) const {
-    const int c = fieldColumn(field);
-    if (row < 0 || row >= m_rows.size() || c < 0)
-        return {};
-    return m_rows[row][c];
-}
-
-void NoteLinesModel::setValue(int row, const QString& field, const QVariant& value) {
-    const int c = fieldColumn(field);
-    if (row < 0 || row >= m_rows.size() || c < 0)
-        return;
-    const QVariant stored = m_numeric[c] ? asNumber(value) : (value.isNull() ? QVariant() : QVariant(value.toString()));
-    QVariant& cell = m_rows[row][c];
-    if (cell.isNull() == stored.isNull() && cell == stored)
-        return;
-    cell = stored;
-    m_dirty = true;
-    const QModelIndex i = index(row, c);
-    Q_EMIT dataChanged(i, i, {Qt::DisplayRole, Qt::EditRole});
+        computeLine(row);
 }
 
 LineValues NoteLinesModel::lineValues(int row) const {
@@ -265,64 +175,30 @@ LineValues NoteLinesModel::lineValues(int row) const {
 }
 
 void NoteLinesModel::computeLine(int row) {
-    if (m_formula == AmountFormula::None || row < 0 || row >= m_rows.size())
+    if (formula() == AmountFormula::None || row < 0 || row >= rowCount())
         return;
     using namespace LineFields;
     LineValues l = lineValues(row);
-    ComputeLine(l, m_formula);
+    ComputeLine(l, formula());
     auto num = [](const std::optional<double>& v) { return v ? QVariant(*v) : nullNumber(); };
-    setValue(row, tax, num(l.tax));
-    setValue(row, amount, num(l.amount));
-    setValue(row, area, num(l.area));
+    put(row, tax, num(l.tax));
+    put(row, amount, num(l.amount));
+    put(row, area, num(l.area));
 }
 
 int NoteLinesModel::appendLine(const QString& number, const QString& customer) {
-    const int row = m_rows.size();
-    QVector<QVariant> values(m_fields.size());
-    for (int c = 0; c < m_fields.size(); ++c)
-        values[c] = m_numeric[c] ? nullNumber() : QVariant();
-    beginInsertRows({}, row, row);
-    m_rows << values;
-    m_spids << QVariant();
-    endInsertRows();
-    m_dirty = true;
-    setValue(row, QStringLiteral("送货单号"), number);
-    setValue(row, QStringLiteral("客户名称"), customer);
+    const int row = appendRow();
+    put(row, QStringLiteral("送货单号"), number);
+    put(row, QStringLiteral("客户名称"), customer);
     return row;
 }
 
-void NoteLinesModel::removeLine(int row) {
-    if (row < 0 || row >= m_rows.size())
-        return;
-    beginRemoveRows({}, row, row);
-    if (!m_spids[row].isNull())
-        m_removed << m_spids[row].toLongLong();
-    m_rows.removeAt(row);
-    m_spids.removeAt(row);
-    endRemoveRows();
-    m_dirty = true;
-}
-
-void NoteLinesModel::stampNumber(int row, const QString& number) { setValue(row, QStringLiteral("送货单号"), number); }
-
-LinesChange NoteLinesModel::change() const {
-    LinesChange c;
-    c.removed = m_removed;
-    for (int r = 0; r < m_rows.size(); ++r) {
-        NoteLine line;
-        line.spid = m_spids[r];
-        for (int f = 0; f < m_fields.size(); ++f)
-            line.values.insert(m_fields[f], m_rows[r][f]);
-        c.lines << line;
-    }
-    return c;
-}
+void NoteLinesModel::stampNumber(int row, const QString& number) { put(row, QStringLiteral("送货单号"), number); }
 
 double NoteLinesModel::total() const {
     Money sum;
-    const int c = fieldColumn(LineFields::amount);
-    for (const QVector<QVariant>& r : m_rows)
-        sum += Money::fromDouble(numOrZero(r[c]));
+    for (int r = 0; r < rowCount(); ++r)
+        sum += Money::fromDouble(numOrZero(value(r, LineFields::amount)));
     return sum.toDouble();
 }
 
@@ -362,7 +238,8 @@ bool HasGoods(const NoteLinesModel& lines, const QString& code) {
 
 // ---------------------------------------------------------------- saving
 
-EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput& header, const LinesChange& lines) {
+EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput& header,
+                          const PendingChanges& lines) {
     EditResult r;
     bool okPrev = true, okRec = true;
     const std::optional<double> previous = parseNumber(header.previousDebt, &okPrev);
@@ -467,7 +344,7 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
     return r;
 }
 
-EditResult SaveNoteLines(Db& db, const QString& number, const LinesChange& lines) {
+EditResult SaveNoteLines(Db& db, const QString& number, const PendingChanges& lines) {
     const StoredNote stored = LoadNote(db, number);
     if (!stored.found) {
         EditResult r;

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "data/db.h"
+#include "data/pending_rows_model.h"
 #include "delivery/line_arithmetic.h"
 
 // Correcting a stored note that has not been printed yet: its header and its lines, loaded from
@@ -72,43 +73,25 @@ QString LongDateText(const QDate& date);
 // The short date text shown beside it.
 QString ShortDateText(const QDate& date);
 
-// A line of a note as the editor holds it: the stored row (spid) or a new one (spid null), with
-// every column of shdsp but spid.
-struct NoteLine {
-    QVariant spid;
-    QVariantMap values;
-};
-struct LinesChange {
-    QList<NoteLine> lines;  // in grid order
-    QList<qint64> removed;  // stored lines taken out
-};
-
-// The lines of one note in memory, shown by the editor's grid (one column per column of shdsp,
-// its header text the column's name). A typed number recomputes the line with ComputeLine in the
-// amount formula in force; 税率 and 含税单价 only recompute it (售价 is never derived here).
-// Empty number cells are null, not 0.
-class NoteLinesModel : public QAbstractTableModel {
+// The lines of one note in memory, shown by the editor's grid (one column per column of shdsp
+// but spid, its header text the column's name). A typed number recomputes the line with
+// ComputeLine in the amount formula in force; 税率 and 含税单价 only recompute it (售价 is never
+// derived here). Empty number cells are null, not 0. The pending changes are written by
+// SaveEditedNote or SaveNoteLines.
+class NoteLinesModel : public PendingRowsModel {
     Q_OBJECT
 public:
     NoteLinesModel(Db& db, QObject* parent = nullptr);
 
     void setFormula(AmountFormula formula) { m_formula = formula; }
     AmountFormula formula() const { return m_formula; }
-    // The note's lines, in spid order. Drops every pending change.
+    // The note's lines, in spid order. Drops every pending change. Throws DbError.
     void load(const QString& number);
-    void clear();
+    void clear() { clearRows(); }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    int fieldColumn(const QString& field) const { return m_fields.indexOf(field); }
-    QVariant value(int row, const QString& field) const;
+    int fieldColumn(const QString& field) const { return fieldIndex(field); }
     // Sets a value without recomputing the line.
-    void setValue(int row, const QString& field, const QVariant& value);
+    void setValue(int row, const QString& field, const QVariant& value) { put(row, field, value); }
     // Runs ComputeLine on a line.
     void computeLine(int row);
     LineValues lineValues(int row) const;
@@ -116,26 +99,20 @@ public:
     // Appends a line of the note and returns its row.
     int appendLine(const QString& number, const QString& customer);
     // Takes a line out; a stored line is deleted with the next write.
-    void removeLine(int row);
+    void removeLine(int row) { deleteRow(row); }
     // Writes the note's number into a line (Enter in the grid).
     void stampNumber(int row, const QString& number);
 
-    bool isDirty() const { return m_dirty; }
-    LinesChange change() const;
     // The sum of 金额, in four-decimal fixed point.
     double total() const;
 
-private:
-    bool isNumberField(int column) const;
+protected:
+    void cellEdited(int row, const QString& field, const QVariant& stored) override;
+    bool isNumberField(int column) const override;
 
-    Db& m_db;
-    QStringList m_fields;         // shdsp's columns but spid
+private:
     QList<bool> m_numeric;
-    QList<QVariant> m_spids;      // per row; null for a new line
-    QList<QVector<QVariant>> m_rows;
-    QList<qint64> m_removed;
     AmountFormula m_formula = AmountFormula::Standard;
-    bool m_dirty = false;
 };
 
 // Adds goods rows (of the product chooser's table) as new lines of the note, without quantity,
@@ -169,18 +146,19 @@ struct EditResult {
     bool ok() const { return outcome == Outcome::Saved; }
 };
 
-// "保存 &S": in one transaction, the lines are written under the note's (possibly new) number,
+// "保存 &S": in one transaction, the lines' pending changes are written under the note's (possibly new) number,
 // 总金额 = the sum of 金额 rounded to two decimals (halves to even), 大写金额 from the unrounded
 // sum, 累计欠款 = 上欠金额 + 总金额 − 本次收款, the header written, and the customer's debt moved by
 // the change of the note's contribution — from the old customer to the new one when the
 // customer changed. The customer's debt is never overwritten with the note's 累计欠款, so notes
 // saved after this one keep their part. A failure anywhere leaves everything as it was.
 // loadedNumber is the number the note was opened with.
-EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput& header, const LinesChange& lines);
+EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput& header,
+                          const PendingChanges& lines);
 
 // Deleting a line writes the lines at once: the lines under the stored number, and the stored
 // header's 总金额, 大写金额 and 累计欠款 with the debt brought along, in one transaction, so a
 // stored note never disagrees with its own lines. The header boxes are not saved by it.
-EditResult SaveNoteLines(Db& db, const QString& number, const LinesChange& lines);
+EditResult SaveNoteLines(Db& db, const QString& number, const PendingChanges& lines);
 
 } // namespace editing

@@ -6,7 +6,6 @@
 
 #include "data/db.h"
 #include "delivery/product_picking.h"
-#include "masterdata/batch_table_model.h"
 #include "printing/note_states.h"
 
 namespace records {
@@ -22,20 +21,23 @@ const QStringList kGoodsColumns = {QStringLiteral("商品编号"), QStringLitera
 
 NoteLineTable::NoteLineTable(Db& db, QObject* parent)
     : LineTableModel(db, QStringLiteral("shdsp"), QStringLiteral("spid"), parent) {
-    connect(this, &QSqlTableModel::primeInsert, this, [this](int, QSqlRecord& record) {
-        record.setValue(QStringLiteral("送货单号"), m_number);
-        record.setGenerated(QStringLiteral("送货单号"), true);
-        record.setValue(QStringLiteral("客户名称"), m_customer);
-        record.setGenerated(QStringLiteral("客户名称"), true);
-    });
+    // The lines of one note, whose total sums all of them.
+    setReadWhole(true);
 }
 
 void NoteLineTable::setNote(const QString& number, const QString& customer) {
     m_number = number;
     m_customer = customer;
-    setStatement(QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :n ORDER BY spid"),
-                 {{QStringLiteral("n"), number}});
-    select();
+    try {
+        setQuery(QStringLiteral("WHERE 送货单号 = :n ORDER BY spid"), {{QStringLiteral("n"), number}});
+    } catch (const DbError&) {
+        clearRows();
+    }
+}
+
+void NoteLineTable::primeRow(int row) {
+    put(row, QStringLiteral("送货单号"), m_number);
+    put(row, QStringLiteral("客户名称"), m_customer);
 }
 
 void NoteLineTable::cellEdited(int row, const QString& field, const QVariant& stored) {
@@ -56,16 +58,13 @@ void NoteLineTable::cellEdited(int row, const QString& field, const QVariant& st
     }
 }
 
-int NoteLineTable::appendLine() {
-    const int row = rowCount();
-    return insertRows(row, 1) ? row : -1;
-}
+int NoteLineTable::appendLine() { return appendRow(); }
 
 void NoteLineTable::writeGoods(int row, const Row& goods) {
     for (const QString& c : kGoodsColumns)
         put(row, c, goods.has(c) ? goods.value(c) : QVariant());
     put(row, QStringLiteral("送货单号"), m_number);
-    if (data(index(row, fieldIndex(QStringLiteral("客户名称")))).toString().isEmpty())
+    if (value(row, QStringLiteral("客户名称")).toString().isEmpty())
         put(row, QStringLiteral("客户名称"), m_customer);
     recompute(row, LineTrigger::Compute);
 }
@@ -84,9 +83,8 @@ int NoteLineTable::addGoods(const QList<Row>& goods) {
 }
 
 bool NoteLineTable::hasGoods(const QString& code) const {
-    const int c = fieldIndex(QStringLiteral("商品编号"));
     for (int r = 0; r < rowCount(); ++r)
-        if (data(index(r, c)).toString() == code)
+        if (value(r, QStringLiteral("商品编号")).toString() == code)
             return true;
     return false;
 }
@@ -128,24 +126,17 @@ int CopyNoteToWorkingList(Db& db, const QString& number, const QString& customer
     return copied;
 }
 
-QString SaveCorrectedLines(Db& db, BatchTableModel& lines, const QString& number) {
-    QString failure;
-    bool written = false;
+QString SaveCorrectedLines(Db& db, NoteLineTable& lines, const QString& number) {
     try {
-        db.transaction([&] {
-            failure = lines.writeBack();
-            if (!failure.isEmpty())
-                throw DbError(failure);
-            written = true;
+        db.transaction([&](Transaction& tx) {
+            lines.write(tx);
             notes::RecomputeNoteTotal(db, number);
         });
     } catch (const DbError& e) {
-        // The lines were written inside the rolled-back transaction: the model no longer knows
-        // them as pending, so it shows the stored lines again.
-        if (written)
-            lines.select();
+        // Rolled back: every correction stays pending for a second try.
         return e.message().isEmpty() ? QStringLiteral("数据保存不成功！") : e.message();
     }
+    lines.written();
     return {};
 }
 

@@ -43,6 +43,7 @@ public:
     bool hasGoods(const QString& code) const;
 
 protected:
+    void primeRow(int row) override;
     void cellEdited(int row, const QString& field, const QVariant& stored) override;
 
 private:
@@ -57,6 +58,6 @@ std::optional<Row> GoodsForLine(Db& db, const QString& code, const QString& cust
 // Writes the corrected lines of a note held in the model (a shdsp model) and recomputes the
 // note's total, capitals, 累计欠款 and the customer's debt, in one transaction. Returns an empty
 // text on success, else the reason; the model keeps its pending rows then.
-QString SaveCorrectedLines(Db& db, BatchTableModel& lines, const QString& number);
+QString SaveCorrectedLines(Db& db, NoteLineTable& lines, const QString& number);
 
 } // namespace records

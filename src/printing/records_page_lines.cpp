@@ -124,7 +124,7 @@ void RecordsPage::leaveLines() {
         else
             Q_EMIT notesChanged();
     } else {
-        m_lines->select();
+        m_lines->revertAll();
     }
     m_cpgrid->setReadOnly(true);
     m_leaving = false;

@@ -460,7 +460,7 @@ void ShdxgForm::reject() {
 }
 
 bool ShdxgForm::save() {
-    const EditResult r = SaveEditedNote(m_ctx.db, m_number, gatherHeader(), m_lines->change());
+    const EditResult r = SaveEditedNote(m_ctx.db, m_number, gatherHeader(), m_lines->changes());
     if (!r.ok()) {
         if (r.outcome == EditResult::Outcome::Failed)
             Dialogs::error(kCaption, r.message, this);
@@ -529,7 +529,7 @@ void ShdxgForm::deleteLine() {
     if (!Dialogs::ask(kCaption, kAskDeleteLine, this))
         return;
     m_lines->removeLine(row);
-    const EditResult r = SaveNoteLines(m_ctx.db, m_number, m_lines->change());
+    const EditResult r = SaveNoteLines(m_ctx.db, m_number, m_lines->changes());
     if (!r.ok()) {
         if (r.outcome == EditResult::Outcome::Failed)
             Dialogs::error(kCaption, r.message, this);

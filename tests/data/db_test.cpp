@@ -247,7 +247,8 @@ TEST(SqlDialect, QuotedNamesKeepAnEmbeddedQuoteInsideTheName) {
     const struct {
         const char* name;
         const char* quoted;
-    } cases[] = {{"客户名称", "\"客户名称\""}, {"QQ", "\"QQ\""}, {"a\"b", "\"a\"\"b\""}, {"\"", "\"\"\"\""}, {"", "\"\""}};
+    } cases[] = {{"客户名称", "\"客户名称\""}, {"QQ", "\"QQ\""}, {"order", "\"order\""}, {"a\"b", "\"a\"\"b\""},
+                 {"\"", "\"\"\"\""}, {"", "\"\""}};
     for (const auto& c : cases)
         EXPECT_EQ(SqlDialect::quoteIdentifier(QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted)) << c.name;
 

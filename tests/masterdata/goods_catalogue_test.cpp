@@ -14,9 +14,9 @@ namespace {
 QVariant none() { return QVariant(QMetaType(QMetaType::Double)); }
 
 QStringList codesFound(Db& db, const QString& text) {
-    const GoodsListStatement s = GoodsListQuery(db.dialect(), text);
+    const Statement s = GoodsListQuery(db.dialect(), text);
     QStringList out;
-    for (const Row& r : db.rows(QStringLiteral("SELECT 商品编号 FROM cp ") + s.tail, s.params))
+    for (const Row& r : db.rows(QStringLiteral("SELECT 商品编号 FROM cp ") + s.sql, s.params))
         out << r.text(QStringLiteral("商品编号"));
     return out;
 }

@@ -22,8 +22,8 @@ protected:
     }
     void openAll() {
         list.setTable(QStringLiteral("cp"), QStringLiteral("编号"), {kGoodsPicture});
-        const GoodsListStatement s = GoodsListQuery(db().dialect(), QString());
-        list.setQuery(s.tail, s.params);
+        const Statement s = GoodsListQuery(db().dialect(), QString());
+        list.setQuery(s.sql, s.params);
     }
     Db& db() { return t.db(); }
 

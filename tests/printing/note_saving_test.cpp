@@ -141,7 +141,7 @@ TEST_F(NoteSavingTest, OnlyAnUnprintedNoteIsSaved) {
     db().exec(QStringLiteral("UPDATE shd SET 状态 = '已打印'"));
     const QString before = snapshot();
     const EditResult r = SaveEditedNote(db(), kNote, HeaderInput{kNote, QStringLiteral("甲公司"), {}, {}, {}, {}},
-                                        form->lines()->change());
+                                        form->lines()->changes());
     EXPECT_EQ(r.outcome, EditResult::Outcome::NotUnprinted);
     EXPECT_EQ(r.message, kNotUnprintedUnlock);
     EXPECT_EQ(snapshot(), before);

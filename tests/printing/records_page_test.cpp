@@ -12,7 +12,6 @@
 
 #include "delivery/entry_page.h"
 #include "delivery/xzcp_form.h"
-#include "masterdata/batch_table_model.h"
 #include "platform/datagrid.h"
 #include "printing/note_states.h"
 #include "printing/records_lines.h"
@@ -277,7 +276,7 @@ TEST_F(RecordsPageTest, CorrectedLinesAreComputedAndAddedGoodsComeFromTheChooser
 
     // 增加: the ticked product becomes a line at the customer's price; nothing is stored before 保存.
     auto chooserRow = [](XzcpForm* c, const char* code) {
-        auto* m = static_cast<QSqlQueryModel*>(c->grid()->sourceModel());
+        auto* m = static_cast<PendingRowsModel*>(c->grid()->sourceModel());
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->record(r).value(QStringLiteral("商品编号")).toString() == QString::fromUtf8(code))
                 return r;
@@ -285,7 +284,7 @@ TEST_F(RecordsPageTest, CorrectedLinesAreComputedAndAddedGoodsComeFromTheChooser
     };
     inChooser = [&](XzcpForm* c) {
         QAbstractItemModel* m = c->grid()->sourceModel();
-        const int tick = static_cast<QSqlQueryModel*>(m)->record().indexOf(QStringLiteral("选择"));
+        const int tick = static_cast<PendingRowsModel*>(m)->fieldIndex(QStringLiteral("选择"));
         m->setData(m->index(chooserRow(c, "B2"), tick), Qt::Checked, Qt::CheckStateRole);
         c->findChild<QPushButton*>(QStringLiteral("qdbtn"))->click();
     };
@@ -296,7 +295,7 @@ TEST_F(RecordsPageTest, CorrectedLinesAreComputedAndAddedGoodsComeFromTheChooser
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->value(2, QStringLiteral("商品编号")).toString(), QStringLiteral("B2"));
     EXPECT_EQ(grid->value(2, QStringLiteral("名称")).toString(), QStringLiteral("支架"));
-    BatchTableModel* lines = page.linesModel();
+    records::NoteLineTable* lines = page.linesModel();
     EXPECT_EQ(lines->index(2, lines->fieldIndex(QStringLiteral("送货单号"))).data().toString(), QStringLiteral("L2"));
     EXPECT_DOUBLE_EQ(grid->value(2, QStringLiteral("售价")).toDouble(), 8.5);
     EXPECT_FALSE(grid->isReadOnly());

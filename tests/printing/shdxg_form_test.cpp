@@ -379,7 +379,7 @@ protected:
     int chooserRow(XzcpForm* c, const char* code) {
         QAbstractItemModel* m = c->grid()->sourceModel();
         for (int r = 0; r < m->rowCount(); ++r)
-            if (static_cast<QSqlQueryModel*>(m)->record(r).value(QStringLiteral("商品编号")).toString() ==
+            if (static_cast<PendingRowsModel*>(m)->record(r).value(QStringLiteral("商品编号")).toString() ==
                 QString::fromUtf8(code))
                 return r;
         return -1;
@@ -389,7 +389,7 @@ protected:
 TEST_F(ChooserTest, TickedGoodsBecomeLinesOfTheNoteAtTheCustomersPrices) {
     choose(-1, [&](XzcpForm* c) {
         QAbstractItemModel* m = c->grid()->sourceModel();
-        const int tick = static_cast<QSqlQueryModel*>(m)->record().indexOf(QStringLiteral("选择"));
+        const int tick = static_cast<PendingRowsModel*>(m)->fieldIndex(QStringLiteral("选择"));
         for (const char* code : {"P2", "P1"})
             m->setData(m->index(chooserRow(c, code), tick), Qt::Checked, Qt::CheckStateRole);
         c->findChild<QPushButton*>(QStringLiteral("qdbtn"))->click();

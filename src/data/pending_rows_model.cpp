@@ -1,16 +1,17 @@
-#include "masterdata/goods_list_model.h"
+#include "data/pending_rows_model.h"
 
-#include <QSqlError>
 #include <QSqlField>
 
 #include <algorithm>
 #include <climits>
 
-#include "delivery/line_arithmetic.h"
+#include "data/numeric.h"
 
 namespace {
 
-QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+QString quoted(const QString& name) {
+    return SqlDialect::quoteIdentifier(name);
+}
 
 bool sameValue(const QVariant& a, const QVariant& b) {
     if (a.isNull() || b.isNull())
@@ -20,20 +21,28 @@ bool sameValue(const QVariant& a, const QVariant& b) {
 
 } // namespace
 
-GoodsListModel::GoodsListModel(Db& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
+PendingRowsModel::PendingRowsModel(Db& db, QObject* parent) : QAbstractTableModel(parent), m_db(db) {}
 
-GoodsListModel::~GoodsListModel() = default;
+PendingRowsModel::~PendingRowsModel() = default;
 
-void GoodsListModel::setTable(const QString& table, const QString& keyColumn, const QStringList& heavy) {
-    const QSqlRecord rec = m_db.connection().record(table);
+void PendingRowsModel::setTable(const QString& table, const QString& keyColumn, const QStringList& heavy,
+                                const QStringList& columns) {
+    QSqlRecord rec = m_db.connection().record(table);
     if (rec.isEmpty())
         throw DbError(QStringLiteral("no such table: ") + table);
+    if (!keyColumn.isEmpty() && rec.indexOf(keyColumn) < 0)
+        throw DbError(QStringLiteral("no such column: ") + keyColumn);
+    if (!columns.isEmpty()) {
+        QSqlRecord chosen;
+        for (const QString& c : columns) {
+            if (rec.indexOf(c) < 0)
+                throw DbError(QStringLiteral("no such column: ") + c);
+            chosen.append(rec.field(c));
+        }
+        rec = chosen;
+    }
     beginResetModel();
-    m_query.reset();
-    m_exhausted = true;
-    m_read = 0;
-    m_lines.clear();
-    m_deleted.clear();
+    dropRows();
     m_table = table;
     m_keyColumn = keyColumn;
     m_fields.clear();
@@ -48,53 +57,52 @@ void GoodsListModel::setTable(const QString& table, const QString& keyColumn, co
         else
             m_listed << i;
     }
+    m_keyIndex = keyColumn.isEmpty() ? -1 : int(m_fields.indexOf(keyColumn));
+    m_nulls.clear();
+    for (int i = 0; i < m_fields.size(); ++i)
+        m_nulls << nullOf(i);
     endResetModel();
-    if (!keyColumn.isEmpty() && !m_fields.contains(keyColumn))
-        throw DbError(QStringLiteral("no such column: ") + keyColumn);
 }
 
-QString GoodsListModel::keyExpression() const {
+bool PendingRowsModel::keyReadApart() const {
+    return m_keyIndex < 0;
+}
+
+QString PendingRowsModel::keyExpression() const {
     return m_keyColumn.isEmpty() ? m_db.dialect().rowId() : quoted(m_keyColumn);
 }
 
-QString GoodsListModel::selectSql() const {
+QString PendingRowsModel::selectSql() const {
     QStringList columns;
-    if (m_keyColumn.isEmpty())
-        columns << m_db.dialect().rowId();
+    if (keyReadApart())
+        columns << keyExpression();
     for (int c : m_listed)
         columns << quoted(m_fields.at(c));
     return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
            quoted(m_table) + QLatin1Char(' ') + m_tail;
 }
 
-void GoodsListModel::runQuery() {
-    auto q = std::make_unique<QSqlQuery>(m_db.connection());
-    q->setForwardOnly(true);
-    if (!q->prepare(selectSql()))
-        throw DbError(q->lastError().text());
-    for (auto it = m_params.cbegin(); it != m_params.cend(); ++it)
-        q->bindValue(it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key(), it.value());
-    if (!q->exec())
-        throw DbError(q->lastError().text());
-    m_query = std::move(q);
+void PendingRowsModel::runQuery() {
+    m_query = m_db.cursor({selectSql(), m_params});
     m_exhausted = false;
 }
 
-void GoodsListModel::setQuery(const QString& tail, const Params& params) {
+void PendingRowsModel::setQuery(const QString& tail, const Params& params) {
     m_tail = tail;
     m_params = params;
     reload();
 }
 
-void GoodsListModel::dropRows() {
+void PendingRowsModel::dropRows() {
     m_lines.clear();
     m_deleted.clear();
-    m_query.reset();
+    m_newKeys.clear();
+    m_query = Cursor();
     m_read = 0;
     m_exhausted = true;
 }
 
-void GoodsListModel::reload() {
+void PendingRowsModel::reload() {
     m_signalling = true;
     beginResetModel();
     dropRows();
@@ -107,19 +115,19 @@ void GoodsListModel::reload() {
     }
     // The first batch belongs to the reset: the grid shows rows at once.
     QList<Line> first;
-    while (first.size() < kBatch && m_query->next())
+    while ((m_readWhole || first.size() < kBatch) && m_query.next())
         first.append(currentLine());
     m_read = int(first.size());
-    if (first.size() < kBatch) {
+    if (m_readWhole || first.size() < kBatch) {
         m_exhausted = true;
-        m_query.reset();
+        m_query = Cursor();
     }
     m_lines = first;
     endResetModel();
     m_signalling = false;
 }
 
-void GoodsListModel::clearRows() {
+void PendingRowsModel::clearRows() {
     m_signalling = true;
     beginResetModel();
     dropRows();
@@ -127,32 +135,48 @@ void GoodsListModel::clearRows() {
     m_signalling = false;
 }
 
-void GoodsListModel::releaseQuery() { m_query.reset(); }
+void PendingRowsModel::releaseQuery() {
+    m_query = Cursor();
+}
 
-GoodsListModel::Line GoodsListModel::newLine() const {
+void PendingRowsModel::fetchAllRows() {
+    readBatch(INT_MAX);
+}
+
+PendingRowsModel::Line PendingRowsModel::newLine() const {
+    Line line;
+    line.values = m_nulls;
+    return line;
+}
+
+QVariant PendingRowsModel::nullOf(int column) const {
+    return QVariant(m_types.at(column));
+}
+
+PendingRowsModel::Line PendingRowsModel::currentLine() const {
+    // The row id, when the table has no key of its own, comes first.
+    const int offset = keyReadApart() ? 1 : 0;
     Line line;
     line.values.reserve(m_fields.size());
-    for (int i = 0; i < m_fields.size(); ++i)
-        line.values << nullOf(i);
+    // The listed columns come in table order; left-out columns stay unknown.
+    int read = 0;
+    for (int c = 0; c < m_fields.size(); ++c) {
+        if (read < m_listed.size() && m_listed.at(read) == c) {
+            // An empty cell keeps its column's type (a grid aligns and edits it as a number).
+            QVariant v = m_query.value(offset + read++);
+            line.values.append(v.isNull() ? m_nulls.at(c) : std::move(v));
+        } else {
+            line.values.append(m_nulls.at(c));
+        }
+    }
+    line.key = offset ? m_query.value(0) : line.values.value(m_keyIndex);
     return line;
 }
 
-QVariant GoodsListModel::nullOf(int column) const { return QVariant(m_types.at(column)); }
-
-GoodsListModel::Line GoodsListModel::currentLine() const {
-    // The row id, when the table has no key of its own, comes first.
-    const int offset = m_keyColumn.isEmpty() ? 1 : 0;
-    Line line = newLine();
-    for (int i = 0; i < m_listed.size(); ++i)
-        line.values[m_listed.at(i)] = m_query->value(i + offset);
-    line.key = offset ? m_query->value(0) : line.values.value(m_fields.indexOf(m_keyColumn));
-    return line;
-}
-
-void GoodsListModel::readBatch(int count) {
+void PendingRowsModel::readBatch(int count) {
     if (m_exhausted || count <= 0)
         return;
-    if (!m_query) {
+    if (!m_query.isOpen()) {
         // Released for a write: run the statement again and pass over what is shown already.
         try {
             runQuery();
@@ -161,20 +185,20 @@ void GoodsListModel::readBatch(int count) {
             return;
         }
         for (int i = 0; i < m_read; ++i) {
-            if (!m_query->next()) {
+            if (!m_query.next()) {
                 m_exhausted = true;
-                m_query.reset();
+                m_query = Cursor();
                 return;
             }
         }
     }
     QList<Line> batch;
-    while (batch.size() < count && m_query->next())
+    while (batch.size() < count && m_query.next())
         batch.append(currentLine());
     m_read += int(batch.size());
     if (batch.size() < count) {
         m_exhausted = true;
-        m_query.reset();
+        m_query = Cursor();
     }
     if (batch.isEmpty())
         return;
@@ -189,20 +213,24 @@ void GoodsListModel::readBatch(int count) {
 
 // Rows are not read while the model tells of a change: a listener asking for more inside that
 // signal would nest one change in another.
-bool GoodsListModel::canFetchMore(const QModelIndex& parent) const {
+bool PendingRowsModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && !m_exhausted && !m_signalling;
 }
 
-void GoodsListModel::fetchMore(const QModelIndex& parent) {
+void PendingRowsModel::fetchMore(const QModelIndex& parent) {
     if (!parent.isValid() && !m_signalling)
         readBatch(kBatch);
 }
 
-int GoodsListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_lines.size()); }
+int PendingRowsModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_lines.size());
+}
 
-int GoodsListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_fields.size()); }
+int PendingRowsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_fields.size());
+}
 
-bool GoodsListModel::isNumberField(int column) const {
+bool PendingRowsModel::isNumberField(int column) const {
     switch (m_types.at(column).id()) {
     case QMetaType::Double:
     case QMetaType::Float:
@@ -216,16 +244,19 @@ bool GoodsListModel::isNumberField(int column) const {
     }
 }
 
-bool GoodsListModel::isBoolField(int column) const { return m_types.at(column).id() == QMetaType::Bool; }
+bool PendingRowsModel::isBoolField(int column) const {
+    return m_types.at(column).id() == QMetaType::Bool;
+}
 
-QVariant GoodsListModel::data(const QModelIndex& index, int role) const {
+QVariant PendingRowsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_lines.size() || index.column() >= m_fields.size())
         return {};
     const QVariant& v = m_lines.at(index.row()).values.at(index.column());
     if (isBoolField(index.column())) {
-        const bool on = !v.isNull() && (v.typeId() == QMetaType::QString
-                                            ? v.toString() == QLatin1String("1") || v.toString() == QLatin1String("true")
-                                            : v.toLongLong() != 0);
+        const bool on =
+            !v.isNull() && (v.typeId() == QMetaType::QString
+                                ? v.toString() == QLatin1String("1") || v.toString() == QLatin1String("true")
+                                : v.toLongLong() != 0);
         if (role == Qt::CheckStateRole)
             return on ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::EditRole)
@@ -237,12 +268,40 @@ QVariant GoodsListModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-bool GoodsListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+bool PendingRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    const Stored result = store(index, value, role);
+    if (result != Stored::Changed || m_editing)
+        return result != Stored::Refused;
+    // What the edit sets off writes its own cells through put(), without setting off more.
+    m_editing = true;
+    cellEdited(index.row(), m_fields.at(index.column()), m_lines.at(index.row()).values.at(index.column()));
+    m_editing = false;
+    return true;
+}
+
+void PendingRowsModel::put(int row, const QString& field, const QVariant& value) {
+    const int c = fieldIndex(field);
+    if (row < 0 || row >= m_lines.size() || c < 0)
+        return;
+    const bool editing = m_editing;
+    m_editing = true;
+    if (isBoolField(c))
+        store(index(row, c), value.toBool() ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+    else
+        store(index(row, c), value, Qt::EditRole);
+    m_editing = editing;
+}
+
+void PendingRowsModel::primeRow(int) {}
+
+void PendingRowsModel::cellEdited(int, const QString&, const QVariant&) {}
+
+PendingRowsModel::Stored PendingRowsModel::store(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.row() >= m_lines.size() || index.column() >= m_fields.size())
-        return false;
+        return Stored::Refused;
     const int column = index.column();
     if (!m_keyColumn.isEmpty() && m_fields.at(column) == m_keyColumn)
-        return false; // the database numbers the rows
+        return Stored::Refused; // the database numbers the rows
     QVariant stored;
     if (isBoolField(column)) {
         if (role == Qt::CheckStateRole)
@@ -252,9 +311,9 @@ bool GoodsListModel::setData(const QModelIndex& index, const QVariant& value, in
                          ? value.toString() == QLatin1String("1") || value.toString() == QLatin1String("true")
                          : value.toBool();
         else
-            return false;
+            return Stored::Refused;
     } else if (role != Qt::EditRole) {
-        return false;
+        return Stored::Refused;
     } else if (isNumberField(column)) {
         if (!value.isValid() || value.isNull() ||
             (value.typeId() == QMetaType::QString && value.toString().trimmed().isEmpty())) {
@@ -263,13 +322,13 @@ bool GoodsListModel::setData(const QModelIndex& index, const QVariant& value, in
             bool ok = false;
             const std::optional<double> d = parseNumber(value.toString(), &ok);
             if (!ok)
-                return false;
+                return Stored::Refused;
             stored = d ? QVariant(*d) : nullOf(column);
         } else {
             bool ok = false;
             const double d = value.toDouble(&ok);
             if (!ok)
-                return false;
+                return Stored::Refused;
             stored = d;
         }
     } else if (!value.isValid() || value.isNull()) {
@@ -284,14 +343,14 @@ bool GoodsListModel::setData(const QModelIndex& index, const QVariant& value, in
     const bool known = !m_heavy.contains(column) || line.changed.contains(column);
     if (known && (sameValue(before, stored) ||
                   (before.isNull() && stored.typeId() == QMetaType::QString && stored.toString().isEmpty())))
-        return true;
+        return Stored::Same;
     line.values[column] = stored;
     line.changed.insert(column);
     Q_EMIT dataChanged(index, index);
-    return true;
+    return Stored::Changed;
 }
 
-Qt::ItemFlags GoodsListModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags PendingRowsModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
@@ -303,22 +362,29 @@ Qt::ItemFlags GoodsListModel::flags(const QModelIndex& index) const {
     return f;
 }
 
-QVariant GoodsListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant PendingRowsModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < m_fields.size() ? QVariant(m_fields.at(section)) : QVariant();
+    // A row waiting for the write is marked: "*" new, "!" deleted.
+    if (m_keepDeleted && section >= 0 && section < m_lines.size()) {
+        if (m_lines.at(section).deleted)
+            return QStringLiteral("!");
+        if (m_lines.at(section).inserted)
+            return QStringLiteral("*");
+    }
     return section + 1;
 }
 
-QVariant GoodsListModel::value(int row, const QString& field) const {
+QVariant PendingRowsModel::value(int row, const QString& field) const {
     const int c = fieldIndex(field);
     if (row < 0 || row >= m_lines.size() || c < 0)
         return {};
     return m_lines.at(row).values.at(c);
 }
 
-bool GoodsListModel::setValue(int row, const QString& field, const QVariant& value) {
+bool PendingRowsModel::setValue(int row, const QString& field, const QVariant& value) {
     const int c = fieldIndex(field);
     if (row < 0 || row >= m_lines.size() || c < 0)
         return false;
@@ -327,14 +393,14 @@ bool GoodsListModel::setValue(int row, const QString& field, const QVariant& val
     return setData(index(row, c), value, Qt::EditRole);
 }
 
-bool GoodsListModel::isSet(int row, const QString& field) const {
+bool PendingRowsModel::isSet(int row, const QString& field) const {
     const int c = fieldIndex(field);
     if (row < 0 || row >= m_lines.size() || c < 0)
         return false;
     return !m_heavy.contains(c) || m_lines.at(row).changed.contains(c);
 }
 
-QSqlRecord GoodsListModel::record(int row) const {
+QSqlRecord PendingRowsModel::record(int row) const {
     QSqlRecord rec;
     for (int i = 0; i < m_fields.size(); ++i) {
         QSqlField f(m_fields.at(i), m_types.at(i));
@@ -345,13 +411,19 @@ QSqlRecord GoodsListModel::record(int row) const {
     return rec;
 }
 
-QVariant GoodsListModel::key(int row) const {
+QVariant PendingRowsModel::key(int row) const {
     return row >= 0 && row < m_lines.size() ? m_lines.at(row).key : QVariant();
 }
 
-bool GoodsListModel::isNew(int row) const { return row >= 0 && row < m_lines.size() && m_lines.at(row).inserted; }
+bool PendingRowsModel::isNew(int row) const {
+    return row >= 0 && row < m_lines.size() && m_lines.at(row).inserted;
+}
 
-int GoodsListModel::rowOfKey(const QVariant& key) {
+bool PendingRowsModel::isDeleted(int row) const {
+    return row >= 0 && row < m_lines.size() && m_lines.at(row).deleted;
+}
+
+int PendingRowsModel::rowOfKey(const QVariant& key) {
     if (key.isNull() || !key.isValid())
         return -1;
     int from = 0;
@@ -366,22 +438,20 @@ int GoodsListModel::rowOfKey(const QVariant& key) {
     }
 }
 
-int GoodsListModel::appendRow() {
+int PendingRowsModel::appendRow() {
     readBatch(INT_MAX);
-    const int row = int(m_lines.size());
-    beginInsertRows({}, row, row);
-    Line line = newLine();
-    line.inserted = true;
-    m_lines.append(line);
-    endInsertRows();
-    return row;
+    return insertLines(int(m_lines.size()), 1);
 }
 
-bool GoodsListModel::insertRows(int row, int count, const QModelIndex& parent) {
+bool PendingRowsModel::insertRows(int row, int count, const QModelIndex& parent) {
     if (parent.isValid() || count <= 0 || row < 0)
         return false;
     readBatch(INT_MAX);
-    row = std::min(row, int(m_lines.size()));
+    insertLines(std::min(row, int(m_lines.size())), count);
+    return true;
+}
+
+int PendingRowsModel::insertLines(int row, int count) {
     beginInsertRows({}, row, row + count - 1);
     for (int i = 0; i < count; ++i) {
         Line line = newLine();
@@ -389,12 +459,19 @@ bool GoodsListModel::insertRows(int row, int count, const QModelIndex& parent) {
         m_lines.insert(row + i, line);
     }
     endInsertRows();
-    return true;
+    for (int i = 0; i < count; ++i)
+        primeRow(row + i);
+    return row;
 }
 
-void GoodsListModel::deleteRow(int row) {
-    if (row < 0 || row >= m_lines.size())
+void PendingRowsModel::deleteRow(int row) {
+    if (row < 0 || row >= m_lines.size() || m_lines.at(row).deleted)
         return;
+    if (m_keepDeleted && !m_lines.at(row).inserted) {
+        m_lines[row].deleted = true;
+        Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+        return;
+    }
     beginRemoveRows({}, row, row);
     const Line line = m_lines.takeAt(row);
     if (!line.inserted)
@@ -402,7 +479,7 @@ void GoodsListModel::deleteRow(int row) {
     endRemoveRows();
 }
 
-bool GoodsListModel::removeRows(int row, int count, const QModelIndex& parent) {
+bool PendingRowsModel::removeRows(int row, int count, const QModelIndex& parent) {
     if (parent.isValid() || row < 0 || count <= 0 || row + count > m_lines.size())
         return false;
     for (int r = row + count - 1; r >= row; --r)
@@ -410,87 +487,7 @@ bool GoodsListModel::removeRows(int row, int count, const QModelIndex& parent) {
     return true;
 }
 
-bool GoodsListModel::isDirty() const {
-    if (!m_deleted.isEmpty())
-        return true;
-    for (const Line& line : m_lines)
-        if (!line.changed.isEmpty())
-            return true;
-    return false;
-}
-
-void GoodsListModel::writeLine(Line& line, QVariant* insertedKey) {
-    QList<int> columns(line.changed.cbegin(), line.changed.cend());
-    std::sort(columns.begin(), columns.end());
-    Params params;
-    QStringList names;
-    QStringList holders;
-    for (int i = 0; i < columns.size(); ++i) {
-        const QString holder = QStringLiteral("v%1").arg(i);
-        names << quoted(m_fields.at(columns.at(i)));
-        holders << QLatin1Char(':') + holder;
-        params.insert(holder, line.values.at(columns.at(i)));
-    }
-    if (line.inserted) {
-        *insertedKey = m_db.lastInsertId(QStringLiteral("INSERT INTO ") + quoted(m_table) + QStringLiteral(" (") +
-                                             names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                             holders.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                         params);
-        return;
-    }
-    QStringList sets;
-    for (int i = 0; i < names.size(); ++i)
-        sets << names.at(i) + QStringLiteral(" = ") + holders.at(i);
-    params.insert(QStringLiteral("trfp_key"), line.key);
-    m_db.exec(QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") + sets.join(QStringLiteral(", ")) +
-                  QStringLiteral(" WHERE ") + keyExpression() + QStringLiteral(" = :trfp_key"),
-              params);
-}
-
-QString GoodsListModel::writeBack(int* follow) {
-    if (!isDirty())
-        return {};
-    if (m_beforeWrite) {
-        for (int r = 0; r < m_lines.size(); ++r)
-            if (!m_lines.at(r).changed.isEmpty())
-                m_beforeWrite(r);
-    }
-    // No statement stays open on the table while it is written.
-    releaseQuery();
-    QList<std::pair<int, QVariant>> newKeys;
-    try {
-        m_db.transaction([&] {
-            for (const QVariant& k : std::as_const(m_deleted))
-                m_db.exec(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE ") +
-                              keyExpression() + QStringLiteral(" = :k"),
-                          {{QStringLiteral("k"), k}});
-            for (int r = 0; r < m_lines.size(); ++r) {
-                Line& line = m_lines[r];
-                if (line.changed.isEmpty())
-                    continue;
-                QVariant inserted;
-                writeLine(line, &inserted);
-                if (line.inserted)
-                    newKeys.append({r, inserted});
-            }
-        });
-    } catch (const DbError& e) {
-        return e.message().isEmpty() ? QStringLiteral("数据保存不成功！") : e.message();
-    }
-    for (const auto& [row, k] : std::as_const(newKeys))
-        m_lines[row].key = k;
-    const QVariant followed = follow ? key(*follow) : QVariant();
-    try {
-        reload();
-    } catch (const DbError&) {
-        clearRows(); // written; only the reading failed
-    }
-    if (follow)
-        *follow = rowOfKey(followed);
-    return {};
-}
-
-void GoodsListModel::revertAll() {
+void PendingRowsModel::revertAll() {
     try {
         reload();
     } catch (const DbError&) {

@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include "printing/records_lines.h"
+#include "records_fixture.h"
+
+namespace {
+
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+class RecordsLinesTest : public ::testing::Test, public RecordsFixture {
+protected:
+    void SetUp() override {
+        note(u("L1"), u("甲公司"), u("未打印"), u("2026-03-10"), 30);
+        line(u("L1"), u("A1"), 3, 30);
+        lines.setNote(u("L1"), u("甲公司"));
+        ASSERT_EQ(lines.rowCount(), 1);
+    }
+    double stored(const char* sql) { return t.db().scalar(u(sql)).toDouble(); }
+
+    records::NoteLineTable lines{t.db()};
+};
+
+} // namespace
+
+// The note's total is recomputed in the same transaction as the lines: when that fails, neither
+// is written and every correction stays in the list for a second try.
+TEST_F(RecordsLinesTest, ACorrectionWhoseTotalCannotBeWrittenStaysPending) {
+    ASSERT_TRUE(lines.setValue(0, u("数量"), u("5")));
+    const int added = lines.appendLine();
+    lines.writeGoods(added, Row(t.db().first(u("SELECT * FROM cp WHERE 商品编号 = 'B2'")).record()));
+    ASSERT_TRUE(lines.setValue(added, u("售价"), u("4")));
+    ASSERT_TRUE(lines.setValue(added, u("数量"), u("2")));
+    t.db().exec(u("CREATE TRIGGER 拒绝 BEFORE UPDATE ON shd BEGIN SELECT RAISE(ABORT, '拒绝写入'); END"));
+
+    EXPECT_FALSE(records::SaveCorrectedLines(t.db(), lines, u("L1")).isEmpty());
+    EXPECT_EQ(stored("SELECT 数量 FROM shdsp WHERE 送货单号 = 'L1'"), 3);
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM shdsp"), 1);
+    EXPECT_TRUE(lines.isDirty());
+    ASSERT_EQ(lines.rowCount(), 2);
+    EXPECT_DOUBLE_EQ(lines.value(0, u("金额")).toDouble(), 50);
+    EXPECT_DOUBLE_EQ(lines.value(1, u("金额")).toDouble(), 8);
+
+    t.db().exec(u("DROP TRIGGER 拒绝"));
+    EXPECT_EQ(records::SaveCorrectedLines(t.db(), lines, u("L1")), QString());
+    EXPECT_FALSE(lines.isDirty());
+    EXPECT_EQ(stored("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'L1' AND 客户名称 = '甲公司'"), 1);
+    EXPECT_DOUBLE_EQ(stored("SELECT SUM(金额) FROM shdsp WHERE 送货单号 = 'L1'"), 58);
+    EXPECT_DOUBLE_EQ(stored("SELECT 总金额 FROM shd WHERE 送货单号 = 'L1'"), 58);
+}
+
+// A deleted line stays in sight, marked, until the lines are saved.
+TEST_F(RecordsLinesTest, ADeletedLineIsMarkedUntilTheSave) {
+    lines.removeRows(0, 1);
+    EXPECT_EQ(lines.rowCount(), 1);
+    EXPECT_EQ(lines.headerData(0, Qt::Vertical).toString(), u("!"));
+    EXPECT_EQ(records::SaveCorrectedLines(t.db(), lines, u("L1")), QString());
+    EXPECT_EQ(lines.rowCount(), 0);
+    EXPECT_EQ(stored("SELECT 总金额 FROM shd WHERE 送货单号 = 'L1'"), 0);
+}
