@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include "data/db.h"
@@ -167,7 +166,7 @@ TEST(OpenDatabase, RefusesFilesThatAreNotOursWithoutTouchingThem) {
              QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
              c.setDatabaseName(p);
              ASSERT_TRUE(c.open());
-             QSqlQuery(c).exec(QStringLiteral("CREATE TABLE notes (x TEXT)"));
+             Db(c).exec(QStringLiteral("CREATE TABLE notes (x TEXT)"));
              c.close();
              c = QSqlDatabase();
              QSqlDatabase::removeDatabase(QStringLiteral("other"));
@@ -177,10 +176,10 @@ TEST(OpenDatabase, RefusesFilesThatAreNotOursWithoutTouchingThem) {
              QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("newer"));
              c.setDatabaseName(p);
              ASSERT_TRUE(c.open());
-             QSqlQuery q(c);
-             q.exec(QStringLiteral("PRAGMA application_id = %1").arg(schema::kApplicationId));
-             q.exec(QStringLiteral("PRAGMA user_version = 999"));
-             q.exec(QStringLiteral("CREATE TABLE cust (psid INTEGER)"));
+             Db d(c);
+             d.exec(QStringLiteral("PRAGMA application_id = %1").arg(schema::kApplicationId));
+             d.exec(QStringLiteral("PRAGMA user_version = 999"));
+             d.exec(QStringLiteral("CREATE TABLE cust (psid INTEGER)"));
              c.close();
              c = QSqlDatabase();
              QSqlDatabase::removeDatabase(QStringLiteral("newer"));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QSqlQuery>
 
 #include "goods_fixture.h"
 #include "masterdata/goods_catalogue.h"

@@ -10,11 +10,11 @@
 #include <QKeyEvent>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
 #include <QUuid>
 
+#include "data/db.h"
 #include "platform/datagrid.h"
 
 namespace gridtest {
@@ -41,12 +41,12 @@ public:
     QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
 
     void exec(const QString& sql, const QVariantList& values = {}) const {
-        QSqlQuery q(db());
-        q.prepare(sql);
-        for (const QVariant& v : values)
-            q.addBindValue(v);
-        if (!q.exec())
-            ADD_FAILURE() << sql.toStdString() << ": " << q.lastError().text().toStdString();
+        Db d(db());
+        try {
+            d.prepared(sql).execInOrder(values);
+        } catch (const DbError& e) {
+            ADD_FAILURE() << sql.toStdString() << ": " << e.what();
+        }
     }
 
 private:

@@ -1,8 +1,9 @@
 #include "support/read_file.h"
 
 #include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QUuid>
+
+#include "data/db.h"
 
 QVariant readFromFile(const QString& file, const QString& sql) {
     const QString name = QUuid::createUuid().toString();
@@ -12,9 +13,11 @@ QVariant readFromFile(const QString& file, const QString& sql) {
         c.setDatabaseName(file);
         c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (c.open()) {
-            QSqlQuery q(c);
-            if (q.exec(sql) && q.next())
-                v = q.value(0);
+            try {
+                v = Db(c).scalar(sql);
+            } catch (const DbError&) {
+                // an unreadable file reads as nothing
+            }
         }
         c.close();
     }
