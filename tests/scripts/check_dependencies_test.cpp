@@ -87,6 +87,27 @@ TEST(CheckDependencies, FlagsIncludesThatPointUpOrIntoAnotherSubsystemsWindows) 
     }
 }
 
+// SQL runs through Db: a query object anywhere but data/ is reported, the frame included.
+TEST(CheckDependencies, FlagsQueriesRunOutsideTheDataFolder) {
+    const struct {
+        const char* file;
+        bool offends;
+    } cases[] = {{"printing/page.cpp", true}, {"app/main_window.cpp", true}, {"data/db.cpp", false}};
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        write(dir.path(), QString::fromUtf8(c.file),
+              QStringLiteral("#include <QSqlQueryModel>\n#include <QSqlQuery>\n// a QSqlQuery in a comment\n"));
+        const Outcome out = runCheck(dir.path());
+        EXPECT_EQ(out.exitCode, c.offends ? 1 : 0) << c.file << "\n" << out.report.toStdString();
+        if (c.offends) {
+            EXPECT_TRUE(out.report.contains(QStringLiteral("src/%1:2:").arg(QString::fromUtf8(c.file))))
+                << out.report.toStdString();
+            EXPECT_FALSE(out.report.contains(QStringLiteral(":1:"))) << "a list model is no query";
+            EXPECT_FALSE(out.report.contains(QStringLiteral(":3:"))) << "a comment runs nothing";
+        }
+    }
+}
+
 // The program itself keeps to the rule.
 TEST(CheckDependencies, TheProgramsOwnSourcesPass) {
     const Outcome out = runCheck(QStringLiteral(TRFP_FIXTURES "/../.."));
