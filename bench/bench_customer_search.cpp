@@ -18,8 +18,8 @@
 #include "masterdata/cust_form.h"
 #include "masterdata/customer_list.h"
 #include "platform/datagrid.h"
-#include "support/synthetic_firm.h"
 #include "support/bench_main.h"
+#include "support/synthetic_firm.h"
 
 namespace {
 
@@ -192,4 +192,6 @@ BENCHMARK(BM_SaveOneEditOfAll)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

@@ -18,8 +18,8 @@
 #include "masterdata/customer_tree.h"
 #include "masterdata/customer_tree_panel.h"
 #include "masterdata/customer_tree_widget.h"
-#include "support/synthetic_firm.h"
 #include "support/bench_main.h"
+#include "support/synthetic_firm.h"
 
 namespace {
 
@@ -118,7 +118,8 @@ void BM_QueryPerNode(benchmark::State& state) {
     measure(state, [&db] {
         std::vector<qint64> pending{0};
         int nodes = 0;
-        PreparedStatement q = db.prepared(QStringLiteral("SELECT psid, 客户名称 FROM cust WHERE fatherid = ?"));
+        PreparedStatement q =
+            db.prepared(QStringLiteral("SELECT psid, 客户名称 FROM cust WHERE fatherid = ?"));
         while (!pending.empty()) {
             const qint64 father = pending.back();
             pending.pop_back();
@@ -135,4 +136,6 @@ BENCHMARK(BM_QueryPerNode)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

@@ -9,8 +9,8 @@
 
 #include "data/db.h"
 #include "data/open_database.h"
-#include "support/synthetic_firm.h"
 #include "support/bench_main.h"
+#include "support/synthetic_firm.h"
 
 namespace {
 
@@ -60,4 +60,6 @@ BENCHMARK(BM_GenerateDefaultFirm)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

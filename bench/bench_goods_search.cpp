@@ -21,8 +21,8 @@
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_list_model.h"
 #include "platform/datagrid.h"
-#include "support/synthetic_firm.h"
 #include "support/bench_main.h"
+#include "support/synthetic_firm.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ struct Firm {
 Firm& firm() {
     static Firm* f = [] {
         auto* firm = new Firm;
-        OpenDatabaseResult r = openDatabase(firm->dir.filePath(QStringLiteral("trfp.db")), QStringLiteral("bench"));
+        OpenDatabaseResult r =
+            openDatabase(firm->dir.filePath(QStringLiteral("trfp.db")), QStringLiteral("bench"));
         if (!r.db)
             qFatal("%s", qPrintable(r.error));
         firm->db = std::move(r.db);
@@ -49,7 +50,8 @@ Firm& firm() {
         generateSyntheticFirm(*firm->db, scale, 20261212);
         firm->ctx = std::make_unique<AppContext>(*firm->db, firm->dir.path());
         firm->ctx->settings.load(*firm->db);
-        firm->lateCode = firm->db->scalar(QStringLiteral("SELECT 商品编号 FROM cp WHERE 编号 = 47000")).toString();
+        firm->lateCode =
+            firm->db->scalar(QStringLiteral("SELECT 商品编号 FROM cp WHERE 编号 = 47000")).toString();
         return firm;
     }();
     return *f;
@@ -62,7 +64,7 @@ struct Typing {
 };
 
 const Typing kTypings[] = {
-    {"name PPR热水管", [] { return QStringLiteral("PPR热水管"); }},  // many matches
+    {"name PPR热水管", [] { return QStringLiteral("PPR热水管"); }}, // many matches
     {"pinyin lsg", [] { return QStringLiteral("lsg"); }},           // many matches
     {"barcode", [] { return firm().lateCode; }},                    // narrows to one row far down
     {"nothing", [] { return QStringLiteral("无此商品zz"); }},       // no match: the whole catalogue scanned
@@ -199,4 +201,6 @@ BENCHMARK(BM_WindowSearch)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

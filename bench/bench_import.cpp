@@ -160,8 +160,9 @@ void BM_ImportIntoEmptyCatalogue(benchmark::State& state) {
         PauseMeter pauses;
         const auto start = std::chrono::steady_clock::now();
         pauses.start();
-        const ImportResult r = ImportWorkbook(*fresh->db, workbook().path, GoodsImportSpec(QStringLiteral("cp")),
-                                              [&pauses](ImportStage, qint64, qint64) { return pauses.tick(); });
+        const ImportResult r =
+            ImportWorkbook(*fresh->db, workbook().path, GoodsImportSpec(QStringLiteral("cp")),
+                           [&pauses](ImportStage, qint64, qint64) { return pauses.tick(); });
         pauses.tick();
         maxPause = std::max(maxPause, pauses.maxSeconds());
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -199,4 +200,6 @@ BENCHMARK(BM_ImportAgainSkipsEveryRow)->Unit(benchmark::kMillisecond)->Iteration
 
 } // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

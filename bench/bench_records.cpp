@@ -32,8 +32,9 @@ struct RecordsFirm {
         FirmScale s;
         s.customers = 5000;
         s.products = 2000;
-        s.notes = qEnvironmentVariableIntValue("TRFP_BENCH_NOTES") > 0 ? qEnvironmentVariableIntValue("TRFP_BENCH_NOTES")
-                                                                       : 200000;
+        s.notes = qEnvironmentVariableIntValue("TRFP_BENCH_NOTES") > 0
+                      ? qEnvironmentVariableIntValue("TRFP_BENCH_NOTES")
+                      : 200000;
         s.linesPerNote = 10; // 1 … 19 lines, about 2,000,000 in all
         s.years = 3;
         return s;

@@ -9,8 +9,8 @@
 #include "data/db.h"
 #include "data/open_database.h"
 #include "delivery/save_note.h"
-#include "support/synthetic_firm.h"
 #include "support/bench_main.h"
+#include "support/synthetic_firm.h"
 
 namespace {
 
@@ -19,13 +19,16 @@ struct Firm {
     OpenDatabaseResult opened;
     QString customer;
     Firm() {
-        opened = openDatabase(QDir(dir.path()).filePath(QStringLiteral("trfp.db")), QStringLiteral("bench_save"));
+        opened =
+            openDatabase(QDir(dir.path()).filePath(QStringLiteral("trfp.db")), QStringLiteral("bench_save"));
         FirmScale scale;
         scale.customers = 2000;
         scale.products = 5000;
         scale.notes = 5000;
         generateSyntheticFirm(*opened.db, scale, 7);
-        customer = opened.db->scalar(QStringLiteral("SELECT 客户名称 FROM cust WHERE fatherid <> 0 ORDER BY psid LIMIT 1"))
+        customer = opened.db
+                       ->scalar(QStringLiteral(
+                           "SELECT 客户名称 FROM cust WHERE fatherid <> 0 ORDER BY psid LIMIT 1"))
                        .toString();
     }
     ~Firm() { closeDatabase(opened.db); }
@@ -34,11 +37,13 @@ struct Firm {
     // A working list of 50 lines with quantities.
     void fillList() {
         db().transaction([&] {
-            db().exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"), {{QStringLiteral("c"), customer}});
+            db().exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"),
+                      {{QStringLiteral("c"), customer}});
             for (int i = 0; i < 50; ++i)
-                db().exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额)"
-                                         " SELECT :c, 商品编号, 名称, 2, 售价, 2 * 售价 FROM cp WHERE 编号 = :n"),
-                          {{QStringLiteral("c"), customer}, {QStringLiteral("n"), i + 1}});
+                db().exec(
+                    QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额)"
+                                   " SELECT :c, 商品编号, 名称, 2, 售价, 2 * 售价 FROM cp WHERE 编号 = :n"),
+                    {{QStringLiteral("c"), customer}, {QStringLiteral("n"), i + 1}});
         });
     }
 };
@@ -59,9 +64,11 @@ void BM_PlainInsertOf50Lines(benchmark::State& state) {
         f.db().transaction([&] {
             f.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称) VALUES (:n, :c)"),
                         {{QStringLiteral("n"), number}, {QStringLiteral("c"), f.customer}});
-            f.db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, id, 商品编号, 名称, 数量, 售价, 金额)"
-                                       " SELECT :n, id, 商品编号, 名称, 数量, 售价, 金额 FROM cust_sp WHERE 客户名称 = :c"),
-                        {{QStringLiteral("n"), number}, {QStringLiteral("c"), f.customer}});
+            f.db().exec(
+                QStringLiteral(
+                    "INSERT INTO shdsp (送货单号, id, 商品编号, 名称, 数量, 售价, 金额)"
+                    " SELECT :n, id, 商品编号, 名称, 数量, 售价, 金额 FROM cust_sp WHERE 客户名称 = :c"),
+                {{QStringLiteral("n"), number}, {QStringLiteral("c"), f.customer}});
         });
     }
 }
@@ -92,4 +99,6 @@ BENCHMARK(BM_SaveNoteOf50Lines)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv) { return runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}

@@ -26,8 +26,8 @@
 #include "delivery/product_finder.h"
 #include "delivery/product_picking.h"
 #include "delivery/working_list_model.h"
-#include "support/synthetic_firm.h"
 #include "support/bench_main.h"
+#include "support/synthetic_firm.h"
 
 namespace {
 
@@ -244,7 +244,8 @@ BENCHMARK(BM_ScanCopyingTheCatalogue)->Arg(1000)->Arg(100000)->Iterations(5)->Un
 int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, [] {
         if (g_ratio > 0)
-            std::fprintf(stderr, "scan at 100,000 products against 1,000 (medians): %.2f (must stay under 2)\n",
+            std::fprintf(stderr,
+                         "scan at 100,000 products against 1,000 (medians): %.2f (must stay under 2)\n",
                          g_ratio);
     });
 }

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "data/db.h"
-#include "data/open_database.h"
 #include "data/numeric.h"
+#include "data/open_database.h"
 #include "delivery/amount_in_capitals.h"
 #include "platform/clock.h"
 
@@ -190,9 +190,10 @@ public:
             quoted << SqlDialect::quoteIdentifier(c);
             marks << QStringLiteral("?");
         }
-        const QString sql = QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(table) + QStringLiteral(" (") +
-                            quoted.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                            marks.join(QStringLiteral(", ")) + QStringLiteral(")");
+        const QString sql = QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(table) +
+                            QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) +
+                            QStringLiteral(") VALUES (") + marks.join(QStringLiteral(", ")) +
+                            QStringLiteral(")");
         m_query = db.prepared(sql);
         m_columns = static_cast<int>(columns.size());
     }
@@ -622,11 +623,14 @@ void generateSyntheticFirm(Db& db, const FirmScale& scale, quint64 seed) {
 }
 
 TemporaryFirm::TemporaryFirm(const FirmScale& scale, quint64 seed) {
-    OpenDatabaseResult r = openDatabase(m_dir.filePath(QStringLiteral("trfp.db")), QStringLiteral("bench_firm"));
+    OpenDatabaseResult r =
+        openDatabase(m_dir.filePath(QStringLiteral("trfp.db")), QStringLiteral("bench_firm"));
     if (!r.db)
         qFatal("%s", qPrintable(r.error));
     m_db = std::move(r.db);
     generateSyntheticFirm(*m_db, scale, seed);
 }
 
-TemporaryFirm::~TemporaryFirm() { closeDatabase(m_db); }
+TemporaryFirm::~TemporaryFirm() {
+    closeDatabase(m_db);
+}

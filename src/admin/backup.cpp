@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "data/db.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
-#include "data/db.h"
 
 namespace Backup {
 namespace {
@@ -19,7 +19,8 @@ const QString kCopyName = QStringLiteral("trfp.db");
 
 // Opens the file read-only on a connection of its own and runs SQLite's quick check.
 QString checkCopy(const QString& file) {
-    const QString name = QStringLiteral("trfp_backup_check_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString name =
+        QStringLiteral("trfp_backup_check_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QString problem;
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -44,7 +45,8 @@ QString checkCopy(const QString& file) {
 
 QString replaceFile(const QString& from, const QString& to) {
     std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(from.toStdU16String()), std::filesystem::path(to.toStdU16String()), ec);
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                            std::filesystem::path(to.toStdU16String()), ec);
     if (ec) {
         QFile::remove(from);
         return QString::fromLocal8Bit(ec.message().c_str());
@@ -107,7 +109,8 @@ QString copyDatabaseTo(Db& db, const QString& folder) {
 }
 
 void recordBackup(Db& db, const QDateTime& at, const QString& folder) {
-    const Params p{{QStringLiteral("t"), Clock::shortDateTime(at)}, {QStringLiteral("p"), QDir::toNativeSeparators(folder)}};
+    const Params p{{QStringLiteral("t"), Clock::shortDateTime(at)},
+                   {QStringLiteral("p"), QDir::toNativeSeparators(folder)}};
     db.transaction([&] {
         if (db.exec(QStringLiteral("UPDATE bktime SET bk_time = :t, bk_path = :p"), p) == 0)
             db.exec(QStringLiteral("INSERT INTO bktime (bk_time, bk_path) VALUES (:t, :p)"), p);
@@ -121,7 +124,7 @@ Result automaticBackup(Db& db, const QString& dataFolder, const QString& secondB
 
     const QString folder = folderOfDay(dataFolder, now.date());
     QString problem = prepareFolderOfDay(dataFolder, now.date()) ? copyDatabaseTo(db, folder)
-                                                                  : QStringLiteral("无法创建文件夹");
+                                                                 : QStringLiteral("无法创建文件夹");
     if (problem.isEmpty()) {
         firstFolder = folder;
         firstCopy = QDir(folder).filePath(kCopyName);

@@ -21,8 +21,8 @@ bool prepareFolderOfDay(const QString& base, const QDate& day);
 QString copyDatabaseTo(Db& db, const QString& folder);
 
 struct Result {
-    QStringList copies;   // the files written
-    QStringList errors;   // one line per failed destination
+    QStringList copies; // the files written
+    QStringList errors; // one line per failed destination
     bool ok() const { return errors.isEmpty(); }
 };
 

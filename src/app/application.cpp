@@ -5,33 +5,33 @@
 #include <QScreen>
 
 #include "admin/backup.h"
-#include "bom/bom_goods.h"
-#include "documents/return_goods.h"
-#include "purchasing/purchase_goods.h"
-#include "delivery/working_list_choice.h"
-#include "delivery/xzcp_form.h"
-#include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/data_folder.h"
-#include "platform/grid_registry.h"
 #include "app/login_form.h"
 #include "app/main_window.h"
 #include "app/user_check.h"
+#include "bom/bom_goods.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "data/demo_data.h"
 #include "data/open_database.h"
 #include "delivery/entry_page.h"
+#include "delivery/working_list_choice.h"
 #include "delivery/working_list_model.h"
+#include "delivery/xzcp_form.h"
+#include "documents/return_goods.h"
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
-#include "printing/printing_windows.h"
-#include "printing/report_formats.h"
-#include "platform/datagrid.h"
 #include "platform/clock.h"
+#include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/grid_registry.h"
 #include "platform/single_instance.h"
 #include "platform/translations.h"
+#include "printing/printing_windows.h"
+#include "printing/report_formats.h"
+#include "purchasing/purchase_goods.h"
 
 Application::Application() = default;
 
@@ -96,13 +96,14 @@ bool Application::start(const QStringList& arguments, const QString& programFold
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));
     m_goodsSinks.push_back(
         std::make_unique<GoodsSinkRegistration>(ChooserMode::returns, std::make_unique<ReturnGoodsSink>(db)));
-    m_goodsSinks.push_back(
-        std::make_unique<GoodsSinkRegistration>(ChooserMode::purchase, std::make_unique<PurchaseGoodsSink>(db)));
+    m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(ChooserMode::purchase,
+                                                                   std::make_unique<PurchaseGoodsSink>(db)));
     m_goodsSinks.push_back(
         std::make_unique<GoodsSinkRegistration>(ChooserMode::bom, std::make_unique<BomGoodsSink>(db)));
     // A typed text that matches several products: the goods window lists exactly those and
     // chooses one. One already on the list is added again only when the clerk says so.
-    entry->setSeveralMatchesHandler([entry](const QString&, const QList<qint64>& keys) -> std::optional<QSqlRecord> {
+    entry->setSeveralMatchesHandler([entry](const QString&,
+                                            const QList<qint64>& keys) -> std::optional<QSqlRecord> {
         GoodsForm* goods = goodsWindow(GoodsKind::Products);
         if (!goods)
             return std::nullopt;
@@ -125,9 +126,10 @@ bool Application::start(const QStringList& arguments, const QString& programFold
 
 bool Application::runLoginDialog() {
     LoginForm login(*m_db);
-    login.move(QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry().center() -
-                                                   QPoint(login.sizeHint().width() / 2, login.sizeHint().height() / 2)
-                                             : QPoint());
+    login.move(QApplication::primaryScreen()
+                   ? QApplication::primaryScreen()->availableGeometry().center() -
+                         QPoint(login.sizeHint().width() / 2, login.sizeHint().height() / 2)
+                   : QPoint());
     Dialogs::showModal(&login);
     if (login.result() != QDialog::Accepted || login.exitChosen()) {
         closeSequence();
@@ -173,8 +175,9 @@ void Application::closeSequence() {
     } catch (const DbError& e) {
         Dialogs::error(QStringLiteral("信息"), QStringLiteral("系统设置保存不成功：") + e.message());
     }
-    const Backup::Result r = Backup::automaticBackup(*m_db, m_ctx->dataFolder,
-                                                     m_ctx->settings.text(QStringLiteral("备份路径")), Clock::now());
+    const Backup::Result r = Backup::automaticBackup(
+        *m_db, m_ctx->dataFolder, m_ctx->settings.text(QStringLiteral("备份路径")), Clock::now());
     if (!r.ok())
-        Dialogs::warn(QStringLiteral("信息"), QStringLiteral("数据自动备份失败：\n") + r.errors.join(QLatin1Char('\n')));
+        Dialogs::warn(QStringLiteral("信息"),
+                      QStringLiteral("数据自动备份失败：\n") + r.errors.join(QLatin1Char('\n')));
 }

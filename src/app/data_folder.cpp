@@ -27,7 +27,9 @@ QString optionValue(const QStringList& arguments, const QString& name) {
     return {};
 }
 
-bool hasFlag(const QStringList& arguments, const QString& name) { return arguments.contains(name); }
+bool hasFlag(const QStringList& arguments, const QString& name) {
+    return arguments.contains(name);
+}
 
 DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& programFolder) {
     DataFolderChoice choice;
@@ -35,7 +37,8 @@ DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& p
     if (!given.isNull()) {
         choice.path = QFileInfo(given).absoluteFilePath();
         if (!writable(choice.path))
-            choice.error = QStringLiteral("数据文件夹“%1”无法创建或不可写入。").arg(QDir::toNativeSeparators(choice.path));
+            choice.error = QStringLiteral("数据文件夹“%1”无法创建或不可写入。")
+                               .arg(QDir::toNativeSeparators(choice.path));
         return choice;
     }
     if (!programFolder.isEmpty() && writable(programFolder)) {
@@ -47,4 +50,3 @@ DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& p
         choice.error = QStringLiteral("找不到可写入的数据文件夹。");
     return choice;
 }
-

@@ -9,8 +9,8 @@
 // installation: --data-dir DIR when given, else the program's own folder when it is writable,
 // else the user's application-data folder.
 struct DataFolderChoice {
-    QString path;   // absolute, without trailing separator
-    QString error;  // set when the folder cannot be created or written
+    QString path;  // absolute, without trailing separator
+    QString error; // set when the folder cannot be created or written
 };
 
 DataFolderChoice chooseDataFolder(const QStringList& arguments, const QString& programFolder);

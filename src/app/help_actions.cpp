@@ -8,7 +8,9 @@
 #include <QUrl>
 
 // The resources live in a static library; they must be pulled in by name.
-static void loadResources() { Q_INIT_RESOURCE(resources); }
+static void loadResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace HelpActions {
 
@@ -36,7 +38,8 @@ void openHelp(const QString& dataFolder) {
 }
 
 QString calculatorProgram() {
-    for (const char* name : {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
+    for (const char* name :
+         {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc"}) {
         const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!found.isEmpty())
             return found;

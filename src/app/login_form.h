@@ -29,7 +29,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override;   // Esc does not leave the dialog; only "&X 退出" does
+    void reject() override; // Esc does not leave the dialog; only "&X 退出" does
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -17,23 +17,23 @@
 #include <QToolButton>
 
 #include "app/about_form.h"
-#include "data/app_context.h"
 #include "app/app_info.h"
-#include "platform/artwork.h"
-#include "platform/grid_registry.h"
 #include "app/help_actions.h"
 #include "app/operating_mode.h"
 #include "app/rights.h"
 #include "app/start_page.h"
+#include "data/app_context.h"
+#include "data/db.h"
 #include "delivery/entry_page.h"
 #include "delivery/numbering.h"
 #include "masterdata/customer_tree_panel.h"
 #include "masterdata/customer_tree_widget.h"
 #include "masterdata/scust_form.h"
-#include "data/db.h"
+#include "platform/artwork.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/grid_registry.h"
 #include "platform/page_tabs.h"
 #include "statistics/statistics_page.h"
 
@@ -79,10 +79,15 @@ MainWindow::MainWindow(AppContext& ctx, GridRegistry& grids, QWidget* parent)
     m_p1 = new StartPage(m_pgc);
     m_p2 = new DeliveryEntryPage(m_ctx, m_pgc);
     m_p4 = new StatisticsPage(m_pgc);
-    m_pageWidgets = {m_p1, m_p2, emptyPage(QStringLiteral("p3"), m_pgc), m_p4,
-                     emptyPage(QStringLiteral("kddy"), m_pgc), emptyPage(QStringLiteral("p6"), m_pgc)};
-    const QStringList captions = {QStringLiteral("软件功能"), QStringLiteral("打印送货单"), QStringLiteral("送货单记录"),
-                                  QStringLiteral("统计报表"), QStringLiteral("快递单打印"), QStringLiteral("快递单记录")};
+    m_pageWidgets = {m_p1,
+                     m_p2,
+                     emptyPage(QStringLiteral("p3"), m_pgc),
+                     m_p4,
+                     emptyPage(QStringLiteral("kddy"), m_pgc),
+                     emptyPage(QStringLiteral("p6"), m_pgc)};
+    const QStringList captions = {QStringLiteral("软件功能"),   QStringLiteral("打印送货单"),
+                                  QStringLiteral("送货单记录"), QStringLiteral("统计报表"),
+                                  QStringLiteral("快递单打印"), QStringLiteral("快递单记录")};
     for (int i = 0; i < m_pageWidgets.size(); ++i)
         m_pgc->addTab(m_pageWidgets[i], captions[i]);
     PageTabs::skipHiddenPagesFromKeyboard(m_pgc);
@@ -102,7 +107,8 @@ MainWindow::MainWindow(AppContext& ctx, GridRegistry& grids, QWidget* parent)
     m_grids.attach(m_p2->grid(), QStringLiteral("h"));
     // The customer chosen in the tree becomes the entry page's customer; a click on a node
     // also turns from the start page to the entry page.
-    connect(m_tree, &CustomerTreePanel::customerActivated, m_p2, [this](qint64 psid) { m_p2->setCurrentCustomer(psid); });
+    connect(m_tree, &CustomerTreePanel::customerActivated, m_p2,
+            [this](qint64 psid) { m_p2->setCurrentCustomer(psid); });
     // Enter in the tree's search: the customer is chosen, the entry page comes up ready to scan.
     connect(m_tree, &CustomerTreePanel::customerChosenByKeyboard, this, [this] {
         m_pgc->setCurrentWidget(m_p2);
@@ -141,9 +147,10 @@ void MainWindow::buildToolbar() {
     m_toolbar->setFloatable(false);
     m_toolbar->setIconSize(QSize(32, 32));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    m_toolbar->setStyleSheet(QStringLiteral(
-        "QToolBar#RzToolbar1 { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #fdfefe, stop:1 #d6e2ef);"
-        " border-bottom: 1px solid #a9bcd3; spacing: 1px; }"));
+    m_toolbar->setStyleSheet(
+        QStringLiteral("QToolBar#RzToolbar1 { background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 "
+                       "#fdfefe, stop:1 #d6e2ef);"
+                       " border-bottom: 1px solid #a9bcd3; spacing: 1px; }"));
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 
     struct Button {
@@ -153,10 +160,11 @@ void MainWindow::buildToolbar() {
         QRgb colour;
     };
     static const Button buttons[] = {
-        {"bom", "BOM", "B", 0xB5930B},      {"ycl", "原材料", "料", 0x0080FF}, {"ycjh", "采购材料", "购", 0xFF8080},
-        {"dd", "销售订单", "订", 0xB48CE8}, {"jh", "采购商品", "进", 0x8000FF}, {"yh", "用户管理", "用", 0xFF8080},
-        {"kh", "客 户", "客", 0x837BDF},    {"xt", "系统设置", "设", 0xFFB76F}, {"hlp", "帮 助", "?", 0x68C4F0},
-        {"tc", "退出", "退", 0xA0A0A0},
+        {"bom", "BOM", "B", 0xB5930B},        {"ycl", "原材料", "料", 0x0080FF},
+        {"ycjh", "采购材料", "购", 0xFF8080}, {"dd", "销售订单", "订", 0xB48CE8},
+        {"jh", "采购商品", "进", 0x8000FF},   {"yh", "用户管理", "用", 0xFF8080},
+        {"kh", "客 户", "客", 0x837BDF},      {"xt", "系统设置", "设", 0xFFB76F},
+        {"hlp", "帮 助", "?", 0x68C4F0},      {"tc", "退出", "退", 0xA0A0A0},
     };
     for (const Button& b : buttons) {
         auto* button = new QToolButton(m_toolbar);
@@ -226,7 +234,8 @@ void MainWindow::buildMenus() {
     for (const char* entry : {"送货单 专业版", "送货单 进销存版", "送货单 生产BOM版", "快递单版"}) {
         const QString text = QString::fromUtf8(entry);
         QAction* a = m_bbpop->addAction(text);
-        connect(a, &QAction::triggered, this, [this, text] { changeMode(OperatingMode::modeOfMenuEntry(text)); });
+        connect(a, &QAction::triggered, this,
+                [this, text] { changeMode(OperatingMode::modeOfMenuEntry(text)); });
     }
 
     // Information only: the entries do nothing when chosen.
@@ -236,7 +245,9 @@ void MainWindow::buildMenus() {
         "快捷3步： &①建立客户 --> ②打印送货单 --> ③打印客户对账单(月结单)",
         "                         |-->   &专业版：自动扣除商品库存。",
         "                         |--> &进销存版：自动扣除商品库存、销售订单数量、采购入库数量。",
-        "                         |-->&生产BOM版：自动扣除商品库存、销售订单数量、采购入库数量、(按BOM产品物料清单)自动扣除原材料库存。",
+        "                         "
+        "|-->&生产BOM版：自动扣除商品库存、销售订单数量、采购入库数量、(按BOM产品物料清单)"
+        "自动扣除原材料库存。",
         " ",
         "特点： &简单快捷，易上手！--（深受用户好评、好用的生产BOM进销存送货单打印软件！）",
         "       &①自动生成单号不重复，  ②自动保存送货单。",
@@ -246,10 +257,12 @@ void MainWindow::buildMenus() {
         "       &⑨支持快递单打印,       &⑩绿色软件，使用软件无需上网，资料安全不流失。",
         "       ",
         "&版本说明：",
-        "    &专业版： 打印送货单，批量打印，月结对账单，客户管理，收款管理，产品管理，自动记忆客户价格管理，统计报表。",
+        "    &专业版： "
+        "打印送货单，批量打印，月结对账单，客户管理，收款管理，产品管理，自动记忆客户价格管理，统计报表。",
         "  &进销存版： 包括专业版功能，增加 销售订单，采购单，库存管理等功能。",
         " &生产BOM版： 包括进销存版功能，增加 生产BOM(产品物料清单),原材料采购，原材料.自动按BOM扣除原材料。",
-        "&快递单版本： 简单快捷，自动记忆打印设置，自由增加模版，支持各种快递单打印。可以和其它软件版本一起使用。",
+        "&快递单版本： "
+        "简单快捷，自动记忆打印设置，自由增加模版，支持各种快递单打印。可以和其它软件版本一起使用。",
     };
     for (const char* line : lines)
         m_lc->addAction(QString::fromUtf8(line));
@@ -281,9 +294,15 @@ void MainWindow::buildStatusBar() {
     updateClock();
 }
 
-QString MainWindow::mode() const { return m_tlb->text(); }
-QString MainWindow::pzt() const { return m_pzt->text(); }
-void MainWindow::setPzt(const QString& value) { m_pzt->setText(value); }
+QString MainWindow::mode() const {
+    return m_tlb->text();
+}
+QString MainWindow::pzt() const {
+    return m_pzt->text();
+}
+void MainWindow::setPzt(const QString& value) {
+    m_pzt->setText(value);
+}
 
 QWidget* MainWindow::page(const QString& name) const {
     for (QWidget* w : m_pageWidgets)
@@ -297,7 +316,9 @@ void MainWindow::showPage(const QString& name) {
         m_pgc->setCurrentWidget(w);
 }
 
-DataGrid* MainWindow::grid(const QString& name) const { return findChild<DataGrid*>(name); }
+DataGrid* MainWindow::grid(const QString& name) const {
+    return findChild<DataGrid*>(name);
+}
 
 void MainWindow::updateClock() {
     m_clock->setText(Clock::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -327,7 +348,9 @@ void MainWindow::registerWindow(const QString& windowName, std::function<void()>
     m_openers.insert(windowName, std::move(open));
 }
 
-void MainWindow::popup(QMenu* menu) { menu->popup(QCursor::pos()); }
+void MainWindow::popup(QMenu* menu) {
+    menu->popup(QCursor::pos());
+}
 
 void MainWindow::launch(const QString& id) {
     const Launcher* l = Launchers::find(id);
@@ -459,7 +482,8 @@ void MainWindow::applyBackground() {
         return;
     }
     if (!m_p1->setPictureFile(path))
-        Dialogs::warn(QStringLiteral("信息"), QStringLiteral("背景图片“%1”无法打开，仍使用原来的图片。").arg(path), this);
+        Dialogs::warn(QStringLiteral("信息"),
+                      QStringLiteral("背景图片“%1”无法打开，仍使用原来的图片。").arg(path), this);
 }
 
 void MainWindow::afterLogin() {

@@ -51,8 +51,8 @@ public:
     // Hides or shows the customer panel as the settings say.
     void applyPanels();
 
-    QString mode() const;   // the hidden label tlb
-    QString pzt() const;    // the hidden label pzt
+    QString mode() const; // the hidden label tlb
+    QString pzt() const;  // the hidden label pzt
     void setPzt(const QString& value);
 
     QTabWidget* pages() const { return m_pgc; }
@@ -99,8 +99,8 @@ private:
     AppContext& m_ctx;
     GridRegistry& m_grids;
     QToolBar* m_toolbar = nullptr;
-    QHash<QString, QAction*> m_toolActions;     // button name -> its action in the toolbar
-    QHash<QString, QAction*> m_separators;      // button name -> the separator after it
+    QHash<QString, QAction*> m_toolActions; // button name -> its action in the toolbar
+    QHash<QString, QAction*> m_separators;  // button name -> the separator after it
     QCheckBox* m_jkd = nullptr;
     QSplitter* m_splitter = nullptr;
     QWidget* m_khpan = nullptr;

@@ -4,7 +4,9 @@
 
 namespace OperatingMode {
 
-bool isExpress(const QString& mode) { return mode == AppInfo::modeExpress(); }
+bool isExpress(const QString& mode) {
+    return mode == AppInfo::modeExpress();
+}
 
 QList<ControlState> controlSet(const QString& mode) {
     const bool pro = mode == AppInfo::modePro();
@@ -12,7 +14,8 @@ QList<ControlState> controlSet(const QString& mode) {
     const bool bom = mode == AppInfo::modeBom();
     const bool express = isExpress(mode);
     const std::optional<bool> keep;
-    auto when = [&](bool inPro, bool inJxc, bool inBom, std::optional<bool> inExpress) -> std::optional<bool> {
+    auto when = [&](bool inPro, bool inJxc, bool inBom,
+                    std::optional<bool> inExpress) -> std::optional<bool> {
         if (pro)
             return inPro;
         if (jxc)
@@ -43,7 +46,9 @@ QList<ControlState> controlSet(const QString& mode) {
     return out;
 }
 
-bool settingsControlsShown(const QString& mode) { return !isExpress(mode); }
+bool settingsControlsShown(const QString& mode) {
+    return !isExpress(mode);
+}
 
 QString modeOfMenuEntry(const QString& entry) {
     if (entry == QStringLiteral("送货单 专业版"))

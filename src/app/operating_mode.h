@@ -9,8 +9,8 @@
 namespace OperatingMode {
 
 struct ControlState {
-    QString name;                 // objectName of the page, tile, toolbar button or entry
-    std::optional<bool> visible;  // nullopt: left as it is
+    QString name;                // objectName of the page, tile, toolbar button or entry
+    std::optional<bool> visible; // nullopt: left as it is
 };
 
 // The control set of a mode, applied in this order.

@@ -12,7 +12,8 @@ int g_rounds = 120000;
 const QString kPrefix = QStringLiteral("pbkdf2-sha256");
 
 QByteArray derive(const QString& password, const QByteArray& salt, int rounds) {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds, 32);
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, rounds,
+                                              32);
 }
 
 bool equalConstantTime(const QByteArray& a, const QByteArray& b) {
@@ -26,15 +27,17 @@ bool equalConstantTime(const QByteArray& a, const QByteArray& b) {
 
 } // namespace
 
-void setRounds(int rounds) { g_rounds = rounds; }
+void setRounds(int rounds) {
+    g_rounds = rounds;
+}
 
 QString make(const QString& password) {
     QByteArray salt(16, '\0');
     for (char& c : salt)
         c = static_cast<char>(QRandomGenerator::system()->bounded(256));
     const QByteArray key = derive(password, salt, g_rounds);
-    return kPrefix + QLatin1Char('$') + QString::number(g_rounds) + QLatin1Char('$') + QString::fromLatin1(salt.toBase64()) +
-           QLatin1Char('$') + QString::fromLatin1(key.toBase64());
+    return kPrefix + QLatin1Char('$') + QString::number(g_rounds) + QLatin1Char('$') +
+           QString::fromLatin1(salt.toBase64()) + QLatin1Char('$') + QString::fromLatin1(key.toBase64());
 }
 
 bool isHash(const QString& stored) {

@@ -14,26 +14,40 @@ bool rightAdmits(const QString& right, RightClass cls) {
 
 namespace Launchers {
 
-QString refusedGeneral() { return QStringLiteral("您没有权限使用此功能！"); }
-QString refusedGoods() { return QStringLiteral("管理权限才能打开产品资料！"); }
-QString refusedCustomers() { return QStringLiteral("管理权限用户才能打开客户资料!"); }
-QString refusedUsers() { return QStringLiteral("管理权限用户才能打开用户管理!"); }
-QString refusedSettings() { return QStringLiteral("管理权限用户才能打开系统设置!"); }
-QString refusedInterface() { return QStringLiteral("管理权限才能打开界面设置!"); }
+QString refusedGeneral() {
+    return QStringLiteral("您没有权限使用此功能！");
+}
+QString refusedGoods() {
+    return QStringLiteral("管理权限才能打开产品资料！");
+}
+QString refusedCustomers() {
+    return QStringLiteral("管理权限用户才能打开客户资料!");
+}
+QString refusedUsers() {
+    return QStringLiteral("管理权限用户才能打开用户管理!");
+}
+QString refusedSettings() {
+    return QStringLiteral("管理权限用户才能打开系统设置!");
+}
+QString refusedInterface() {
+    return QStringLiteral("管理权限才能打开界面设置!");
+}
 
 const QList<Launcher>& all() {
     using K = LaunchKind;
     using C = RightClass;
-    auto L = [](const char* id, const char* caption, C cls, const QString& refusal, const char* window, K kind,
-                QStringList aliases = {}) {
-        return Launcher{QString::fromUtf8(id), QString::fromUtf8(caption), cls, refusal, QString::fromUtf8(window), kind,
-                        std::move(aliases)};
+    auto L = [](const char* id, const char* caption, C cls, const QString& refusal, const char* window,
+                K kind, QStringList aliases = {}) {
+        return Launcher{
+            QString::fromUtf8(id), QString::fromUtf8(caption), cls, refusal, QString::fromUtf8(window), kind,
+            std::move(aliases)};
     };
     const QString none;
     static const QList<Launcher> entries = {
         // Start page tiles, with the toolbar buttons that share their action.
         L("B1", "打印送货单", C::None, none, "p2", K::Page),
-        L("B2", "客户对账单", C::B, refusedGeneral(), "tj_Form", K::Modal, {QStringLiteral("Label24"), QStringLiteral("Image3")}),
+        L("B2", "客户对账单", C::B, refusedGeneral(), "tj_Form", K::Modal,
+          {QStringLiteral("Label24"), QStringLiteral("Image3")}),
         L("B3", "退货", C::None, none, "thForm", K::Modal),
         L("B4", "收款", C::B, refusedGeneral(), "SkForm", K::Modal),
         L("B5", "采购单(商品)", C::None, none, "cpinForm", K::Modal),
@@ -56,16 +70,25 @@ const QList<Launcher>& all() {
         L("LCBTN", "软件流程、特点", C::None, none, "LC", K::Popup),
         L("SpeedButton1", "切换版本", C::None, none, "bbpop", K::Popup),
         // Statistics page: a picture and a label share each action.
-        L("Label25", "送货汇总表(客户)", C::B, refusedGeneral(), "tj_Form", K::Modal, {QStringLiteral("Image4")}),
-        L("Label22", "送货汇总表\n(客户/月份)", C::B, refusedGeneral(), "tj_Form", K::Modal, {QStringLiteral("Image5")}),
-        L("Label27", "送货汇总表(车牌)", C::B, refusedGeneral(), "tj_Form", K::Modal, {QStringLiteral("Image6")}),
-        L("Label26", "送货汇总表\n(车牌/月份)", C::B, refusedGeneral(), "tj_Form", K::Modal, {QStringLiteral("Image2")}),
-        L("Label28", "送货汇总表\n(业务员)", C::B, refusedGeneral(), "tj_Form", K::Modal, {QStringLiteral("Image7")}),
-        L("Label29", "送货汇总表\n(业务员/月份)", C::B, refusedGeneral(), "tj_Form", K::Modal, {QStringLiteral("Image8")}),
-        L("Label32", "送货汇总表(月份)", C::B, refusedGeneral(), "tj_Form", K::Modal, {QStringLiteral("Image9")}),
-        L("Label36", "送货汇总表\n(产品)", C::B, refusedGeneral(), "tj_Form", K::Modal, {QStringLiteral("Image12")}),
+        L("Label25", "送货汇总表(客户)", C::B, refusedGeneral(), "tj_Form", K::Modal,
+          {QStringLiteral("Image4")}),
+        L("Label22", "送货汇总表\n(客户/月份)", C::B, refusedGeneral(), "tj_Form", K::Modal,
+          {QStringLiteral("Image5")}),
+        L("Label27", "送货汇总表(车牌)", C::B, refusedGeneral(), "tj_Form", K::Modal,
+          {QStringLiteral("Image6")}),
+        L("Label26", "送货汇总表\n(车牌/月份)", C::B, refusedGeneral(), "tj_Form", K::Modal,
+          {QStringLiteral("Image2")}),
+        L("Label28", "送货汇总表\n(业务员)", C::B, refusedGeneral(), "tj_Form", K::Modal,
+          {QStringLiteral("Image7")}),
+        L("Label29", "送货汇总表\n(业务员/月份)", C::B, refusedGeneral(), "tj_Form", K::Modal,
+          {QStringLiteral("Image8")}),
+        L("Label32", "送货汇总表(月份)", C::B, refusedGeneral(), "tj_Form", K::Modal,
+          {QStringLiteral("Image9")}),
+        L("Label36", "送货汇总表\n(产品)", C::B, refusedGeneral(), "tj_Form", K::Modal,
+          {QStringLiteral("Image12")}),
         L("Label35", "利润统计", C::B, refusedGeneral(), "lrform", K::Modeless, {QStringLiteral("Image11")}),
-        L("Label33", "客户账款统计", C::B, refusedGeneral(), "khzkForm", K::Modeless, {QStringLiteral("Image16")}),
+        L("Label33", "客户账款统计", C::B, refusedGeneral(), "khzkForm", K::Modeless,
+          {QStringLiteral("Image16")}),
         L("Label34", "库存报警查询", C::None, none, "kcbjForm", K::Modeless, {QStringLiteral("Image10")}),
         L("sjl", "商品进货对账单", C::None, none, "jhdzForm", K::Modal, {QStringLiteral("sjm")}),
         L("cjl", "材料进货对账单", C::None, none, "cldzForm", K::Modal),

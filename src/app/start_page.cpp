@@ -72,7 +72,8 @@ void LinkButton::setLook(const QColor& colour, int points) {
     f.setPointSize(points);
     f.setUnderline(true);
     setFont(f);
-    setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none; }").arg(colour.name()));
+    setStyleSheet(QStringLiteral("QToolButton { color: %1; background: transparent; border: none; }")
+                      .arg(colour.name()));
 }
 
 void LinkButton::enterEvent(QEnterEvent* event) {
@@ -97,17 +98,18 @@ StartPage::StartPage(QWidget* parent) : QWidget(parent) {
         int x, y;
     };
     static const Tile tiles[] = {
-        {"B1", "打印送货单", 0xEFAE56, 76, 64},    {"B2", "客户对账单", 0xFF8080, 228, 64},
-        {"B3", "退货", 0xA4C13E, 380, 64},         {"B4", "收款", 0xFF80FF, 532, 64},
-        {"B7", "客户", 0x837BDF, 76, 160},         {"B8", "供应商", 0x68C4F0, 228, 160},
-        {"B6", "商品资料", 0xB847B3, 380, 160},    {"B5", "采购单(商品)", 0x8000FF, 532, 160},
-        {"B9", "用户管理", 0xFF8080, 76, 256},     {"B10", "系统设置", 0xFFB76F, 228, 256},
-        {"B11", "界面设置", 0x91B055, 380, 256},   {"B12", "报表设置", 0xFF8040, 532, 256},
-        {"B13", "销售订单", 0xB48CE8, 76, 352},    {"B14", "生产BOM", 0xB5930B, 228, 352},
-        {"B15", "原材料", 0x0080FF, 380, 352},     {"B16", "采购单(材料)", 0xFF8080, 532, 352},
+        {"B1", "打印送货单", 0xEFAE56, 76, 64},  {"B2", "客户对账单", 0xFF8080, 228, 64},
+        {"B3", "退货", 0xA4C13E, 380, 64},       {"B4", "收款", 0xFF80FF, 532, 64},
+        {"B7", "客户", 0x837BDF, 76, 160},       {"B8", "供应商", 0x68C4F0, 228, 160},
+        {"B6", "商品资料", 0xB847B3, 380, 160},  {"B5", "采购单(商品)", 0x8000FF, 532, 160},
+        {"B9", "用户管理", 0xFF8080, 76, 256},   {"B10", "系统设置", 0xFFB76F, 228, 256},
+        {"B11", "界面设置", 0x91B055, 380, 256}, {"B12", "报表设置", 0xFF8040, 532, 256},
+        {"B13", "销售订单", 0xB48CE8, 76, 352},  {"B14", "生产BOM", 0xB5930B, 228, 352},
+        {"B15", "原材料", 0x0080FF, 380, 352},   {"B16", "采购单(材料)", 0xFF8080, 532, 352},
     };
     for (const Tile& t : tiles) {
-        auto* b = new TileButton(QString::fromUtf8(t.name), QString::fromUtf8(t.caption), QColor(t.colour), this);
+        auto* b =
+            new TileButton(QString::fromUtf8(t.name), QString::fromUtf8(t.caption), QColor(t.colour), this);
         b->move(t.x, t.y);
         const QString id = b->objectName();
         connect(b, &QPushButton::clicked, this, [this, id] { Q_EMIT activated(id); });

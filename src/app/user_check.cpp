@@ -11,7 +11,8 @@ UserCheckResult CheckUser(Db& db, const QString& userName, const QString& passwo
         return r;
     }
     const SqlDialect d = db.dialect();
-    r.user = db.first(QStringLiteral("SELECT ") + d.rowId() + QStringLiteral(" AS trfp_rowid, * FROM usertable WHERE ") +
+    r.user = db.first(QStringLiteral("SELECT ") + d.rowId() +
+                          QStringLiteral(" AS trfp_rowid, * FROM usertable WHERE ") +
                           d.equalsNoCase(QStringLiteral("用户"), QStringLiteral("yh")) + d.limit(1),
                       {{QStringLiteral("yh"), userName}});
     if (!r.user.has(QStringLiteral("用户"))) {
@@ -33,7 +34,8 @@ UserCheckResult CheckUser(Db& db, const QString& userName, const QString& passwo
             match = stored.trimmed() == typed;
             if (match && sameUser) {
                 // A plain password is replaced by its hash the first time it is used.
-                db.exec(QStringLiteral("UPDATE usertable SET 密码 = :p WHERE ") + d.rowId() + QStringLiteral(" = :id"),
+                db.exec(QStringLiteral("UPDATE usertable SET 密码 = :p WHERE ") + d.rowId() +
+                            QStringLiteral(" = :id"),
                         {{QStringLiteral("p"), PasswordHash::make(typed)},
                          {QStringLiteral("id"), r.user.value(QStringLiteral("trfp_rowid"))}});
             }

@@ -11,9 +11,9 @@ struct UserCheckResult {
     enum class Focus { None, User, Password };
 
     Outcome outcome = Outcome::Ok;
-    QString message;        // shown with the caption "信息" and a warning icon
+    QString message; // shown with the caption "信息" and a warning icon
     Focus focus = Focus::None;
-    Row user;               // the usertable row found (also when the password was wrong)
+    Row user; // the usertable row found (also when the password was wrong)
 
     bool ok() const { return outcome == Outcome::Ok; }
 };

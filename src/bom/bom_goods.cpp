@@ -28,8 +28,8 @@ QVariant WriteBomGoods(Db& db, GoodsKind kind, const Row& goods, const ChooserTa
             key = target.bomId;
             return;
         }
-        key = InsertChosenColumns(db, kind == GoodsKind::Products ? QStringLiteral("pfm") : QStringLiteral("pfd"),
-                                  values);
+        key = InsertChosenColumns(
+            db, kind == GoodsKind::Products ? QStringLiteral("pfm") : QStringLiteral("pfd"), values);
     });
     return key;
 }

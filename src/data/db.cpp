@@ -53,7 +53,9 @@ Db::~Db() {
     }
 }
 
-bool Db::isSqlite() const { return m_db.driverName() == QLatin1String("QSQLITE"); }
+bool Db::isSqlite() const {
+    return m_db.driverName() == QLatin1String("QSQLITE");
+}
 
 QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly) {
     QSqlQuery q(m_db);

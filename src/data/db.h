@@ -18,7 +18,8 @@ class QSqlQueryModel;
 // An error of the database layer; what() and message() carry the engine's own text.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit DbError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
     QString message() const { return m_message; }
     // A unique key refused the row (SQLite and PostgreSQL wording): another workstation stored
     // the same key first.

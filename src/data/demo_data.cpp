@@ -31,15 +31,19 @@ struct DemoProduct {
 };
 
 const DemoCustomer kGroupA[] = {
-    {"KH001", "明辉五金建材店", "mhwjjcd", "佛山市南海区桂城街道南海大道88号", "陈明辉", "0757-86201234", "13802345678"},
-    {"KH002", "永盛装饰工程有限公司", "yszsgcyxgs", "广州市天河区黄埔大道西120号", "林永盛", "020-38765432", "13922223333"},
+    {"KH001", "明辉五金建材店", "mhwjjcd", "佛山市南海区桂城街道南海大道88号", "陈明辉", "0757-86201234",
+     "13802345678"},
+    {"KH002", "永盛装饰工程有限公司", "yszsgcyxgs", "广州市天河区黄埔大道西120号", "林永盛", "020-38765432",
+     "13922223333"},
     {"KH003", "华美家居广场", "hmjjgc", "东莞市南城区鸿福路66号", "黄美玲", "0769-22334455", "13711112222"},
 };
 
 const DemoCustomer kGroupB[] = {
-    {"KH101", "鑫源水电批发部", " ysdpfb", "深圳市宝安区西乡街道宝源路18号", "王鑫", "0755-27654321", "13612345678"},
+    {"KH101", "鑫源水电批发部", " ysdpfb", "深圳市宝安区西乡街道宝源路18号", "王鑫", "0755-27654321",
+     "13612345678"},
     {"KH102", "安居建材超市", "ajjccs", "中山市东区中山四路35号", "刘安", "0760-88997766", "13560001111"},
-    {"KH103", "恒达物业管理有限公司", "hdwyglyxgs", "珠海市香洲区人民东路200号", "赵恒达", "0756-2123456", "13380002222"},
+    {"KH103", "恒达物业管理有限公司", "hdwyglyxgs", "珠海市香洲区人民东路200号", "赵恒达", "0756-2123456",
+     "13380002222"},
 };
 
 const DemoProduct kProducts[] = {
@@ -66,8 +70,9 @@ const DemoProduct kProducts[] = {
 };
 
 void insertCustomer(Db& db, qint64 parent, const DemoCustomer& c) {
-    db.exec(QStringLiteral("INSERT INTO cust (fatherid, 客户编号, 客户名称, 拼音, 送货地址, 联系人, 联系电话, 手机,"
-                           " 上欠金额) VALUES (:f, :code, :name, :py, :addr, :contact, :phone, :mobile, 0)"),
+    db.exec(QStringLiteral(
+                "INSERT INTO cust (fatherid, 客户编号, 客户名称, 拼音, 送货地址, 联系人, 联系电话, 手机,"
+                " 上欠金额) VALUES (:f, :code, :name, :py, :addr, :contact, :phone, :mobile, 0)"),
             {{QStringLiteral("f"), parent},
              {QStringLiteral("code"), QString::fromUtf8(c.code)},
              {QStringLiteral("name"), QString::fromUtf8(c.name)},
@@ -88,9 +93,10 @@ qint64 insertGroup(Db& db, const QString& name, const QString& pinyin) {
 
 void fillDemoFirm(Db& db) {
     db.transaction([&](Transaction& tx) {
-        db.exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = :n, 中文简称 = :s, 英文名称 = :e, 公司地址 = :a,"
-                               " 公司电话 = :t, 公司传真 = :fax, 手机 = :m, 联系人 = :c, 开单人 = :c, 送货人 = :d,"
-                               " 送货单备注 = :note"),
+        db.exec(QStringLiteral(
+                    "UPDATE 销货单位 SET 中文名称 = :n, 中文简称 = :s, 英文名称 = :e, 公司地址 = :a,"
+                    " 公司电话 = :t, 公司传真 = :fax, 手机 = :m, 联系人 = :c, 开单人 = :c, 送货人 = :d,"
+                    " 送货单备注 = :note"),
                 {{QStringLiteral("n"), QStringLiteral("顺达水电建材有限公司")},
                  {QStringLiteral("s"), QStringLiteral("顺达建材")},
                  {QStringLiteral("e"), QStringLiteral("Shunda Building Materials Co., Ltd.")},
@@ -110,31 +116,56 @@ void fillDemoFirm(Db& db) {
             insertCustomer(db, b, c);
 
         for (const DemoProduct& p : kProducts) {
-            db.exec(QStringLiteral("INSERT INTO cp (商品编号, 名称, 拼音码, 规格型号, 单位, 颜色, 进价, 售价, 库存, 折扣,"
-                                   " 类别, 产地) VALUES (:code, :name, :py, :model, :unit, :colour, :cost, :price,"
-                                   " :stock, 100, :cat, '广东')"),
-                    {{QStringLiteral("code"), QString::fromUtf8(p.code)},
-                     {QStringLiteral("name"), QString::fromUtf8(p.name)},
-                     {QStringLiteral("py"), QString::fromUtf8(p.pinyin)},
-                     {QStringLiteral("model"), QString::fromUtf8(p.model)},
-                     {QStringLiteral("unit"), QString::fromUtf8(p.unit)},
-                     {QStringLiteral("colour"), QString::fromUtf8(p.colour)},
-                     {QStringLiteral("cost"), p.cost},
-                     {QStringLiteral("price"), p.price},
-                     {QStringLiteral("stock"), p.stock},
-                     {QStringLiteral("cat"), QString::fromUtf8(p.category)}});
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO cp (商品编号, 名称, 拼音码, 规格型号, 单位, 颜色, 进价, 售价, 库存, 折扣,"
+                    " 类别, 产地) VALUES (:code, :name, :py, :model, :unit, :colour, :cost, :price,"
+                    " :stock, 100, :cat, '广东')"),
+                {{QStringLiteral("code"), QString::fromUtf8(p.code)},
+                 {QStringLiteral("name"), QString::fromUtf8(p.name)},
+                 {QStringLiteral("py"), QString::fromUtf8(p.pinyin)},
+                 {QStringLiteral("model"), QString::fromUtf8(p.model)},
+                 {QStringLiteral("unit"), QString::fromUtf8(p.unit)},
+                 {QStringLiteral("colour"), QString::fromUtf8(p.colour)},
+                 {QStringLiteral("cost"), p.cost},
+                 {QStringLiteral("price"), p.price},
+                 {QStringLiteral("stock"), p.stock},
+                 {QStringLiteral("cat"), QString::fromUtf8(p.category)}});
         }
 
         const std::pair<const char*, const char*> entries[] = {
-            {"送货车牌", "粤E·A1234"}, {"送货车牌", "粤E·B5678"}, {"送货车牌", "粤A·C9012"},
-            {"开票方式", "不开票"},   {"开票方式", "普通发票"},   {"开票方式", "增值税专用发票"},
-            {"发货方式", "送货上门"}, {"发货方式", "客户自提"},   {"发货方式", "物流托运"},
-            {"付款方式", "现金"},     {"付款方式", "月结"},       {"付款方式", "银行转账"}, {"付款方式", "微信"},
-            {"业务员", "张伟"},       {"业务员", "李娜"},         {"业务员", "王强"},
-            {"单位", "个"},           {"单位", "米"},             {"单位", "卷"},           {"单位", "箱"},
-            {"单位", "桶"},           {"单位", "包"},             {"单位", "支"},           {"单位", "盒"},
-            {"颜色", "白"},           {"颜色", "灰"},             {"颜色", "红"},           {"颜色", "蓝"},
-            {"颜色", "黑"},           {"仓库", "总仓"},           {"采购员", "周敏"},       {"操作员", "张经理"},
+            {"送货车牌", "粤E·A1234"},
+            {"送货车牌", "粤E·B5678"},
+            {"送货车牌", "粤A·C9012"},
+            {"开票方式", "不开票"},
+            {"开票方式", "普通发票"},
+            {"开票方式", "增值税专用发票"},
+            {"发货方式", "送货上门"},
+            {"发货方式", "客户自提"},
+            {"发货方式", "物流托运"},
+            {"付款方式", "现金"},
+            {"付款方式", "月结"},
+            {"付款方式", "银行转账"},
+            {"付款方式", "微信"},
+            {"业务员", "张伟"},
+            {"业务员", "李娜"},
+            {"业务员", "王强"},
+            {"单位", "个"},
+            {"单位", "米"},
+            {"单位", "卷"},
+            {"单位", "箱"},
+            {"单位", "桶"},
+            {"单位", "包"},
+            {"单位", "支"},
+            {"单位", "盒"},
+            {"颜色", "白"},
+            {"颜色", "灰"},
+            {"颜色", "红"},
+            {"颜色", "蓝"},
+            {"颜色", "黑"},
+            {"仓库", "总仓"},
+            {"采购员", "周敏"},
+            {"操作员", "张经理"},
         };
         for (const auto& [category, entry] : entries)
             dictionaries::addEntry(tx, QString::fromUtf8(category), QString::fromUtf8(entry));

@@ -18,10 +18,12 @@ QStringList entries(Db& db, const QString& category, bool sorted) {
 
 void addEntry(Transaction& tx, const QString& category, const QString& entry) {
     Db& db = tx.db();
-    QVariant zid = db.scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = :c"), {{QStringLiteral("c"), category}});
+    QVariant zid = db.scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = :c"),
+                             {{QStringLiteral("c"), category}});
     if (!zid.isValid()) {
         db.exec(QStringLiteral("INSERT INTO zllb (资料类别) VALUES (:c)"), {{QStringLiteral("c"), category}});
-        zid = db.scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = :c"), {{QStringLiteral("c"), category}});
+        zid = db.scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = :c"),
+                        {{QStringLiteral("c"), category}});
     }
     db.exec(QStringLiteral("INSERT INTO ZLMC (ZID, 名称) VALUES (:z, :n)"),
             {{QStringLiteral("z"), zid}, {QStringLiteral("n"), entry}});

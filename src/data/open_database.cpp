@@ -51,7 +51,8 @@ QString inspectExisting(const QString& path, const QString& connectionName) {
                 if (appId != schema::kApplicationId && (appId != 0 || hasTables))
                     reason = QStringLiteral("该文件不是本软件的数据库。");
                 else if (version > schema::currentVersion())
-                    reason = QStringLiteral("该数据库由更新版本的软件创建（版本 %1），请使用新版本软件打开。").arg(version);
+                    reason = QStringLiteral("该数据库由更新版本的软件创建（版本 %1），请使用新版本软件打开。")
+                                 .arg(version);
             }
             c.close();
         }

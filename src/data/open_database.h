@@ -6,9 +6,9 @@
 class Db;
 
 struct OpenDatabaseResult {
-    std::unique_ptr<Db> db;  // null when the file could not be opened
-    QString error;           // a message naming the file and the reason
-    bool created = false;    // the file was new and has just been given its tables
+    std::unique_ptr<Db> db; // null when the file could not be opened
+    QString error;          // a message naming the file and the reason
+    bool created = false;   // the file was new and has just been given its tables
 };
 
 // Opens (creating when missing) the program's SQLite database at path and brings its

@@ -16,91 +16,109 @@ struct TableDef {
     const char* columns;
 };
 
-
 const TableDef kTables[] = {
-    {"cust", "psid auto; fatherid int=0; 客户编号 t50; 客户名称 t250; 送货地址 t250; 联系人 t50; 联系电话 t200;"
-             "手机 t50; 传真 t50; QQ t50; MSN t100; EMAIL t100; 备注 t200; 拼音 t250; 是否打印单价 bool;"
-             "上欠金额 dbl; 订单号码 t50; 送货车牌 t50; 开票方式 t50; 发货方式 t50; 收款方式 t50; 业务员 t50;"
-             "快递 t50; 快递图片 t250; 选择 bool"},
-    {"cp", "编号 auto; 选择 bool; 商品编号 t50; 名称 t100; 规格型号 t50; 颜色 t50; 单位 t50; 单位数量 dbl;"
-           "进价 dbl; 售价 dbl; 库存 dbl; 折扣 dbl; 含税单价 dbl; 库存下限 dbl; 库存上限 dbl; 产地 t50; 类别 t50;"
-           "拼音码 t100; 五笔码 t100; 其它1 t50; 其它2 t50; 其它3 dbl; 供货单位 t100; 生产厂家 t100; 生产产地 t100;"
-           "长 dbl; 宽 dbl; 高 dbl; 面积 dbl; 货号 t50; 客户名称 t250; 备注 memo; 商品图标 pic"},
-    {"sp", "编号 auto; 选择 bool; 商品编号 t50; 名称 t100; 规格型号 t50; 单位 t50; 单位数量 dbl;"
-           "进价 dbl; 售价 dbl; 库存 dbl; 折扣 dbl; 含税单价 dbl; 库存下限 dbl; 库存上限 dbl; 产地 t50; 类别 t50;"
-           "类别2 t50; 拼音码 t100; 五笔码 t100; 其它1 t50; 其它2 t50; 其它3 dbl; 供货单位 t100; 生产厂家 t100;"
-           "生产产地 t100; 货号 t50; 客户名称 t250; 备注 memo; 商品图标 pic"},
+    {"cust",
+     "psid auto; fatherid int=0; 客户编号 t50; 客户名称 t250; 送货地址 t250; 联系人 t50; 联系电话 t200;"
+     "手机 t50; 传真 t50; QQ t50; MSN t100; EMAIL t100; 备注 t200; 拼音 t250; 是否打印单价 bool;"
+     "上欠金额 dbl; 订单号码 t50; 送货车牌 t50; 开票方式 t50; 发货方式 t50; 收款方式 t50; 业务员 t50;"
+     "快递 t50; 快递图片 t250; 选择 bool"},
+    {"cp",
+     "编号 auto; 选择 bool; 商品编号 t50; 名称 t100; 规格型号 t50; 颜色 t50; 单位 t50; 单位数量 dbl;"
+     "进价 dbl; 售价 dbl; 库存 dbl; 折扣 dbl; 含税单价 dbl; 库存下限 dbl; 库存上限 dbl; 产地 t50; 类别 t50;"
+     "拼音码 t100; 五笔码 t100; 其它1 t50; 其它2 t50; 其它3 dbl; 供货单位 t100; 生产厂家 t100; 生产产地 t100;"
+     "长 dbl; 宽 dbl; 高 dbl; 面积 dbl; 货号 t50; 客户名称 t250; 备注 memo; 商品图标 pic"},
+    {"sp",
+     "编号 auto; 选择 bool; 商品编号 t50; 名称 t100; 规格型号 t50; 单位 t50; 单位数量 dbl;"
+     "进价 dbl; 售价 dbl; 库存 dbl; 折扣 dbl; 含税单价 dbl; 库存下限 dbl; 库存上限 dbl; 产地 t50; 类别 t50;"
+     "类别2 t50; 拼音码 t100; 五笔码 t100; 其它1 t50; 其它2 t50; 其它3 dbl; 供货单位 t100; 生产厂家 t100;"
+     "生产产地 t100; 货号 t50; 客户名称 t250; 备注 memo; 商品图标 pic"},
     {"khdj", "商品编号 t50; 客户编号 t50; 客户名称 t250; 客户价格 dbl; 备注 t100"},
-    {"khsp", "选择 bool; 商品编号 t50; 名称 t100; 规格型号 t50; 单位 t50; 售价 dbl; 产地 t50; 类别 t50; 备注 t100;"
-             "客户名称 t250"},
-    {"gys", "编号 t50; 名称 t100; 地址 t250; 电话 t100; 手机 t50; 传真 t50; EMAIL t100; QQ t50; MSN t100; 拼音 t100;"
-            "选择 bool"},
+    {"khsp",
+     "选择 bool; 商品编号 t50; 名称 t100; 规格型号 t50; 单位 t50; 售价 dbl; 产地 t50; 类别 t50; 备注 t100;"
+     "客户名称 t250"},
+    {"gys",
+     "编号 t50; 名称 t100; 地址 t250; 电话 t100; 手机 t50; 传真 t50; EMAIL t100; QQ t50; MSN t100; 拼音 t100;"
+     "选择 bool"},
     {"gysdj", "商品编号 t50; 供应商编号 t50; 供应商名称 t100; 供应商价格 dbl; 备注 t100"},
-    {"djno", "送货单号 int; 送货单日期 t50; 退货单号 int; 退货单日期 t50; 订单单号 int; 订单日期 t50; 进仓单号 int;"
-             "采购单号 int"},
+    {"djno",
+     "送货单号 int; 送货单日期 t50; 退货单号 int; 退货单日期 t50; 订单单号 int; 订单日期 t50; 进仓单号 int;"
+     "采购单号 int"},
     {"zllb", "zid auto; 资料类别 t50"},
     {"ZLMC", "ZID int; 名称 t100"},
     {"usertable", "用户 t50; 密码 t250; 职务 t50; 权限 t50"},
     {"bktime", "bk_time t50; bk_path t250"},
-    {"cust_sp", "id auto; 客户名称 t250; psid int; 商品编号 t50; 名称 t100; 规格型号 t50; 产地 t50; 类别 t50;"
-                "颜色 t50; 单位 t50; 数量 dbl; 售价 dbl; 散数 dbl; 散数单价 cur; 散数单位 t50; 单位数量 dbl; 折扣 dbl;"
-                "税率 dbl; 含税单价 dbl; 税额 cur; 金额 dbl; 长 dbl; 宽 dbl; 高 dbl; 面积 dbl; 条码 t50; 货号 t50;"
-                "备注 t200; 其它1 t50; 其它2 t50; 其它3 dbl; 订单号码 t50; 采购单号 t50; 订单号 t50; 入库单号 t50"},
-    {"shd", "psid auto; fatherid int; 送货单号 t50; 日期 t50; 日期2 dt; 客户名称 t250; 客户编号 t50; 送货地址 t250;"
-            "联系人 t50; 联系电话 t200; 手机 t50; 传真 t50; 送货车牌 t50; 开票方式 t50; 发货方式 t50; 收款方式 t50;"
-            "业务员 t50; 订单号码 t50; 备注 t200; 录入人员 t50; 录入时间 t50; 上欠金额 dbl; 总金额 cur; 本次收款 dbl;"
-            "累计欠款 dbl; 大写金额 t100; 状态 t50; 签回人员 t50; 签回时间 t50; 选择 bool; 快递 t50; 开单人员 t50;"
-            "采购单号 t50; 预存金额 cur; 不打印金额 bool; 其它1 t50; 其它2 t50; 其它3 t50"},
-    {"shdsp", "spid auto; 送货单号 t50; id int; 客户名称 t250; 商品编号 t50; 货号 t50; 名称 t100; 规格型号 t50;"
-              "产地 t50; 类别 t50; 单位 t50; 数量 dbl; 售价 dbl; 折扣 dbl; 金额 dbl; 备注 t200; 散数 dbl;"
-              "散数单价 cur; 税率 dbl; 含税单价 dbl; 税额 cur; 单位数量 dbl; 散数单位 t50; 订单号码 t50; 其它1 t50;"
-              "其它2 t50; 其它3 dbl; 条码 t50; 颜色 t50; 采购单号 t50; 长 dbl; 宽 dbl; 高 dbl; 面积 dbl; 订单号 t50;"
-              "入库单号 t50; 选择 bool"},
-    {"xzcp", "选择 bool; 商品编号 t50; 名称 t100; 规格型号 t50; 颜色 t50; 单位 t50; 产地 t50; 类别 t50; 类别2 t50;"
-             "货号 t50; 其它1 t50; 其它2 t50; 拼音码 t100; 五笔码 t100; 售价 dbl; 客户名称 t250; 单位数量 dbl;"
-             "其它3 dbl; 长 dbl; 宽 dbl; 高 dbl; 面积 dbl; 备注 memo"},
+    {"cust_sp",
+     "id auto; 客户名称 t250; psid int; 商品编号 t50; 名称 t100; 规格型号 t50; 产地 t50; 类别 t50;"
+     "颜色 t50; 单位 t50; 数量 dbl; 售价 dbl; 散数 dbl; 散数单价 cur; 散数单位 t50; 单位数量 dbl; 折扣 dbl;"
+     "税率 dbl; 含税单价 dbl; 税额 cur; 金额 dbl; 长 dbl; 宽 dbl; 高 dbl; 面积 dbl; 条码 t50; 货号 t50;"
+     "备注 t200; 其它1 t50; 其它2 t50; 其它3 dbl; 订单号码 t50; 采购单号 t50; 订单号 t50; 入库单号 t50"},
+    {"shd",
+     "psid auto; fatherid int; 送货单号 t50; 日期 t50; 日期2 dt; 客户名称 t250; 客户编号 t50; 送货地址 t250;"
+     "联系人 t50; 联系电话 t200; 手机 t50; 传真 t50; 送货车牌 t50; 开票方式 t50; 发货方式 t50; 收款方式 t50;"
+     "业务员 t50; 订单号码 t50; 备注 t200; 录入人员 t50; 录入时间 t50; 上欠金额 dbl; 总金额 cur; 本次收款 "
+     "dbl;"
+     "累计欠款 dbl; 大写金额 t100; 状态 t50; 签回人员 t50; 签回时间 t50; 选择 bool; 快递 t50; 开单人员 t50;"
+     "采购单号 t50; 预存金额 cur; 不打印金额 bool; 其它1 t50; 其它2 t50; 其它3 t50"},
+    {"shdsp",
+     "spid auto; 送货单号 t50; id int; 客户名称 t250; 商品编号 t50; 货号 t50; 名称 t100; 规格型号 t50;"
+     "产地 t50; 类别 t50; 单位 t50; 数量 dbl; 售价 dbl; 折扣 dbl; 金额 dbl; 备注 t200; 散数 dbl;"
+     "散数单价 cur; 税率 dbl; 含税单价 dbl; 税额 cur; 单位数量 dbl; 散数单位 t50; 订单号码 t50; 其它1 t50;"
+     "其它2 t50; 其它3 dbl; 条码 t50; 颜色 t50; 采购单号 t50; 长 dbl; 宽 dbl; 高 dbl; 面积 dbl; 订单号 t50;"
+     "入库单号 t50; 选择 bool"},
+    {"xzcp",
+     "选择 bool; 商品编号 t50; 名称 t100; 规格型号 t50; 颜色 t50; 单位 t50; 产地 t50; 类别 t50; 类别2 t50;"
+     "货号 t50; 其它1 t50; 其它2 t50; 拼音码 t100; 五笔码 t100; 售价 dbl; 客户名称 t250; 单位数量 dbl;"
+     "其它3 dbl; 长 dbl; 宽 dbl; 高 dbl; 面积 dbl; 备注 memo"},
     {"bbmc", "编号 auto; 报表名称 t50; bc pic; 类别 t50"},
-    {"销货单位", "id auto; 中文名称 t100; 英文名称 t100; 中文简称 t50; 公司地址 t250; 公司电话 t100; 公司传真 t100;"
-                 "公司网址 t100; 公司邮箱 t100; 手机 t50; 联系人 t50; qq t50; 经营范围 t250; 公司图标 pic;"
-                 "是否打印标志 bool; 金额公式 int=0; 月天格式 int=0; 自定格式 t50; 是否生成单号 bool; 是否删除 bool;"
-                 "打印用户名 bool; 不显示单价 bool; 显示列表 bool; 是否显示客户 bool; 是否追加 bool;"
-                 "是否追加进货商品 bool; 有数量 bool; 小数位数 int=2; 开单人 t50; 送货人 t50; 送货单备注 memo;"
-                 "备份路径 t250; 更换背景 t250; 默认格式 t50; 直接打印 bool; 显示查询 bool; 显示商品 bool;"
-                 "是否列表 bool; 是否提示扣库存 bool; 标准主题 t50; 单位名称 t100; 纳税人识别号 t50; 地址电话 t250;"
-                 "开户行及帐号 t250"},
-    {"setlm", "id auto; 订单号码 bool; 商品编号 bool; 名称 bool; 规格型号 bool; 单位 bool; 数量 bool; 售价 bool;"
-              "散数 bool; 散数单价 bool; 折扣 bool; 税率 bool; 含税单价 bool; 税额 bool; 金额 bool; 产地 bool;"
-              "类别 bool; 颜色 bool; 备注 bool; 长 bool; 宽 bool; 高 bool; 面积 bool; 其它1 bool; 其它2 bool;"
-              "其它3 bool; 订单号码s t50; 商品编号s t50; 名称s t50; 规格型号s t50; 单位s t50; 数量s t50; 售价s t50;"
-              "散数s t50; 散数单价s t50; 折扣s t50; 税率s t50; 含税单价s t50; 税额s t50; 金额s t50; 产地s t50;"
-              "类别s t50; 颜色s t50; 备注s t50; 长s t50; 宽s t50; 高s t50; 面积s t50; 其它1s t50; 其它2s t50;"
-              "其它3s t50; 客户编号 t50; 发货方式 t50; 送货车牌 t50; 收款方式 t50; 送货地址 t50; 联系电话 t50;"
-              "手机 t50; 联系人 t50; 开单人员 t50; 业务员 t50; 其它 t50; 客户备注 t50"},
+    {"销货单位",
+     "id auto; 中文名称 t100; 英文名称 t100; 中文简称 t50; 公司地址 t250; 公司电话 t100; 公司传真 t100;"
+     "公司网址 t100; 公司邮箱 t100; 手机 t50; 联系人 t50; qq t50; 经营范围 t250; 公司图标 pic;"
+     "是否打印标志 bool; 金额公式 int=0; 月天格式 int=0; 自定格式 t50; 是否生成单号 bool; 是否删除 bool;"
+     "打印用户名 bool; 不显示单价 bool; 显示列表 bool; 是否显示客户 bool; 是否追加 bool;"
+     "是否追加进货商品 bool; 有数量 bool; 小数位数 int=2; 开单人 t50; 送货人 t50; 送货单备注 memo;"
+     "备份路径 t250; 更换背景 t250; 默认格式 t50; 直接打印 bool; 显示查询 bool; 显示商品 bool;"
+     "是否列表 bool; 是否提示扣库存 bool; 标准主题 t50; 单位名称 t100; 纳税人识别号 t50; 地址电话 t250;"
+     "开户行及帐号 t250"},
+    {"setlm",
+     "id auto; 订单号码 bool; 商品编号 bool; 名称 bool; 规格型号 bool; 单位 bool; 数量 bool; 售价 bool;"
+     "散数 bool; 散数单价 bool; 折扣 bool; 税率 bool; 含税单价 bool; 税额 bool; 金额 bool; 产地 bool;"
+     "类别 bool; 颜色 bool; 备注 bool; 长 bool; 宽 bool; 高 bool; 面积 bool; 其它1 bool; 其它2 bool;"
+     "其它3 bool; 订单号码s t50; 商品编号s t50; 名称s t50; 规格型号s t50; 单位s t50; 数量s t50; 售价s t50;"
+     "散数s t50; 散数单价s t50; 折扣s t50; 税率s t50; 含税单价s t50; 税额s t50; 金额s t50; 产地s t50;"
+     "类别s t50; 颜色s t50; 备注s t50; 长s t50; 宽s t50; 高s t50; 面积s t50; 其它1s t50; 其它2s t50;"
+     "其它3s t50; 客户编号 t50; 发货方式 t50; 送货车牌 t50; 收款方式 t50; 送货地址 t50; 联系电话 t50;"
+     "手机 t50; 联系人 t50; 开单人员 t50; 业务员 t50; 其它 t50; 客户备注 t50"},
     {"sk", "日期 dt; 客户名称 t250; 收款金额 dbl; 备注 memo"},
     {"thm", "单据编号 t50; 日期 dt; 客户名称 t250; 仓库名称 t50; 工号 t50; 状态 t50"},
-    {"thd", "ID auto; 单据编号 t50; 商品编号 t50; 名称 t50; 规格型号 t50; 类别 t50; 产地 t50; 单位 t10; 数量 dbl;"
-            "售价 cur; 折扣 dbl; 金额 dbl; 备注 t100; 送货单号 t50; 货号 t50"},
+    {"thd",
+     "ID auto; 单据编号 t50; 商品编号 t50; 名称 t50; 规格型号 t50; 类别 t50; 产地 t50; 单位 t10; 数量 dbl;"
+     "售价 cur; 折扣 dbl; 金额 dbl; 备注 t100; 送货单号 t50; 货号 t50"},
     {"xdm", "订单号 t50; 订单日期 dt; 送货日期 dt; 客户编号 t50; 客户名称 t250; 业务员 t50; 付款方式 t50;"
             "物料类别 t50; 订单金额 dbl; 备注 t250; 状态 t50"},
-    {"xdd", "ID auto; 订单号 t50; 送货日期 dt; 产品编号 t50; 产品名称 t50; 规格 t50; 颜色 t50; 单位 t50; 件数 dbl;"
-            "重量 dbl; 数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 送货数量 dbl; 剩余数量 dbl; 产品批号 t50"},
+    {"xdd",
+     "ID auto; 订单号 t50; 送货日期 dt; 产品编号 t50; 产品名称 t50; 规格 t50; 颜色 t50; 单位 t50; 件数 dbl;"
+     "重量 dbl; 数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 送货数量 dbl; 剩余数量 dbl; 产品批号 t50"},
     {"cim", "单据编号 t50; 状态 t50; 订单日期 dt; 到货日期 dt; 供应商编号 t50; 供应商名称 t100; 付款方式 t50;"
             "采购员 t50; 订单金额 dbl; 备注 t250; 物料类别 t50"},
-    {"cid", "ID auto; 单据编号 t50; 商品编号 t50; 产品名称 t50; 规格 t50; 颜色 t50; 产地 t50; 类别 t50; 单位 t50;"
-            "数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 重量 dbl; 件数 dbl; 送货数量 dbl; 剩余数量 dbl;"
-            "选择 bool; 交货日期 dt"},
+    {"cid",
+     "ID auto; 单据编号 t50; 商品编号 t50; 产品名称 t50; 规格 t50; 颜色 t50; 产地 t50; 类别 t50; 单位 t50;"
+     "数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 重量 dbl; 件数 dbl; 送货数量 dbl; 剩余数量 dbl;"
+     "选择 bool; 交货日期 dt"},
     {"cginm", "订单号 t50; 状态 t50; 订单日期 dt; 到货日期 dt; 供应商编号 t50; 供应商名称 t100; 采购员 t50;"
               "付款方式 t50; 物料类别 t50; 订单金额 dbl; 备注 t250"},
-    {"cgind", "ID auto; 订单号 t50; 产品编号 t50; 产品名称 t50; 规格 t50; 颜色 t50; 类别 t50; 产地 t50; 单位 t50;"
-              "数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 件数 dbl; 重量 dbl; 送货数量 dbl; 剩余数量 dbl;"
-              "选择 bool; 交货日期 dt; 采购订单号 t50; 色号 t50; 缸号 t50"},
+    {"cgind",
+     "ID auto; 订单号 t50; 产品编号 t50; 产品名称 t50; 规格 t50; 颜色 t50; 类别 t50; 产地 t50; 单位 t50;"
+     "数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 件数 dbl; 重量 dbl; 送货数量 dbl; 剩余数量 dbl;"
+     "选择 bool; 交货日期 dt; 采购订单号 t50; 色号 t50; 缸号 t50"},
     {"pfm", "idn auto; 编号 t50; 名称 t100; 型号 t50"},
     {"pfd", "编号 auto; idn int; 原料编号 t50; 原料名称 t100; 数量 dbl"},
-    {"xzjhcl", "商品编号 t50; 名称 t100; 规格型号 t50; 单位 t50; 进价 dbl; 供应商名称 t100; 备注 t100; 选择 bool"},
+    {"xzjhcl",
+     "商品编号 t50; 名称 t100; 规格型号 t50; 单位 t50; 进价 dbl; 供应商名称 t100; 备注 t100; 选择 bool"},
     {"djmc", "编号 auto; 单据名称 t50; 横向 int; 纵向 int"},
-    {"kdjl", "编号 auto; 打印日期 dt; 快递公司 t50; 寄件编码 t50; 寄件公司 t100; 寄件人 t50; 寄件地址 t250;"
-             "寄件区号 t20; 寄件电话 t100; 收件编码 t50; 收件公司 t100; 收件人 t50; 收件地址 t250; 收件区号 t20;"
-             "收件电话 t100; 备注 t250; 短信 bool; 寄方付 bool; 收方付 bool; 第三方付 bool"},
+    {"kdjl",
+     "编号 auto; 打印日期 dt; 快递公司 t50; 寄件编码 t50; 寄件公司 t100; 寄件人 t50; 寄件地址 t250;"
+     "寄件区号 t20; 寄件电话 t100; 收件编码 t50; 收件公司 t100; 收件人 t50; 收件地址 t250; 收件区号 t20;"
+     "收件电话 t100; 备注 t250; 短信 bool; 寄方付 bool; 收方付 bool; 第三方付 bool"},
     // Tables of windows the program does not open; kept so that data clearing finds them.
     {"purm", "单据编号 t50; 日期 dt; 客户名称 t250; 备注 t250"},
     {"purd", "ID auto; 单据编号 t50; 商品编号 t50; 名称 t100; 数量 dbl; 单价 dbl; 金额 dbl"},
@@ -110,28 +128,25 @@ const TableDef kTables[] = {
 
 // Indexes for every lookup made by name, code or number. "!" marks a unique index.
 const char* const kIndexes[][2] = {
-    {"cust", "客户名称"}, {"cust", "fatherid"}, {"cust", "客户编号"},
-    {"cp", "商品编号"}, {"cp", "名称"}, {"sp", "商品编号"}, {"sp", "名称"},
-    {"khdj", "客户名称,商品编号"}, {"khdj", "商品编号"},
-    {"gys", "编号"}, {"gys", "名称"}, {"gysdj", "商品编号"},
-    {"zllb", "资料类别"}, {"ZLMC", "ZID"}, {"usertable", "用户"},
-    {"cust_sp", "客户名称"}, {"cust_sp", "psid"},
-    {"shd", "!送货单号"}, {"shd", "客户名称"}, {"shd", "日期"}, {"shd", "状态"},
-    {"shdsp", "送货单号"}, {"shdsp", "商品编号"},
-    {"xzcp", "商品编号"}, {"bbmc", "报表名称"},
-    {"thm", "单据编号"}, {"thd", "单据编号"}, {"thd", "送货单号"},
-    {"xdm", "订单号"}, {"xdd", "订单号"},
-    {"cim", "单据编号"}, {"cid", "单据编号"}, {"cid", "商品编号"},
-    {"cginm", "订单号"}, {"cgind", "订单号"}, {"cgind", "产品编号"},
-    {"pfm", "编号"}, {"pfd", "idn"}, {"sk", "客户名称"}, {"djmc", "单据名称"},
+    {"cust", "客户名称"}, {"cust", "fatherid"},  {"cust", "客户编号"},  {"cp", "商品编号"},
+    {"cp", "名称"},       {"sp", "商品编号"},    {"sp", "名称"},        {"khdj", "客户名称,商品编号"},
+    {"khdj", "商品编号"}, {"gys", "编号"},       {"gys", "名称"},       {"gysdj", "商品编号"},
+    {"zllb", "资料类别"}, {"ZLMC", "ZID"},       {"usertable", "用户"}, {"cust_sp", "客户名称"},
+    {"cust_sp", "psid"},  {"shd", "!送货单号"},  {"shd", "客户名称"},   {"shd", "日期"},
+    {"shd", "状态"},      {"shdsp", "送货单号"}, {"shdsp", "商品编号"}, {"xzcp", "商品编号"},
+    {"bbmc", "报表名称"}, {"thm", "单据编号"},   {"thd", "单据编号"},   {"thd", "送货单号"},
+    {"xdm", "订单号"},    {"xdd", "订单号"},     {"cim", "单据编号"},   {"cid", "单据编号"},
+    {"cid", "商品编号"},  {"cginm", "订单号"},   {"cgind", "订单号"},   {"cgind", "产品编号"},
+    {"pfm", "编号"},      {"pfd", "idn"},        {"sk", "客户名称"},    {"djmc", "单据名称"},
 };
 
 QString columnType(const SqlDialect& d, const QString& type) {
     if (type == QLatin1String("auto"))
         return d.autoNumber();
     if (type.startsWith(QLatin1String("int")))
-        return type.contains(QLatin1Char('=')) ? d.integer() + QStringLiteral(" DEFAULT ") + type.section(QLatin1Char('='), 1)
-                                               : d.integer();
+        return type.contains(QLatin1Char('='))
+                   ? d.integer() + QStringLiteral(" DEFAULT ") + type.section(QLatin1Char('='), 1)
+                   : d.integer();
     if (type == QLatin1String("dbl"))
         return d.doubleType();
     if (type == QLatin1String("cur"))
@@ -159,8 +174,8 @@ QString createTableSql(const SqlDialect& d, const TableDef& t) {
         const QString type = p.mid(space + 1).trimmed();
         cols << SqlDialect::quoteIdentifier(name) + QLatin1Char(' ') + columnType(d, type);
     }
-    return QStringLiteral("CREATE TABLE ") + SqlDialect::quoteIdentifier(QString::fromUtf8(t.name)) + QStringLiteral(" (") +
-           cols.join(QStringLiteral(", ")) + QStringLiteral(")");
+    return QStringLiteral("CREATE TABLE ") + SqlDialect::quoteIdentifier(QString::fromUtf8(t.name)) +
+           QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(")");
 }
 
 void createTables(Transaction& tx) {
@@ -177,7 +192,8 @@ void createTables(Transaction& tx) {
         QStringList quoted;
         for (const QString& c : cols.split(QLatin1Char(',')))
             quoted << SqlDialect::quoteIdentifier(c);
-        const QString name = QStringLiteral("ix_") + table + QStringLiteral("_") + cols.replace(QLatin1Char(','), QLatin1Char('_'));
+        const QString name = QStringLiteral("ix_") + table + QStringLiteral("_") +
+                             cols.replace(QLatin1Char(','), QLatin1Char('_'));
         db.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                     .arg(unique ? QStringLiteral("UNIQUE ") : QString(), SqlDialect::quoteIdentifier(name),
                          SqlDialect::quoteIdentifier(table), quoted.join(QStringLiteral(","))));
@@ -188,13 +204,17 @@ void createTables(Transaction& tx) {
 // the dictionary categories and the interface row.
 void insertFirstRows(Transaction& tx) {
     Db& db = tx.db();
-    db.exec(QStringLiteral("INSERT INTO djno (送货单号, 送货单日期, 退货单号, 退货单日期, 订单单号, 订单日期, 进仓单号, 采购单号)"
+    db.exec(QStringLiteral("INSERT INTO djno (送货单号, 送货单日期, 退货单号, 退货单日期, 订单单号, "
+                           "订单日期, 进仓单号, 采购单号)"
                            " VALUES (1, '', 0, '', 0, '', 0, 0)"));
-    db.exec(QStringLiteral("INSERT INTO 销货单位 (中文名称, 中文简称, 金额公式, 月天格式, 是否生成单号, 有数量, 是否追加,"
-                           " 小数位数, 直接打印, 显示查询, 显示商品, 是否列表)"
-                           " VALUES ('', '', 0, 0, :f, :t, :t, 2, :f, :f, :t, :t)"),
-            {{QStringLiteral("t"), true}, {QStringLiteral("f"), false}});
-    db.exec(QStringLiteral("INSERT INTO usertable (用户, 密码, 职务, 权限) VALUES ('Admin', NULL, '管理员', '管理')"));
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO 销货单位 (中文名称, 中文简称, 金额公式, 月天格式, 是否生成单号, 有数量, 是否追加,"
+            " 小数位数, 直接打印, 显示查询, 显示商品, 是否列表)"
+            " VALUES ('', '', 0, 0, :f, :t, :t, 2, :f, :f, :t, :t)"),
+        {{QStringLiteral("t"), true}, {QStringLiteral("f"), false}});
+    db.exec(QStringLiteral(
+        "INSERT INTO usertable (用户, 密码, 职务, 权限) VALUES ('Admin', NULL, '管理员', '管理')"));
     for (const QString& c : dictionaryCategories())
         db.exec(QStringLiteral("INSERT INTO zllb (资料类别) VALUES (:c)"), {{QStringLiteral("c"), c}});
     // The working list starts with the columns a small firm needs; the rest are switched on
@@ -222,7 +242,9 @@ void migration2(Transaction& tx) {
 }
 
 // The records page searches notes by their date range.
-void migration3(Transaction& tx) { tx.db().exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_日期2\" ON \"shd\" (\"日期2\")")); }
+void migration3(Transaction& tx) {
+    tx.db().exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_shd_日期2\" ON \"shd\" (\"日期2\")"));
+}
 
 // The pick lists of the records page read the distinct values of these columns when it opens.
 void migration4(Transaction& tx) {
@@ -230,7 +252,8 @@ void migration4(Transaction& tx) {
     for (const char* column : {"业务员", "收款方式", "签回人员"}) {
         const QString c = QString::fromUtf8(column);
         db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON \"shd\" (%2)")
-                    .arg(SqlDialect::quoteIdentifier(QStringLiteral("ix_shd_") + c), SqlDialect::quoteIdentifier(c)));
+                    .arg(SqlDialect::quoteIdentifier(QStringLiteral("ix_shd_") + c),
+                         SqlDialect::quoteIdentifier(c)));
     }
 }
 
@@ -238,9 +261,13 @@ const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2,
 
 } // namespace
 
-int currentVersion() { return static_cast<int>(std::size(kMigrations)); }
+int currentVersion() {
+    return static_cast<int>(std::size(kMigrations));
+}
 
-void setShippedContent(std::function<void(Db&)> install) { shippedContent() = std::move(install); }
+void setShippedContent(std::function<void(Db&)> install) {
+    shippedContent() = std::move(install);
+}
 
 QStringList tableNames() {
     QStringList out;
@@ -269,9 +296,10 @@ int textColumnLength(const QString& table, const QString& column) {
 }
 
 QStringList dictionaryCategories() {
-    return {QStringLiteral("送货车牌"), QStringLiteral("开票方式"), QStringLiteral("发货方式"), QStringLiteral("付款方式"),
-            QStringLiteral("业务员"),   QStringLiteral("单位"),     QStringLiteral("颜色"),     QStringLiteral("仓库"),
-            QStringLiteral("采购员"),   QStringLiteral("操作员")};
+    return {QStringLiteral("送货车牌"), QStringLiteral("开票方式"), QStringLiteral("发货方式"),
+            QStringLiteral("付款方式"), QStringLiteral("业务员"),   QStringLiteral("单位"),
+            QStringLiteral("颜色"),     QStringLiteral("仓库"),     QStringLiteral("采购员"),
+            QStringLiteral("操作员")};
 }
 
 void migrate(Db& db) {
@@ -289,7 +317,8 @@ void migrate(Db& db) {
                 db.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
                 db.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
             } else {
-                db.exec(QStringLiteral("INSERT INTO trfp_schema (version) VALUES (:v)"), {{QStringLiteral("v"), v + 1}});
+                db.exec(QStringLiteral("INSERT INTO trfp_schema (version) VALUES (:v)"),
+                        {{QStringLiteral("v"), v + 1}});
             }
         });
     }

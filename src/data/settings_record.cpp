@@ -4,7 +4,8 @@
 #include "data/numeric.h"
 
 void SettingsRecord::load(Db& db) {
-    const Row row = db.first(QStringLiteral("SELECT * FROM 销货单位 ORDER BY 中文简称, id") + db.dialect().limit(1));
+    const Row row =
+        db.first(QStringLiteral("SELECT * FROM 销货单位 ORDER BY 中文简称, id") + db.dialect().limit(1));
     if (!row.has(QStringLiteral("id"))) {
         // The row is required; a database that lost it gets a fresh one.
         db.exec(QStringLiteral("INSERT INTO 销货单位 (中文名称, 中文简称, 小数位数) VALUES ('', '', 2)"));
@@ -17,11 +18,17 @@ void SettingsRecord::load(Db& db) {
     m_loaded = true;
 }
 
-QVariant SettingsRecord::value(const QString& column) const { return m_record.value(column); }
+QVariant SettingsRecord::value(const QString& column) const {
+    return m_record.value(column);
+}
 
-QString SettingsRecord::text(const QString& column) const { return textOrEmpty(m_record.value(column)); }
+QString SettingsRecord::text(const QString& column) const {
+    return textOrEmpty(m_record.value(column));
+}
 
-double SettingsRecord::num(const QString& column) const { return numOrZero(m_record.value(column)); }
+double SettingsRecord::num(const QString& column) const {
+    return numOrZero(m_record.value(column));
+}
 
 bool SettingsRecord::flag(const QString& column) const {
     const QVariant v = m_record.value(column);
@@ -49,7 +56,8 @@ void SettingsRecord::save(Db& db) {
         params.insert(p, m_record.value(column));
     }
     params.insert(QStringLiteral("id"), m_id);
-    db.exec(QStringLiteral("UPDATE 销货单位 SET ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE id = :id"),
+    db.exec(QStringLiteral("UPDATE 销货单位 SET ") + sets.join(QStringLiteral(", ")) +
+                QStringLiteral(" WHERE id = :id"),
             params);
     m_dirty.clear();
 }

@@ -15,9 +15,9 @@ public:
     bool isLoaded() const { return m_loaded; }
 
     QVariant value(const QString& column) const;
-    QString text(const QString& column) const;   // null reads empty
-    double num(const QString& column) const;     // null reads 0
-    bool flag(const QString& column) const;      // null reads false
+    QString text(const QString& column) const; // null reads empty
+    double num(const QString& column) const;   // null reads 0
+    bool flag(const QString& column) const;    // null reads false
 
     // Changes a column in memory; save() writes it back.
     void setValue(const QString& column, const QVariant& value);

@@ -62,21 +62,24 @@ QString SqlDialect::anyLikeNoCase(const QStringList& columns, const QString& par
 }
 
 QString SqlDialect::equalsNoCase(const QString& column, const QString& param) const {
-    return m_kind == Kind::Sqlite ? column + QStringLiteral(" = :") + param + QStringLiteral(" COLLATE NOCASE")
-                                  : QStringLiteral("lower(") + column + QStringLiteral(") = lower(:") + param +
-                                        QStringLiteral(")");
+    return m_kind == Kind::Sqlite
+               ? column + QStringLiteral(" = :") + param + QStringLiteral(" COLLATE NOCASE")
+               : QStringLiteral("lower(") + column + QStringLiteral(") = lower(:") + param +
+                     QStringLiteral(")");
 }
 
 QString SqlDialect::isoFromTextDate(const QString& column) const {
     // "2026年1月5日" may lack leading zeros: split on '-' and pad month and day.
-    QString dashed = QStringLiteral("replace(replace(replace(replace(trim(@C),'年','-'),'月','-'),'日',''),'/','-')");
+    QString dashed =
+        QStringLiteral("replace(replace(replace(replace(trim(@C),'年','-'),'月','-'),'日',''),'/','-')");
     dashed.replace(QStringLiteral("@C"), column);
     QString sql;
     if (m_kind == Kind::Sqlite) {
         // date() yields null for text that is no date, so such notes never match.
-        sql = QStringLiteral("date(substr(@D,1,4) || '-' || "
-                             "printf('%02d', CAST(substr(@D,6,instr(substr(@D,6),'-')-1) AS INTEGER)) || '-' || "
-                             "printf('%02d', CAST(substr(substr(@D,6),instr(substr(@D,6),'-')+1) AS INTEGER)))");
+        sql = QStringLiteral(
+            "date(substr(@D,1,4) || '-' || "
+            "printf('%02d', CAST(substr(@D,6,instr(substr(@D,6),'-')-1) AS INTEGER)) || '-' || "
+            "printf('%02d', CAST(substr(substr(@D,6),instr(substr(@D,6),'-')+1) AS INTEGER)))");
     } else {
         sql = QStringLiteral("to_char(to_date(@D,'YYYY-MM-DD'),'YYYY-MM-DD')");
     }

@@ -13,7 +13,7 @@ public:
     Kind kind() const { return m_kind; }
 
     // Column types.
-    QString autoNumber() const;      // key assigned by the database, never reused
+    QString autoNumber() const; // key assigned by the database, never reused
     QString integer() const { return QStringLiteral("INTEGER"); }
     QString doubleType() const;
     QString currency() const { return QStringLiteral("NUMERIC(19,4)"); }
@@ -24,7 +24,9 @@ public:
     QString picture() const;
 
     // The hidden row key of tables that have no key column of their own.
-    QString rowId() const { return m_kind == Kind::Sqlite ? QStringLiteral("rowid") : QStringLiteral("ctid"); }
+    QString rowId() const {
+        return m_kind == Kind::Sqlite ? QStringLiteral("rowid") : QStringLiteral("ctid");
+    }
 
     // A table or column name as SQL text: in double quotes, a quote inside doubled. Both
     // databases read it the same way.

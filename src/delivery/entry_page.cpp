@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include "data/app_context.h"
-#include "platform/data_files.h"
 #include "data/db.h"
 #include "data/dictionaries.h"
 #include "delivery/amount_in_capitals.h"
@@ -29,10 +28,11 @@
 #include "delivery/quick_entry.h"
 #include "delivery/working_list_choice.h"
 #include "delivery/working_list_model.h"
-#include "masterdata/customer_lookup.h"
 #include "delivery/xzcp_form.h"
-#include "platform/datagrid.h"
+#include "masterdata/customer_lookup.h"
 #include "platform/clock.h"
+#include "platform/data_files.h"
+#include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
 #include "platform/header_panel.h"
@@ -72,20 +72,55 @@ using Kind = HeaderField::Kind;
 // The note's own boxes: number, date, and how it is delivered, paid and invoiced.
 QList<HeaderField> titleFields() {
     return {
-        {.name = QStringLiteral("shdno"), .caption = QStringLiteral("送货单号"), .row = 0, .cell = 0, .minWidth = 130},
-        {.name = QStringLiteral("kp"), .caption = QStringLiteral("送货日期"), .kind = Kind::Date, .row = 0, .cell = 2},
-        {.name = QStringLiteral("kpdate"), .row = 0, .cell = 4, .accessibleName = QStringLiteral("送货日期文字")},
-        {.name = QStringLiteral("fhedit"), .caption = QStringLiteral("发货方式"), .column = QStringLiteral("发货方式"),
-         .kind = Kind::PickList, .row = 0, .cell = 5},
-        {.name = QStringLiteral("shcp"), .caption = QStringLiteral("送货车牌"), .column = QStringLiteral("送货车牌"),
-         .kind = Kind::PickList, .row = 0, .cell = 7},
-        {.name = QStringLiteral("skfs"), .caption = QStringLiteral("付款方式"), .column = QStringLiteral("收款方式"),
-         .kind = Kind::PickList, .row = 1, .cell = 0},
-        {.name = QStringLiteral("kpfs"), .caption = QStringLiteral("开票方式"), .column = QStringLiteral("开票方式"),
-         .kind = Kind::PickList, .row = 1, .cell = 2, .span = 2},
-        {.name = QStringLiteral("ywy"), .caption = QStringLiteral("业务员"), .column = QStringLiteral("业务员"),
-         .kind = Kind::PickList, .row = 1, .cell = 5},
-        {.name = QStringLiteral("ddno"), .caption = QStringLiteral("其它"), .column = QStringLiteral("订单号码"), .row = 1,
+        {.name = QStringLiteral("shdno"),
+         .caption = QStringLiteral("送货单号"),
+         .row = 0,
+         .cell = 0,
+         .minWidth = 130},
+        {.name = QStringLiteral("kp"),
+         .caption = QStringLiteral("送货日期"),
+         .kind = Kind::Date,
+         .row = 0,
+         .cell = 2},
+        {.name = QStringLiteral("kpdate"),
+         .row = 0,
+         .cell = 4,
+         .accessibleName = QStringLiteral("送货日期文字")},
+        {.name = QStringLiteral("fhedit"),
+         .caption = QStringLiteral("发货方式"),
+         .column = QStringLiteral("发货方式"),
+         .kind = Kind::PickList,
+         .row = 0,
+         .cell = 5},
+        {.name = QStringLiteral("shcp"),
+         .caption = QStringLiteral("送货车牌"),
+         .column = QStringLiteral("送货车牌"),
+         .kind = Kind::PickList,
+         .row = 0,
+         .cell = 7},
+        {.name = QStringLiteral("skfs"),
+         .caption = QStringLiteral("付款方式"),
+         .column = QStringLiteral("收款方式"),
+         .kind = Kind::PickList,
+         .row = 1,
+         .cell = 0},
+        {.name = QStringLiteral("kpfs"),
+         .caption = QStringLiteral("开票方式"),
+         .column = QStringLiteral("开票方式"),
+         .kind = Kind::PickList,
+         .row = 1,
+         .cell = 2,
+         .span = 2},
+        {.name = QStringLiteral("ywy"),
+         .caption = QStringLiteral("业务员"),
+         .column = QStringLiteral("业务员"),
+         .kind = Kind::PickList,
+         .row = 1,
+         .cell = 5},
+        {.name = QStringLiteral("ddno"),
+         .caption = QStringLiteral("其它"),
+         .column = QStringLiteral("订单号码"),
+         .row = 1,
          .cell = 7},
     };
 }
@@ -93,22 +128,49 @@ QList<HeaderField> titleFields() {
 // The customer's boxes, filled from the customer's record.
 QList<HeaderField> customerFields() {
     return {
-        {.name = QStringLiteral("khno"), .caption = QStringLiteral("客户编号"), .column = QStringLiteral("客户编号"),
-         .row = 0, .cell = 0},
-        {.name = QStringLiteral("custname"), .caption = QStringLiteral("客户名称"), .row = 0, .cell = 2, .minWidth = 200,
+        {.name = QStringLiteral("khno"),
+         .caption = QStringLiteral("客户编号"),
+         .column = QStringLiteral("客户编号"),
+         .row = 0,
+         .cell = 0},
+        {.name = QStringLiteral("custname"),
+         .caption = QStringLiteral("客户名称"),
+         .row = 0,
+         .cell = 2,
+         .minWidth = 200,
          .readOnly = true},
-        {.name = QStringLiteral("lxr"), .caption = QStringLiteral("联系人"), .column = QStringLiteral("联系人"), .row = 0,
+        {.name = QStringLiteral("lxr"),
+         .caption = QStringLiteral("联系人"),
+         .column = QStringLiteral("联系人"),
+         .row = 0,
          .cell = 4},
-        {.name = QStringLiteral("lxdh"), .caption = QStringLiteral("电话"), .column = QStringLiteral("联系电话"), .row = 0,
+        {.name = QStringLiteral("lxdh"),
+         .caption = QStringLiteral("电话"),
+         .column = QStringLiteral("联系电话"),
+         .row = 0,
          .cell = 6},
-        {.name = QStringLiteral("shdz"), .caption = QStringLiteral("送货地址"), .column = QStringLiteral("送货地址"),
-         .row = 1, .cell = 0, .span = 3},
-        {.name = QStringLiteral("sjedit"), .caption = QStringLiteral("手机"), .column = QStringLiteral("手机"), .row = 1,
+        {.name = QStringLiteral("shdz"),
+         .caption = QStringLiteral("送货地址"),
+         .column = QStringLiteral("送货地址"),
+         .row = 1,
+         .cell = 0,
+         .span = 3},
+        {.name = QStringLiteral("sjedit"),
+         .caption = QStringLiteral("手机"),
+         .column = QStringLiteral("手机"),
+         .row = 1,
          .cell = 4},
-        {.name = QStringLiteral("cz"), .caption = QStringLiteral("传真"), .column = QStringLiteral("传真"), .row = 1,
+        {.name = QStringLiteral("cz"),
+         .caption = QStringLiteral("传真"),
+         .column = QStringLiteral("传真"),
+         .row = 1,
          .cell = 6},
-        {.name = QStringLiteral("bz"), .caption = QStringLiteral("备  注"), .column = QStringLiteral("备注"), .row = 2,
-         .cell = 0, .span = 7},
+        {.name = QStringLiteral("bz"),
+         .caption = QStringLiteral("备  注"),
+         .column = QStringLiteral("备注"),
+         .row = 2,
+         .cell = 0,
+         .span = 7},
     };
 }
 
@@ -125,7 +187,8 @@ void DeliveryEntryPage::buildHeader() {
     m_kp = title->dateEdit(QStringLiteral("kp"));
     m_kp->setDisplayFormat(QStringLiteral("yyyy年M月d日 dddd"));
     m_kpdate = title->lineEdit(QStringLiteral("kpdate"));
-    m_kpdate->setMinimumWidth(m_kpdate->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日")) + 14);
+    m_kpdate->setMinimumWidth(m_kpdate->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日")) +
+                              14);
     m_kpdate->setMaximumWidth(m_kpdate->minimumWidth() + 20);
     connect(m_kp, &QDateEdit::dateChanged, this, [this](const QDate& d) {
         m_kpdate->setText(d.toString(QStringLiteral("yyyy年MM月dd日")));
@@ -154,9 +217,8 @@ void DeliveryEntryPage::buildHeader() {
     m_finder->setText(QStringLiteral("…"));
     m_finder->setToolTip(QStringLiteral("查找客户"));
     m_finder->setAccessibleName(QStringLiteral("查找客户"));
-    connect(m_finder, &QToolButton::clicked, this, [this] {
-        Q_EMIT customerFinderRequested(QCursor::pos());
-    });
+    connect(m_finder, &QToolButton::clicked, this,
+            [this] { Q_EMIT customerFinderRequested(QCursor::pos()); });
     customer->addBeside(QStringLiteral("custname"), m_finder);
     m_lxr = customer->lineEdit(QStringLiteral("lxr"));
     m_shdz = customer->lineEdit(QStringLiteral("shdz"));
@@ -179,8 +241,8 @@ void DeliveryEntryPage::buildHeader() {
         if (auto* c = qobject_cast<QComboBox*>(it.key()))
             c->lineEdit()->installEventFilter(this);
     }
-    for (QWidget* w : {static_cast<QWidget*>(m_shdno), static_cast<QWidget*>(m_custname),
-                       static_cast<QWidget*>(m_kpdate)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_shdno), static_cast<QWidget*>(m_custname), static_cast<QWidget*>(m_kpdate)})
         w->installEventFilter(this);
 }
 
@@ -205,7 +267,8 @@ void DeliveryEntryPage::buildToolbar() {
     connect(m_add, &QPushButton::clicked, this, [this] { m_menu->popup(QCursor::pos()); });
     m_bdydj = new QCheckBox(QStringLiteral("不打印单价、金额"), bar);
     m_bdydj->setObjectName(QStringLiteral("bdydj"));
-    connect(m_bdydj, &QCheckBox::clicked, this, [this](bool on) { saveCustomerField(QStringLiteral("是否打印单价"), on); });
+    connect(m_bdydj, &QCheckBox::clicked, this,
+            [this](bool on) { saveCustomerField(QStringLiteral("是否打印单价"), on); });
     m_bdydj->installEventFilter(this);
     for (QPushButton* b : {m_prnbtn, m_save, m_add})
         b->setMinimumHeight(30);
@@ -220,8 +283,8 @@ void DeliveryEntryPage::buildToolbar() {
     h->addWidget(m_bdydj);
     h->addStretch(1);
 
-    m_flow = {m_shdno, m_khno, m_custname, m_lxr, m_shdz, m_lxdh, m_sjedit, m_bz, m_bdydj,
-              m_kpdate, m_fhedit, m_shcp, m_skfs, m_kpfs, m_ywy, m_ddno};
+    m_flow = {m_shdno, m_khno,   m_custname, m_lxr,  m_shdz, m_lxdh, m_sjedit, m_bz,
+              m_bdydj, m_kpdate, m_fhedit,   m_shcp, m_skfs, m_kpfs, m_ywy,    m_ddno};
 }
 
 void DeliveryEntryPage::buildGrid() {
@@ -260,7 +323,9 @@ void DeliveryEntryPage::buildBottom() {
     auto* panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel6"));
     m_jedx = lineEdit(QStringLiteral("jedx"), panel);
-    m_jedx->setMinimumWidth(m_jedx->fontMetrics().horizontalAdvance(QStringLiteral("人民币负壹拾贰万叁仟肆佰伍拾陆圆柒角捌分")) + 14);
+    m_jedx->setMinimumWidth(
+        m_jedx->fontMetrics().horizontalAdvance(QStringLiteral("人民币负壹拾贰万叁仟肆佰伍拾陆圆柒角捌分")) +
+        14);
     m_sqje = lineEdit(QStringLiteral("sqje"), panel);
     m_sqje->setReadOnly(true);
     m_bcje = lineEdit(QStringLiteral("bcje"), panel);
@@ -304,14 +369,17 @@ void DeliveryEntryPage::buildBottom() {
 void DeliveryEntryPage::buildMenu() {
     m_menu = new QMenu(this);
     m_menu->setObjectName(QStringLiteral("PopupMenu1"));
-    connect(m_menu->addAction(QStringLiteral("增加")), &QAction::triggered, this, &DeliveryEntryPage::appendLine);
+    connect(m_menu->addAction(QStringLiteral("增加")), &QAction::triggered, this,
+            &DeliveryEntryPage::appendLine);
     connect(m_menu->addAction(QStringLiteral("修改")), &QAction::triggered, this, [this] {
         const QModelIndex i = m_grid->view()->currentIndex();
         if (i.isValid())
             m_grid->view()->edit(i);
     });
-    connect(m_menu->addAction(QStringLiteral("删除")), &QAction::triggered, this, &DeliveryEntryPage::deleteLine);
-    connect(m_menu->addAction(QStringLiteral("全部删除")), &QAction::triggered, this, &DeliveryEntryPage::deleteAllLines);
+    connect(m_menu->addAction(QStringLiteral("删除")), &QAction::triggered, this,
+            &DeliveryEntryPage::deleteLine);
+    connect(m_menu->addAction(QStringLiteral("全部删除")), &QAction::triggered, this,
+            &DeliveryEntryPage::deleteAllLines);
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("选择产品资料")), &QAction::triggered, this,
             [this] { openProductChooser(true); });
@@ -319,10 +387,13 @@ void DeliveryEntryPage::buildMenu() {
     for (const char* later : {"选择订单商品", "选择采购商品"})
         m_menu->addAction(QString::fromUtf8(later))->setEnabled(false);
     m_menu->addSeparator();
-    connect(m_menu->addAction(QStringLiteral("保存")), &QAction::triggered, this, [this] { writeBackWorkingList(); });
+    connect(m_menu->addAction(QStringLiteral("保存")), &QAction::triggered, this,
+            [this] { writeBackWorkingList(); });
 }
 
-QString DeliveryEntryPage::currentCustomerName() const { return m_list->customerName(); }
+QString DeliveryEntryPage::currentCustomerName() const {
+    return m_list->customerName();
+}
 
 void DeliveryEntryPage::setSeveralMatchesHandler(SeveralMatchesHandler handler) {
     m_quick->setSeveralMatchesHandler(std::move(handler));
@@ -401,7 +472,8 @@ void DeliveryEntryPage::saveBoundWidget(QWidget* w) {
 
 void DeliveryEntryPage::fillPickLists() {
     const std::pair<QComboBox*, const char*> lists[] = {
-        {m_shcp, "送货车牌"}, {m_kpfs, "开票方式"}, {m_fhedit, "发货方式"}, {m_skfs, "付款方式"}, {m_ywy, "业务员"},
+        {m_shcp, "送货车牌"}, {m_kpfs, "开票方式"}, {m_fhedit, "发货方式"},
+        {m_skfs, "付款方式"}, {m_ywy, "业务员"},
     };
     for (const auto& [combo, category] : lists) {
         const QString text = combo->currentText();
@@ -409,8 +481,10 @@ void DeliveryEntryPage::fillPickLists() {
         combo->addItems(dictionaries::entries(m_ctx.db, QString::fromUtf8(category)));
         combo->setEditText(text);
     }
-    m_grid->setColumnPickList(QStringLiteral("单位"), dictionaries::entries(m_ctx.db, QStringLiteral("单位"), true));
-    m_grid->setColumnPickList(QStringLiteral("颜色"), dictionaries::entries(m_ctx.db, QStringLiteral("颜色"), true));
+    m_grid->setColumnPickList(QStringLiteral("单位"),
+                              dictionaries::entries(m_ctx.db, QStringLiteral("单位"), true));
+    m_grid->setColumnPickList(QStringLiteral("颜色"),
+                              dictionaries::entries(m_ctx.db, QStringLiteral("颜色"), true));
 }
 
 void DeliveryEntryPage::applyNumberingMode() {
@@ -419,7 +493,9 @@ void DeliveryEntryPage::applyNumberingMode() {
     m_shdno->setToolTip(manual ? QStringLiteral("手工输入送货单号") : QStringLiteral("送货单号自动生成"));
 }
 
-void DeliveryEntryPage::applyPanels() { m_kpan->setVisible(!m_ctx.settings.flag(QStringLiteral("是否显示客户"))); }
+void DeliveryEntryPage::applyPanels() {
+    m_kpan->setVisible(!m_ctx.settings.flag(QStringLiteral("是否显示客户")));
+}
 
 void DeliveryEntryPage::setDeliveryDate(const QDate& date) {
     if (m_kp->date() == date)
@@ -433,16 +509,22 @@ void DeliveryEntryPage::renewDateAfterMidnight() {
         setDeliveryDate(Clock::today());
 }
 
-QString DeliveryEntryPage::deliveryDateText() const { return m_kpdate->text(); }
+QString DeliveryEntryPage::deliveryDateText() const {
+    return m_kpdate->text();
+}
 
-void DeliveryEntryPage::setShownNumber(const QString& number) { m_shdno->setText(number); }
+void DeliveryEntryPage::setShownNumber(const QString& number) {
+    m_shdno->setText(number);
+}
 
 void DeliveryEntryPage::setOtherBox(const QString& text) {
     m_ddno->setText(text);
     saveCustomerField(QStringLiteral("订单号码"), text);
 }
 
-QString DeliveryEntryPage::shownNumber() const { return m_shdno->text(); }
+QString DeliveryEntryPage::shownNumber() const {
+    return m_shdno->text();
+}
 
 bool DeliveryEntryPage::writeBackWorkingList() {
     if (!m_list->isDirty())
@@ -501,7 +583,8 @@ void DeliveryEntryPage::deleteLine() {
 void DeliveryEntryPage::deleteAllLines() {
     if (m_psid == 0)
         return;
-    if (!Dialogs::ask(QStringLiteral("信息"), QStringLiteral("您是否确定要删除这客户的所有送货清单记录吗?"), this))
+    if (!Dialogs::ask(QStringLiteral("信息"), QStringLiteral("您是否确定要删除这客户的所有送货清单记录吗?"),
+                      this))
         return;
     try {
         m_list->deleteAll();
@@ -534,18 +617,21 @@ void DeliveryEntryPage::resizeEvent(QResizeEvent* event) {
     int wide = 0;
     for (int i = 0; i < m_bottomLayout->count(); ++i)
         wide += m_bottomLayout->itemAt(i)->minimumSize().width() + m_bottomLayout->spacing();
-    m_bottomLayout->setDirection(event->size().width() - 16 >= wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_bottomLayout->setDirection(event->size().width() - 16 >= wide ? QBoxLayout::LeftToRight
+                                                                    : QBoxLayout::TopToBottom);
 }
 
 bool DeliveryEntryPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonDblClick && m_grid && watched == m_grid->view()->viewport()) {
         // After the grid has had its own double click.
-        QMetaObject::invokeMethod(this, [this] { openProductChooser(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { openProductChooser(false); }, Qt::QueuedConnection);
         return QWidget::eventFilter(watched, event);
     }
     QWidget* w = qobject_cast<QWidget*>(watched);
     // A combo's inner line edit stands for the combo.
-    if (w && w->parentWidget() && qobject_cast<QComboBox*>(w->parentWidget()) && m_bound.contains(w->parentWidget()))
+    if (w && w->parentWidget() && qobject_cast<QComboBox*>(w->parentWidget()) &&
+        m_bound.contains(w->parentWidget()))
         w = w->parentWidget();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
@@ -565,7 +651,9 @@ bool DeliveryEntryPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-int DeliveryEntryPage::currentLine() const { return m_grid->currentSourceRow(); }
+int DeliveryEntryPage::currentLine() const {
+    return m_grid->currentSourceRow();
+}
 
 void DeliveryEntryPage::setCurrentLine(int row, const QString& field) {
     if (field.isEmpty())

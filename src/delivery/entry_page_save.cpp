@@ -82,7 +82,9 @@ bool DeliveryEntryPage::saveNote() {
     return applySaveResult(r, true);
 }
 
-double DeliveryEntryPage::gridTotal() { return m_grid->footerValue(QStringLiteral("金额")); }
+double DeliveryEntryPage::gridTotal() {
+    return m_grid->footerValue(QStringLiteral("金额"));
+}
 
 bool DeliveryEntryPage::printNote() {
     if (m_psid == 0)

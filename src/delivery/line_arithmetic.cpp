@@ -6,7 +6,9 @@
 
 namespace {
 
-long double v(const std::optional<double>& x) { return x ? static_cast<long double>(*x) : 0.0L; }
+long double v(const std::optional<double>& x) {
+    return x ? static_cast<long double>(*x) : 0.0L;
+}
 
 } // namespace
 
@@ -71,8 +73,8 @@ void TaxPriceChanged(LineValues& line, AmountFormula formula) {
 
 LineTrigger triggerOf(const QString& field) {
     using namespace LineFields;
-    if (field == quantity || field == price || field == discount || field == looseQty || field == loosePrice ||
-        field == length || field == width)
+    if (field == quantity || field == price || field == discount || field == looseQty ||
+        field == loosePrice || field == length || field == width)
         return LineTrigger::Compute;
     if (field == taxRate)
         return LineTrigger::TaxRate;

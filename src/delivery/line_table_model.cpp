@@ -2,7 +2,9 @@
 
 namespace {
 
-QVariant var(const std::optional<double>& v) { return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double)); }
+QVariant var(const std::optional<double>& v) {
+    return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
+}
 
 } // namespace
 
@@ -41,4 +43,6 @@ void LineTableModel::recompute(int row, LineTrigger trigger) {
     put(row, area, var(line.area));
 }
 
-void LineTableModel::cellEdited(int row, const QString& field, const QVariant&) { recompute(row, triggerOf(field)); }
+void LineTableModel::cellEdited(int row, const QString& field, const QVariant&) {
+    recompute(row, triggerOf(field));
+}

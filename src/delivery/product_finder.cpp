@@ -54,7 +54,8 @@ void ProductFinder::dropTemporaryObjects() {
     if (!m_ready || !m_db.connection().isOpen() || m_db.connection().connectionName() != m_connection)
         return;
     for (const char* what : {"ins", "upd", "del"})
-        m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") + SqlDialect::quoteIdentifier(m_triggers + QString::fromLatin1(what)));
+        m_db.exec(QStringLiteral("DROP TRIGGER IF EXISTS temp.") +
+                  SqlDialect::quoteIdentifier(m_triggers + QString::fromLatin1(what)));
     m_db.exec(QStringLiteral("DROP TABLE IF EXISTS temp.") + SqlDialect::quoteIdentifier(m_changed));
 }
 
@@ -122,7 +123,8 @@ bool ProductFinder::sync() {
 void ProductFinder::applyChanges() {
     QList<qint64> changed;
     {
-        Cursor ids = m_db.cursor({QStringLiteral("SELECT 编号 FROM temp.") + SqlDialect::quoteIdentifier(m_changed), {}});
+        Cursor ids = m_db.cursor(
+            {QStringLiteral("SELECT 编号 FROM temp.") + SqlDialect::quoteIdentifier(m_changed), {}});
         while (ids.next())
             changed.append(ids.value(0).toLongLong());
     }
@@ -131,9 +133,11 @@ void ProductFinder::applyChanges() {
     for (qint64 id : changed)
         remove(id);
     {
-        Cursor q = m_db.cursor({QStringLiteral("SELECT c.编号, c.商品编号, c.名称, c.拼音码, c.五笔码 FROM temp.") +
-                                    SqlDialect::quoteIdentifier(m_changed) + QStringLiteral(" x JOIN main.cp c ON c.编号 = x.编号 ORDER BY c.编号"),
-                                {}});
+        Cursor q =
+            m_db.cursor({QStringLiteral("SELECT c.编号, c.商品编号, c.名称, c.拼音码, c.五笔码 FROM temp.") +
+                             SqlDialect::quoteIdentifier(m_changed) +
+                             QStringLiteral(" x JOIN main.cp c ON c.编号 = x.编号 ORDER BY c.编号"),
+                         {}});
         while (q.next())
             add(q.value(0).toLongLong(), foldedFields(q));
     }
@@ -151,23 +155,27 @@ void ProductFinder::rebuild() {
     m_db.exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + SqlDialect::quoteIdentifier(m_changed) +
               QStringLiteral(" (编号 INTEGER PRIMARY KEY)"));
     // Inside a trigger the table is named without its schema; the temporary one is found first.
-    const QString note =
-        QStringLiteral(" INSERT OR IGNORE INTO ") + SqlDialect::quoteIdentifier(m_changed) + QStringLiteral(" VALUES (%1);");
-    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + SqlDialect::quoteIdentifier(m_triggers + QStringLiteral("ins")) +
+    const QString note = QStringLiteral(" INSERT OR IGNORE INTO ") + SqlDialect::quoteIdentifier(m_changed) +
+                         QStringLiteral(" VALUES (%1);");
+    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") +
+              SqlDialect::quoteIdentifier(m_triggers + QStringLiteral("ins")) +
               QStringLiteral(" AFTER INSERT ON main.cp BEGIN") + note.arg(QStringLiteral("new.编号")) +
               QStringLiteral(" END"));
-    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + SqlDialect::quoteIdentifier(m_triggers + QStringLiteral("upd")) +
+    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") +
+              SqlDialect::quoteIdentifier(m_triggers + QStringLiteral("upd")) +
               QStringLiteral(" AFTER UPDATE OF 编号, 商品编号, 名称, 拼音码, 五笔码 ON main.cp BEGIN") +
               note.arg(QStringLiteral("old.编号")) + note.arg(QStringLiteral("new.编号")) +
               QStringLiteral(" END"));
-    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") + SqlDialect::quoteIdentifier(m_triggers + QStringLiteral("del")) +
+    m_db.exec(QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS ") +
+              SqlDialect::quoteIdentifier(m_triggers + QStringLiteral("del")) +
               QStringLiteral(" AFTER DELETE ON main.cp BEGIN") + note.arg(QStringLiteral("old.编号")) +
               QStringLiteral(" END"));
     m_db.exec(QStringLiteral("DELETE FROM temp.") + SqlDialect::quoteIdentifier(m_changed));
     // Read the version first: a commit elsewhere while the rows are read rebuilds once more.
     m_dataVersion = m_db.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 
-    Cursor q = m_db.cursor({QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM main.cp ORDER BY 编号"), {}});
+    Cursor q = m_db.cursor(
+        {QStringLiteral("SELECT ") + kColumns + QStringLiteral(" FROM main.cp ORDER BY 编号"), {}});
     while (q.next())
         add(q.value(0).toLongLong(), foldedFields(q));
     m_ready = true;

@@ -230,10 +230,11 @@ namespace {
 
 // The products a typed text names: its 商品编号, 名称, 拼音码 or 五笔码 contain it (:bh, :mc, :pym, :wbm).
 QString quickEntryCondition(const SqlDialect& d) {
-    return QLatin1Char('(') + d.likeNoCase(QStringLiteral("cp.商品编号"), QStringLiteral("bh")) + QStringLiteral(" OR ") +
-           d.likeNoCase(QStringLiteral("cp.名称"), QStringLiteral("mc")) + QStringLiteral(" OR ") +
-           d.likeNoCase(QStringLiteral("cp.拼音码"), QStringLiteral("pym")) + QStringLiteral(" OR ") +
-           d.likeNoCase(QStringLiteral("cp.五笔码"), QStringLiteral("wbm")) + QLatin1Char(')');
+    return QLatin1Char('(') + d.likeNoCase(QStringLiteral("cp.商品编号"), QStringLiteral("bh")) +
+           QStringLiteral(" OR ") + d.likeNoCase(QStringLiteral("cp.名称"), QStringLiteral("mc")) +
+           QStringLiteral(" OR ") + d.likeNoCase(QStringLiteral("cp.拼音码"), QStringLiteral("pym")) +
+           QStringLiteral(" OR ") + d.likeNoCase(QStringLiteral("cp.五笔码"), QStringLiteral("wbm")) +
+           QLatin1Char(')');
 }
 
 } // namespace
@@ -277,12 +278,13 @@ QuickEntryResult QuickEntry(Db& db, WorkingListModel& list, const QString& text,
         result.outcome = QuickEntryOutcome::SeveralMatches;
         // Every product the text matched, for the chooser to list exactly those.
         const QString pattern = SqlDialect::containsPattern(text);
-        const QList<Row> keys = db.rows(QStringLiteral("SELECT cp.编号 FROM cp WHERE ") + quickEntryCondition(db.dialect()) +
-                                            QStringLiteral(" ORDER BY cp.商品编号, cp.编号"),
-                                        {{QStringLiteral("bh"), pattern},
-                                         {QStringLiteral("mc"), pattern},
-                                         {QStringLiteral("pym"), pattern},
-                                         {QStringLiteral("wbm"), pattern}});
+        const QList<Row> keys =
+            db.rows(QStringLiteral("SELECT cp.编号 FROM cp WHERE ") + quickEntryCondition(db.dialect()) +
+                        QStringLiteral(" ORDER BY cp.商品编号, cp.编号"),
+                    {{QStringLiteral("bh"), pattern},
+                     {QStringLiteral("mc"), pattern},
+                     {QStringLiteral("pym"), pattern},
+                     {QStringLiteral("wbm"), pattern}});
         for (const Row& k : keys)
             result.matches << k.value(QStringLiteral("编号")).toLongLong();
         return result;
@@ -356,17 +358,19 @@ int AddGoodsToWorkingList(Db& db, WorkingListModel& list, const QList<Row>& good
     int added = 0;
     db.transaction([&] {
         for (const Row& g : goods) {
-            db.exec(QStringLiteral("INSERT INTO cust_sp (商品编号, 名称, 类别, 规格型号, 单位, 售价, 备注, 客户名称, psid)"
-                                   " VALUES (:bh, :mc, :lb, :xh, :dw, :sj, :bz, :kh, :ps)"),
-                    {{QStringLiteral("bh"), g.value(QStringLiteral("商品编号"))},
-                     {QStringLiteral("mc"), g.value(QStringLiteral("名称"))},
-                     {QStringLiteral("lb"), g.value(QStringLiteral("类别"))},
-                     {QStringLiteral("xh"), g.value(QStringLiteral("规格型号"))},
-                     {QStringLiteral("dw"), g.value(QStringLiteral("单位"))},
-                     {QStringLiteral("sj"), g.value(QStringLiteral("售价"))},
-                     {QStringLiteral("bz"), g.value(QStringLiteral("备注"))},
-                     {QStringLiteral("kh"), list.customerName()},
-                     {QStringLiteral("ps"), list.customerPsid()}});
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO cust_sp (商品编号, 名称, 类别, 规格型号, 单位, 售价, 备注, 客户名称, psid)"
+                    " VALUES (:bh, :mc, :lb, :xh, :dw, :sj, :bz, :kh, :ps)"),
+                {{QStringLiteral("bh"), g.value(QStringLiteral("商品编号"))},
+                 {QStringLiteral("mc"), g.value(QStringLiteral("名称"))},
+                 {QStringLiteral("lb"), g.value(QStringLiteral("类别"))},
+                 {QStringLiteral("xh"), g.value(QStringLiteral("规格型号"))},
+                 {QStringLiteral("dw"), g.value(QStringLiteral("单位"))},
+                 {QStringLiteral("sj"), g.value(QStringLiteral("售价"))},
+                 {QStringLiteral("bz"), g.value(QStringLiteral("备注"))},
+                 {QStringLiteral("kh"), list.customerName()},
+                 {QStringLiteral("ps"), list.customerPsid()}});
             ++added;
         }
     });

@@ -1,26 +1,28 @@
 #include "delivery/save_note.h"
 
-#include "platform/clock.h"
 #include "data/db.h"
 #include "data/numeric.h"
 #include "data/settings_record.h"
 #include "delivery/amount_in_capitals.h"
 #include "delivery/customer_prices.h"
 #include "delivery/line_arithmetic.h"
+#include "platform/clock.h"
 
 namespace {
 
 const QString kNumberTaken = QStringLiteral("单号已使用,重新生成,请重按打印!");
 
 // The header columns copied from the entry page's boxes.
-const char* const kHeaderColumns[] = {"客户编号", "送货地址", "联系电话", "手机",   "传真",   "联系人",  "备注",
-                                      "送货车牌", "开票方式", "发货方式", "收款方式", "业务员", "订单号码"};
+const char* const kHeaderColumns[] = {"客户编号", "送货地址", "联系电话", "手机",     "传真",
+                                      "联系人",   "备注",     "送货车牌", "开票方式", "发货方式",
+                                      "收款方式", "业务员",   "订单号码"};
 
 // The working-list columns a note line keeps. 订单号 and 入库单号 say which order and purchase
 // lines the goods were taken from, so printing the stored note later credits the same lines.
-const QString kLineColumns = QStringLiteral(
-    "id, 商品编号, 货号, 名称, 规格型号, 产地, 单位, 数量, 售价, 折扣, 金额, 备注, 散数, 散数单价, 税率, 含税单价, 税额,"
-    " 单位数量, 散数单位, 订单号码, 其它1, 其它2, 其它3, 客户名称, 类别, 订单号, 入库单号");
+const QString kLineColumns =
+    QStringLiteral("id, 商品编号, 货号, 名称, 规格型号, 产地, 单位, 数量, 售价, 折扣, 金额, 备注, 散数, "
+                   "散数单价, 税率, 含税单价, 税额,"
+                   " 单位数量, 散数单位, 订单号码, 其它1, 其它2, 其它3, 客户名称, 类别, 订单号, 入库单号");
 
 QString linesCondition(bool onlyWithQuantity) {
     return onlyWithQuantity ? QStringLiteral(" AND (数量 > 0 OR 数量 < 0)") : QString();
@@ -33,8 +35,10 @@ struct Boxes {
 // Reads the four debt boxes; an empty box counts as 0 (累计欠款: as computed). A box that is
 // not a number yields its label.
 std::optional<QString> readBoxes(const NoteInput& in, Boxes& b) {
-    const std::pair<const QString*, const char*> boxes[] = {
-        {&in.previousDebt, "上欠金额"}, {&in.delivered, "本次发货"}, {&in.received, "本次收款"}, {&in.debtAfter, "累计欠款"}};
+    const std::pair<const QString*, const char*> boxes[] = {{&in.previousDebt, "上欠金额"},
+                                                            {&in.delivered, "本次发货"},
+                                                            {&in.received, "本次收款"},
+                                                            {&in.debtAfter, "累计欠款"}};
     std::optional<double> values[4];
     for (int i = 0; i < 4; ++i) {
         bool ok = true;
@@ -63,18 +67,21 @@ SaveSettings SaveSettings::fromRecord(const SettingsRecord& settings) {
 
 void AppendNewProducts(Db& db, const QString& customerName) {
     // Each unknown code once, with the first line that carries it.
-    db.exec(QStringLiteral(
-                "INSERT INTO cp (商品编号, 名称, 规格型号, 单位, 售价, 类别, 产地, 备注, 客户名称)"
-                " SELECT l.商品编号, l.名称, l.规格型号, l.单位, l.售价, l.类别, l.产地, l.备注, :c FROM cust_sp l"
-                " WHERE l.客户名称 = :c AND COALESCE(l.商品编号, '') <> ''"
-                " AND l.id = (SELECT MIN(f.id) FROM cust_sp f WHERE f.客户名称 = :c AND f.商品编号 = l.商品编号)"
-                " AND NOT EXISTS (SELECT 1 FROM cp WHERE cp.商品编号 = l.商品编号) ORDER BY l.id"),
-            {{QStringLiteral("c"), customerName}});
+    db.exec(
+        QStringLiteral(
+            "INSERT INTO cp (商品编号, 名称, 规格型号, 单位, 售价, 类别, 产地, 备注, 客户名称)"
+            " SELECT l.商品编号, l.名称, l.规格型号, l.单位, l.售价, l.类别, l.产地, l.备注, :c FROM cust_sp "
+            "l"
+            " WHERE l.客户名称 = :c AND COALESCE(l.商品编号, '') <> ''"
+            " AND l.id = (SELECT MIN(f.id) FROM cust_sp f WHERE f.客户名称 = :c AND f.商品编号 = l.商品编号)"
+            " AND NOT EXISTS (SELECT 1 FROM cp WHERE cp.商品编号 = l.商品编号) ORDER BY l.id"),
+        {{QStringLiteral("c"), customerName}});
 }
 
 int LinesToSave(Db& db, const QString& customerName, bool onlyWithQuantity) {
     return db
-        .scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :c") + linesCondition(onlyWithQuantity),
+        .scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = :c") +
+                    linesCondition(onlyWithQuantity),
                 {{QStringLiteral("c"), customerName}})
         .toInt();
 }
@@ -115,34 +122,41 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
                 AppendNewProducts(db, in.customerName);
 
             Money total;
-            for (const Row& line : db.rows(QStringLiteral("SELECT 金额 FROM cust_sp WHERE 客户名称 = :c") + cond, byName))
+            for (const Row& line :
+                 db.rows(QStringLiteral("SELECT 金额 FROM cust_sp WHERE 客户名称 = :c") + cond, byName))
                 total += Money::fromDouble(line.num(QStringLiteral("金额")));
 
             // The debt as it stands now, plus this note's change.
-            const Row customer = db.first(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = :c ORDER BY psid") +
-                                              db.dialect().limit(1),
-                                          byName);
+            const Row customer =
+                db.first(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = :c ORDER BY psid") +
+                             db.dialect().limit(1),
+                         byName);
             const double current = customer.num(QStringLiteral("上欠金额"));
             const double typedOver = boxes.after - debtAfter(boxes.previous, boxes.received, boxes.delivered);
-            const double after = RoundTo(static_cast<long double>(debtAfter(current, boxes.received, total.toDouble())) + typedOver, 4);
+            const double after = RoundTo(
+                static_cast<long double>(debtAfter(current, boxes.received, total.toDouble())) + typedOver,
+                4);
             const QString shownCapitals = SignedAmountInCapitals(boxes.delivered);
             const QString capitals =
                 in.capitals == shownCapitals ? SignedAmountInCapitals(total.toDouble()) : in.capitals;
 
-            Params h{{QStringLiteral("no"), number},
-                     {QStringLiteral("c"), in.customerName},
-                     {QStringLiteral("user"), in.userName},
-                     {QStringLiteral("at"), Clock::shortDateTime(now)},
-                     {QStringLiteral("d2"), in.date},
-                     {QStringLiteral("d"), in.dateText},
-                     {QStringLiteral("before"), current},
-                     {QStringLiteral("received"), boxes.received},
-                     {QStringLiteral("total"), total.toDouble()},
-                     {QStringLiteral("after"), after},
-                     {QStringLiteral("state"), in.printing ? QStringLiteral("已打印") : QStringLiteral("未打印")},
-                     {QStringLiteral("caps"), capitals}};
-            QString cols = QStringLiteral("送货单号, 客户名称, 录入人员, 录入时间, 日期2, 日期, 上欠金额, 本次收款, 总金额, 累计欠款, 状态, 大写金额");
-            QString vals = QStringLiteral(":no, :c, :user, :at, :d2, :d, :before, :received, :total, :after, :state, :caps");
+            Params h{
+                {QStringLiteral("no"), number},
+                {QStringLiteral("c"), in.customerName},
+                {QStringLiteral("user"), in.userName},
+                {QStringLiteral("at"), Clock::shortDateTime(now)},
+                {QStringLiteral("d2"), in.date},
+                {QStringLiteral("d"), in.dateText},
+                {QStringLiteral("before"), current},
+                {QStringLiteral("received"), boxes.received},
+                {QStringLiteral("total"), total.toDouble()},
+                {QStringLiteral("after"), after},
+                {QStringLiteral("state"), in.printing ? QStringLiteral("已打印") : QStringLiteral("未打印")},
+                {QStringLiteral("caps"), capitals}};
+            QString cols = QStringLiteral("送货单号, 客户名称, 录入人员, 录入时间, 日期2, 日期, 上欠金额, "
+                                          "本次收款, 总金额, 累计欠款, 状态, 大写金额");
+            QString vals = QStringLiteral(
+                ":no, :c, :user, :at, :d2, :d, :before, :received, :total, :after, :state, :caps");
             int i = 0;
             for (const char* column : kHeaderColumns) {
                 const QString col = QString::fromUtf8(column);
@@ -151,9 +165,13 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
                 vals += QStringLiteral(", :") + p;
                 h.insert(p, in.header.value(col));
             }
-            db.exec(QStringLiteral("INSERT INTO shd (") + cols + QStringLiteral(") VALUES (") + vals + QStringLiteral(")"), h);
-            db.exec(QStringLiteral("INSERT INTO shdsp (") + kLineColumns + QStringLiteral(", 送货单号) SELECT ") + kLineColumns +
-                        QStringLiteral(", :no FROM cust_sp WHERE 客户名称 = :c") + cond + QStringLiteral(" ORDER BY id"),
+            db.exec(QStringLiteral("INSERT INTO shd (") + cols + QStringLiteral(") VALUES (") + vals +
+                        QStringLiteral(")"),
+                    h);
+            db.exec(QStringLiteral("INSERT INTO shdsp (") + kLineColumns +
+                        QStringLiteral(", 送货单号) SELECT ") + kLineColumns +
+                        QStringLiteral(", :no FROM cust_sp WHERE 客户名称 = :c") + cond +
+                        QStringLiteral(" ORDER BY id"),
                     {{QStringLiteral("no"), number}, {QStringLiteral("c"), in.customerName}});
 
             RememberPrices(tx, in.customerName, in.header.value(QStringLiteral("客户编号")));
@@ -161,7 +179,8 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
 
             db.exec(QStringLiteral("UPDATE cust SET 上欠金额 = :d WHERE 客户名称 = :c"),
                     {{QStringLiteral("d"), after}, {QStringLiteral("c"), in.customerName}});
-            db.exec(QStringLiteral("UPDATE cust_sp SET 数量 = NULL, 散数 = NULL, 税额 = NULL, 金额 = NULL WHERE 客户名称 = :c"),
+            db.exec(QStringLiteral("UPDATE cust_sp SET 数量 = NULL, 散数 = NULL, 税额 = NULL, 金额 = NULL "
+                                   "WHERE 客户名称 = :c"),
                     byName);
             if (settings.deleteList)
                 db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"), byName);

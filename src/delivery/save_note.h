@@ -12,26 +12,26 @@ class Db;
 
 // What the entry page holds when a note is saved or printed.
 struct NoteInput {
-    QString shownNumber;                 // shdno
-    QString customerName;                // custname
-    QHash<QString, QString> header;      // shd column -> text: 客户编号, 送货地址, 联系电话, 手机, 传真, 联系人,
-                                         // 备注, 送货车牌, 开票方式, 发货方式, 收款方式, 业务员, 订单号码
-    QDate date;                          // kp
-    QString dateText;                    // kpdate
-    QString previousDebt;                // sqje as shown
-    QString delivered;                   // bcje as shown
-    QString received;                    // bcsk
-    QString debtAfter;                   // ljqk (may be typed over)
-    QString capitals;                    // jedx (may be typed over)
-    QString userName;                    // the login name
-    bool printing = false;               // the "prn" marker: stored as 已打印 instead of 未打印
+    QString shownNumber;  // shdno
+    QString customerName; // custname
+    QHash<QString, QString> header; // shd column -> text: 客户编号, 送货地址, 联系电话, 手机, 传真, 联系人,
+                                    // 备注, 送货车牌, 开票方式, 发货方式, 收款方式, 业务员, 订单号码
+    QDate date;            // kp
+    QString dateText;      // kpdate
+    QString previousDebt;  // sqje as shown
+    QString delivered;     // bcje as shown
+    QString received;      // bcsk
+    QString debtAfter;     // ljqk (may be typed over)
+    QString capitals;      // jedx (may be typed over)
+    QString userName;      // the login name
+    bool printing = false; // the "prn" marker: stored as 已打印 instead of 未打印
 };
 
 struct SaveSettings {
     NumberingSettings numbering;
-    bool onlyWithQuantity = true;  // 有数量
-    bool appendProducts = true;    // 是否追加
-    bool deleteList = false;       // 是否删除
+    bool onlyWithQuantity = true; // 有数量
+    bool appendProducts = true;   // 是否追加
+    bool deleteList = false;      // 是否删除
 
     static SaveSettings fromRecord(const class SettingsRecord& settings);
 };
@@ -39,9 +39,9 @@ struct SaveSettings {
 struct SaveResult {
     enum class Outcome { Saved, EmptyNumber, NumberTaken, NothingToSave, BadNumberBox, Failed };
     Outcome outcome = Outcome::Failed;
-    QString message;                    // shown with the caption "信息" and a warning icon
-    QString storedNumber;               // the note's number as stored
-    GeneratedNumber next;               // what shdno shows now (empty in manual numbering)
+    QString message;      // shown with the caption "信息" and a warning icon
+    QString storedNumber; // the note's number as stored
+    GeneratedNumber next; // what shdno shows now (empty in manual numbering)
     bool ok() const { return outcome == Outcome::Saved; }
 };
 

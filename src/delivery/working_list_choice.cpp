@@ -32,12 +32,14 @@ QVariant WriteWorkingListLine(Db& db, const Row& goods, const ChooserTarget& tar
     if (target.customerName.isEmpty())
         return {};
     QVariant key;
-    db.transaction(
-        [&] { key = InsertChosenColumns(db, QStringLiteral("cust_sp"), WorkingListLineValues(goods, target)); });
+    db.transaction([&] {
+        key = InsertChosenColumns(db, QStringLiteral("cust_sp"), WorkingListLineValues(goods, target));
+    });
     return key;
 }
 
-ChosenColumns MaterialsToWorkingList::map(GoodsKind kind, const Row& goods, const ChooserTarget& target) const {
+ChosenColumns MaterialsToWorkingList::map(GoodsKind kind, const Row& goods,
+                                          const ChooserTarget& target) const {
     return serves(kind) ? WorkingListLineValues(goods, target) : ChosenColumns();
 }
 
@@ -97,7 +99,8 @@ bool ProductsToWorkingList::take(const GoodsChoice& choice, ChooserMessages& mes
         return true;
     }
     const Row chosen = choice.goods();
-    if (InWorkingList(*list, chosen.value(QStringLiteral("商品编号")).toString()) && !messages.ask(kDuplicateGoodsQuestion))
+    if (InWorkingList(*list, chosen.value(QStringLiteral("商品编号")).toString()) &&
+        !messages.ask(kDuplicateGoodsQuestion))
         return false;
     const int line = WriteChosenIntoLine(*list, m_entry.currentLine(), chosen.record());
     if (line >= 0)

@@ -30,7 +30,9 @@ bool CustomerChooserModel::isTickColumn(const QModelIndex& index) const {
     return index.isValid() && index.column() == fieldIndex(kTick);
 }
 
-bool CustomerChooserModel::isTicked(int row) const { return data(index(row, fieldIndex(kTick)), Qt::EditRole).toBool(); }
+bool CustomerChooserModel::isTicked(int row) const {
+    return data(index(row, fieldIndex(kTick)), Qt::EditRole).toBool();
+}
 
 void CustomerChooserModel::setTicked(int row, bool ticked) {
     setData(index(row, fieldIndex(kTick)), ticked ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);

@@ -31,7 +31,8 @@ Statement CustomerListFilter(const SqlDialect& d, const QString& text) {
         conditions << QLatin1Char('(') + d.likeNoCase(QString::fromUtf8(c.name), param) + QLatin1Char(')');
         params.insert(param, contains(text));
     }
-    return {QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(' ') + order, params};
+    return {QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(' ') + order,
+            params};
 }
 
 Statement CustomerListStatement(const SqlDialect& d, const QString& text) {
@@ -134,7 +135,8 @@ Statement CustomerChooserFilter(const SqlDialect& d, const QString& text) {
     if (t.isEmpty())
         return {order, {}};
     return {QStringLiteral("WHERE (") + d.likeNoCase(QStringLiteral("客户编号"), QStringLiteral("bh")) +
-                QStringLiteral(") OR (") + d.likeNoCase(kName, QStringLiteral("mc")) + QStringLiteral(") ") + order,
+                QStringLiteral(") OR (") + d.likeNoCase(kName, QStringLiteral("mc")) + QStringLiteral(") ") +
+                order,
             {{QStringLiteral("bh"), contains(t)}, {QStringLiteral("mc"), contains(t)}}};
 }
 

@@ -73,13 +73,15 @@ int tieWorkingListRows(Db& db, qint64 psid, const QString& name) {
 
 void SaveCustomerField(Db& db, qint64 psid, const QString& column, const QVariant& value) {
     static const QStringList editable = {
-        QStringLiteral("客户编号"), QStringLiteral("联系人"),   QStringLiteral("送货地址"), QStringLiteral("联系电话"),
-        QStringLiteral("手机"),     QStringLiteral("传真"),     QStringLiteral("备注"),     QStringLiteral("发货方式"),
-        QStringLiteral("送货车牌"), QStringLiteral("收款方式"), QStringLiteral("开票方式"), QStringLiteral("业务员"),
+        QStringLiteral("客户编号"), QStringLiteral("联系人"),      QStringLiteral("送货地址"),
+        QStringLiteral("联系电话"), QStringLiteral("手机"),        QStringLiteral("传真"),
+        QStringLiteral("备注"),     QStringLiteral("发货方式"),    QStringLiteral("送货车牌"),
+        QStringLiteral("收款方式"), QStringLiteral("开票方式"),    QStringLiteral("业务员"),
         QStringLiteral("订单号码"), QStringLiteral("是否打印单价")};
     if (!editable.contains(column))
         throw DbError(QStringLiteral("客户资料没有可修改的栏目“%1”").arg(column));
     // The column name comes from the fixed list above, never from the user.
-    db.exec(QStringLiteral("UPDATE cust SET %1 = :v WHERE psid = :p").arg(SqlDialect::quoteIdentifier(column)),
-            {{QStringLiteral("v"), value}, {QStringLiteral("p"), psid}});
+    db.exec(
+        QStringLiteral("UPDATE cust SET %1 = :v WHERE psid = :p").arg(SqlDialect::quoteIdentifier(column)),
+        {{QStringLiteral("v"), value}, {QStringLiteral("p"), psid}});
 }

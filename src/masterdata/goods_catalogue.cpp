@@ -11,7 +11,7 @@ QString goodsTable(GoodsKind kind) {
 }
 
 Statement GoodsListQuery(const SqlDialect& dialect, const QString& searchText, const QString& orderField,
-                                  Qt::SortOrder order, const QList<qint64>& onlyKeys) {
+                         Qt::SortOrder order, const QList<qint64>& onlyKeys) {
     Statement s;
     QString keys;
     if (!onlyKeys.isEmpty()) {
@@ -27,7 +27,7 @@ Statement GoodsListQuery(const SqlDialect& dialect, const QString& searchText, c
         s.sql = QStringLiteral("WHERE ") + keys + QLatin1Char(' ');
     if (!searchText.isEmpty()) {
         const std::pair<const char*, const char*> columns[] = {
-            {"商品编号", "bm"}, {"名称", "mc"}, {"类别", "lb"}, {"规格型号", "xh"},
+            {"商品编号", "bm"}, {"名称", "mc"},    {"类别", "lb"},    {"规格型号", "xh"},
             {"单位", "dw"},     {"拼音码", "pym"}, {"五笔码", "wbm"},
         };
         QStringList parts;
@@ -43,8 +43,9 @@ Statement GoodsListQuery(const SqlDialect& dialect, const QString& searchText, c
             s.sql += QStringLiteral("AND ") + keys + QLatin1Char(' ');
     }
     // The field is one of the grid's own column names; a quote would end the identifier.
-    const QString field = orderField.isEmpty() || orderField.contains(QLatin1Char('"')) ? QStringLiteral("商品编号")
-                                                                                        : orderField;
+    const QString field = orderField.isEmpty() || orderField.contains(QLatin1Char('"'))
+                              ? QStringLiteral("商品编号")
+                              : orderField;
     const QString direction = order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString();
     s.sql += QStringLiteral("ORDER BY ") + SqlDialect::quoteIdentifier(field) + direction;
     if (field != QStringLiteral("编号"))
@@ -63,18 +64,21 @@ QByteArray GoodsPicture(Db& db, GoodsKind kind, const QVariant& number) {
     if (number.isNull() || !number.isValid())
         return {};
     return db
-        .scalar(QStringLiteral("SELECT 商品图标 FROM ") + SqlDialect::quoteIdentifier(goodsTable(kind)) + QStringLiteral(" WHERE 编号 = :bh"),
+        .scalar(QStringLiteral("SELECT 商品图标 FROM ") + SqlDialect::quoteIdentifier(goodsTable(kind)) +
+                    QStringLiteral(" WHERE 编号 = :bh"),
                 {{QStringLiteral("bh"), number}})
         .toByteArray();
 }
 
 void DeleteAllGoods(Db& db, GoodsKind kind) {
-    db.transaction([&] { db.exec(QStringLiteral("DELETE FROM ") + SqlDialect::quoteIdentifier(goodsTable(kind))); });
+    db.transaction(
+        [&] { db.exec(QStringLiteral("DELETE FROM ") + SqlDialect::quoteIdentifier(goodsTable(kind))); });
 }
 
 void DeleteCustomerPrices(Db& db, const QString& goodsCode) {
     db.transaction([&] {
-        db.exec(QStringLiteral("DELETE FROM khdj WHERE 商品编号 = :spno"), {{QStringLiteral("spno"), goodsCode}});
+        db.exec(QStringLiteral("DELETE FROM khdj WHERE 商品编号 = :spno"),
+                {{QStringLiteral("spno"), goodsCode}});
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
-#include <QList>
 #include <utility>
 
 #include <optional>
@@ -49,8 +49,9 @@ void DeleteCustomerPrices(Db& db, const QString& goodsCode);
 namespace ChooserMode {
 inline const QString workingList = QStringLiteral("xz"); // raw materials -> the delivery working list
 inline const QString returns = QStringLiteral("thxz");   // raw materials -> a line of a return
-inline const QString purchase = QStringLiteral("jhxz");  // products -> a purchase line; raw materials -> a receipt line
-inline const QString bom = QStringLiteral("pfxz");       // products -> a BOM header; raw materials -> its line
+inline const QString purchase =
+    QStringLiteral("jhxz"); // products -> a purchase line; raw materials -> a receipt line
+inline const QString bom = QStringLiteral("pfxz"); // products -> a BOM header; raw materials -> its line
 } // namespace ChooserMode
 
 // Where the chosen goods item goes; the opener fills what its mode needs.

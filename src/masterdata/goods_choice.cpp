@@ -33,7 +33,9 @@ Assignments assignments(const ChosenColumns& values) {
 
 namespace GoodsChoiceSinks {
 
-void add(const QString& mode, GoodsChoiceSink* sink) { sinks().insert(mode, sink); }
+void add(const QString& mode, GoodsChoiceSink* sink) {
+    sinks().insert(mode, sink);
+}
 
 void remove(const QString& mode, const GoodsChoiceSink* sink) {
     const auto it = sinks().constFind(mode);
@@ -41,7 +43,9 @@ void remove(const QString& mode, const GoodsChoiceSink* sink) {
         sinks().remove(mode);
 }
 
-GoodsChoiceSink* find(const QString& mode) { return mode.isEmpty() ? nullptr : sinks().value(mode); }
+GoodsChoiceSink* find(const QString& mode) {
+    return mode.isEmpty() ? nullptr : sinks().value(mode);
+}
 
 } // namespace GoodsChoiceSinks
 
@@ -50,13 +54,16 @@ GoodsSinkRegistration::GoodsSinkRegistration(QString mode, std::unique_ptr<Goods
     GoodsChoiceSinks::add(m_mode, m_sink.get());
 }
 
-GoodsSinkRegistration::~GoodsSinkRegistration() { GoodsChoiceSinks::remove(m_mode, m_sink.get()); }
+GoodsSinkRegistration::~GoodsSinkRegistration() {
+    GoodsChoiceSinks::remove(m_mode, m_sink.get());
+}
 
 QVariant InsertChosenColumns(Db& db, const QString& table, const ChosenColumns& values) {
     const Assignments a = assignments(values);
-    return db.lastInsertId(QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(table) + QStringLiteral(" (") +
-                               a.names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                               a.holders.join(QStringLiteral(", ")) + QLatin1Char(')'),
+    return db.lastInsertId(QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(table) +
+                               QStringLiteral(" (") + a.names.join(QStringLiteral(", ")) +
+                               QStringLiteral(") VALUES (") + a.holders.join(QStringLiteral(", ")) +
+                               QLatin1Char(')'),
                            a.params);
 }
 
@@ -65,7 +72,7 @@ void UpdateChosenColumns(Db& db, const QString& table, const ChosenColumns& valu
     Assignments a = assignments(values);
     a.params.insert(QStringLiteral("key"), key);
     db.exec(QStringLiteral("UPDATE ") + SqlDialect::quoteIdentifier(table) + QStringLiteral(" SET ") +
-                a.sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") + SqlDialect::quoteIdentifier(keyColumn) +
-                QStringLiteral(" = :key"),
+                a.sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
+                SqlDialect::quoteIdentifier(keyColumn) + QStringLiteral(" = :key"),
             a.params);
 }

@@ -15,8 +15,8 @@
 // What a chooser hands over.
 struct GoodsChoice {
     GoodsKind kind = GoodsKind::Products;
-    QString mode;        // the opener's mode ("xz", "thxz", "shd", …)
-    QList<Row> rows;     // the chosen goods rows: the double-clicked one, or the ticked ones in goods-code order
+    QString mode;    // the opener's mode ("xz", "thxz", "shd", …)
+    QList<Row> rows; // the chosen goods rows: the double-clicked one, or the ticked ones in goods-code order
     bool ticked = false; // rows are the ticked ones of "确定&T" (else one double-clicked row)
     ChooserTarget target;
     // What the consumer registered for the mode writes for the first row, target column and
@@ -59,7 +59,9 @@ public:
         : m_fn([fn = std::move(fn)](const GoodsChoice& c, ChooserMessages&) { return fn(c); }) {}
     bool serves(GoodsKind) const override { return true; }
     ChosenColumns map(GoodsKind, const Row&, const ChooserTarget&) const override { return {}; }
-    bool take(const GoodsChoice& choice, ChooserMessages& messages) override { return m_fn(choice, messages); }
+    bool take(const GoodsChoice& choice, ChooserMessages& messages) override {
+        return m_fn(choice, messages);
+    }
 
 private:
     Fn m_fn;

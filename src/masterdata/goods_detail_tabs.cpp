@@ -33,7 +33,8 @@ DataGridColumn column(const char* field, const char* title, int width) {
     return c;
 }
 
-DataGrid* priceGrid(const QString& name, const QList<DataGridColumn>& columns, GoodsListModel* model, QWidget* parent) {
+DataGrid* priceGrid(const QString& name, const QList<DataGridColumn>& columns, GoodsListModel* model,
+                    QWidget* parent) {
     auto* grid = new DataGrid(name, parent);
     grid->setColumns(columns);
     grid->setSortingEnabled(false);
@@ -56,7 +57,8 @@ GoodsDetailTabs::GoodsDetailTabs(AppContext& ctx, GoodsKind kind, QWidget* paren
 
     const bool products = kind == GoodsKind::Products;
     addTab(buildCustomerTab(), products ? QStringLiteral("客户商品价格") : QStringLiteral("客户产品价格"));
-    addTab(buildSupplierTab(), products ? QStringLiteral("供应商商品价格") : QStringLiteral("供应商产品价格"));
+    addTab(buildSupplierTab(),
+           products ? QStringLiteral("供应商商品价格") : QStringLiteral("供应商产品价格"));
     addTab(buildRemarkTab(), products ? QStringLiteral("商品备注及图片") : QStringLiteral("产品备注及图片"));
 }
 
@@ -222,7 +224,9 @@ void GoodsDetailTabs::openPrices(GoodsListModel* list, const QString& orderField
     }
 }
 
-void GoodsDetailTabs::reopenCustomerPrices() { openPrices(m_khdj, QStringLiteral("客户编号")); }
+void GoodsDetailTabs::reopenCustomerPrices() {
+    openPrices(m_khdj, QStringLiteral("客户编号"));
+}
 
 bool GoodsDetailTabs::writePrices(GoodsListModel* list, DataGrid* grid) {
     int row = grid->currentSourceRow();
@@ -237,11 +241,17 @@ bool GoodsDetailTabs::writePrices(GoodsListModel* list, DataGrid* grid) {
     return true;
 }
 
-bool GoodsDetailTabs::writeSupplierPrices() { return writePrices(m_gysdj, m_gysgrid); }
+bool GoodsDetailTabs::writeSupplierPrices() {
+    return writePrices(m_gysdj, m_gysgrid);
+}
 
-bool GoodsDetailTabs::writeCustomerPrices() { return writePrices(m_khdj, m_khgrid); }
+bool GoodsDetailTabs::writeCustomerPrices() {
+    return writePrices(m_khdj, m_khgrid);
+}
 
-bool GoodsDetailTabs::isDirty() const { return m_khdj->isDirty() || m_gysdj->isDirty(); }
+bool GoodsDetailTabs::isDirty() const {
+    return m_khdj->isDirty() || m_gysdj->isDirty();
+}
 
 void GoodsDetailTabs::revert() {
     if (m_khdj->isDirty())
@@ -323,8 +333,8 @@ void GoodsDetailTabs::onRemarkEdited() {
 void GoodsDetailTabs::loadPicture() {
     if (!m_goods || m_row < 0)
         return;
-    const QString path =
-        Dialogs::openFile(QStringLiteral("选择商品图片"), QStringLiteral("JPG;BMP (*.jpg *.jpeg *.bmp)"), this);
+    const QString path = Dialogs::openFile(QStringLiteral("选择商品图片"),
+                                           QStringLiteral("JPG;BMP (*.jpg *.jpeg *.bmp)"), this);
     if (path.isEmpty())
         return;
     QFile file(path);

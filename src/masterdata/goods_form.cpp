@@ -8,9 +8,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QSignalBlocker>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableView>
@@ -31,7 +31,8 @@ namespace {
 const QString kCaption = QStringLiteral("信息");
 const QString kExportName = QStringLiteral("产品资料");
 
-DataGridColumn column(const QString& field, int width, const QString& title = QString(), bool visible = true) {
+DataGridColumn column(const QString& field, int width, const QString& title = QString(),
+                      bool visible = true) {
     DataGridColumn c;
     c.field = field;
     c.title = title;
@@ -47,11 +48,13 @@ QList<DataGridColumn> goodsColumns(GoodsKind kind) {
     c << column(QStringLiteral("选择"), 40);
     if (!products)
         c << column(QStringLiteral("类别2"), 80, {}, false);
-    c << column(QStringLiteral("商品编号"), 120, products ? QStringLiteral("商品编号/条码") : QStringLiteral("材料编号/条码"))
+    c << column(QStringLiteral("商品编号"), 120,
+                products ? QStringLiteral("商品编号/条码") : QStringLiteral("材料编号/条码"))
       << column(QStringLiteral("名称"), 170) << column(QStringLiteral("规格型号"), 110);
     if (products)
         c << column(QStringLiteral("颜色"), 60);
-    c << column(QStringLiteral("单位"), 50) << column(QStringLiteral("单位数量"), 0)
+    c << column(QStringLiteral("单位"), 50)
+      << column(QStringLiteral("单位数量"), 0)
       // The purchase price is shown by the launcher of the product window.
       << column(QStringLiteral("进价"), 0, {}, !products) << column(QStringLiteral("售价"), 0)
       << column(QStringLiteral("库存"), 0)
@@ -59,15 +62,16 @@ QList<DataGridColumn> goodsColumns(GoodsKind kind) {
       << column(QStringLiteral("含税单价"), 0) << column(QStringLiteral("库存下限"), 0)
       << column(QStringLiteral("库存上限"), 0) << column(QStringLiteral("产地"), 80)
       << column(QStringLiteral("类别"), 80) << column(QStringLiteral("拼音码"), 90)
-      << column(QStringLiteral("五笔码"), 0) << column(QStringLiteral("其它1"), 0) << column(QStringLiteral("其它2"), 0)
-      << column(QStringLiteral("其它3"), 0);
+      << column(QStringLiteral("五笔码"), 0) << column(QStringLiteral("其它1"), 0)
+      << column(QStringLiteral("其它2"), 0) << column(QStringLiteral("其它3"), 0);
     if (!products)
         c << column(QStringLiteral("货号"), 80);
     c << column(QStringLiteral("供货单位"), 120) << column(QStringLiteral("生产厂家"), 120)
       << column(QStringLiteral("生产产地"), 100, {}, false);
     if (products)
-        c << column(QStringLiteral("长"), 0) << column(QStringLiteral("宽"), 0) << column(QStringLiteral("高"), 0)
-          << column(QStringLiteral("面积"), 0) << column(QStringLiteral("货号"), 80, {}, false);
+        c << column(QStringLiteral("长"), 0) << column(QStringLiteral("宽"), 0)
+          << column(QStringLiteral("高"), 0) << column(QStringLiteral("面积"), 0)
+          << column(QStringLiteral("货号"), 80, {}, false);
     return c;
 }
 
@@ -96,7 +100,8 @@ void commitOpenEditor(QTableView* view) {
 
 } // namespace
 
-GoodsForm::GoodsForm(AppContext& ctx, GoodsKind kind, QWidget* parent) : QDialog(parent), m_ctx(ctx), m_kind(kind) {
+GoodsForm::GoodsForm(AppContext& ctx, GoodsKind kind, QWidget* parent)
+    : QDialog(parent), m_ctx(ctx), m_kind(kind) {
     const bool products = kind == GoodsKind::Products;
     setObjectName(products ? QStringLiteral("cpForm") : QStringLiteral("SpForm"));
     setWindowTitle(products ? QStringLiteral("商品资料----导入Excel资料格式请参考标准导入格式或者请看帮助")
@@ -116,7 +121,8 @@ GoodsForm::GoodsForm(AppContext& ctx, GoodsKind kind, QWidget* parent) : QDialog
     m_locedit->setObjectName(QStringLiteral("locedit"));
     m_locedit->setClearButtonEnabled(true);
     m_locedit->setMinimumWidth(160);
-    auto* findLabel = new QLabel(products ? QStringLiteral("智能查找产品:") : QStringLiteral("智能查找材料:"), this);
+    auto* findLabel =
+        new QLabel(products ? QStringLiteral("智能查找产品:") : QStringLiteral("智能查找材料:"), this);
     findLabel->setBuddy(m_locedit);
     connect(m_locedit, &QLineEdit::textChanged, this, &GoodsForm::search);
 
@@ -151,7 +157,8 @@ GoodsForm::GoodsForm(AppContext& ctx, GoodsKind kind, QWidget* parent) : QDialog
     };
     on("zjbtn", &GoodsForm::addRow);
     on("xgbtn", &GoodsForm::editRow);
-    connect(findChild<QPushButton*>(QStringLiteral("bcbtn")), &QPushButton::clicked, this, [this] { save(); });
+    connect(findChild<QPushButton*>(QStringLiteral("bcbtn")), &QPushButton::clicked, this,
+            [this] { save(); });
     on("scbtn", &GoodsForm::deleteRow);
     connect(findChild<QPushButton*>(QStringLiteral("gbbtn")), &QPushButton::clicked, this, &QDialog::reject);
     on("drbtn", &GoodsForm::importWorkbook);
@@ -209,7 +216,8 @@ void GoodsForm::buildGrid() {
     m_grid->setAlternatingRowColors(true);
     m_grid->setSortHandledExternally(true);
     m_grid->setToolTip(QStringLiteral("从送货清单表格打开，才可以用鼠标双击选择商品！"));
-    m_grid->setAccessibleText(m_kind == GoodsKind::Products ? QStringLiteral("商品资料") : QStringLiteral("原材料"));
+    m_grid->setAccessibleText(m_kind == GoodsKind::Products ? QStringLiteral("商品资料")
+                                                            : QStringLiteral("原材料"));
     m_grid->setSourceModel(m_list);
     connect(m_grid, &DataGrid::sortRequested, this, [this](const QString& field, Qt::SortOrder order) {
         m_orderField = field;
@@ -281,8 +289,9 @@ void GoodsForm::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-QString GoodsForm::mode() const { return m_mode; }
-
+QString GoodsForm::mode() const {
+    return m_mode;
+}
 
 void GoodsForm::restrictTo(const QList<qint64>& keys) {
     m_onlyKeys = keys;
@@ -299,7 +308,8 @@ void GoodsForm::prepareManagement() {
     m_target = {};
     m_handler = {};
     m_written = false;
-    m_grid->setColumnVisible(m_kind == GoodsKind::Products ? QStringLiteral("进价") : QStringLiteral("单位数量"), true);
+    m_grid->setColumnVisible(
+        m_kind == GoodsKind::Products ? QStringLiteral("进价") : QStringLiteral("单位数量"), true);
     m_grid->setColumnVisible(QStringLiteral("选择"), false);
     m_szsp->hide();
 }
@@ -345,9 +355,13 @@ bool GoodsForm::reopenList() {
     return true;
 }
 
-void GoodsForm::currentRowChanged(int row) { m_details->followRow(row); }
+void GoodsForm::currentRowChanged(int row) {
+    m_details->followRow(row);
+}
 
-bool GoodsForm::hasUnsavedChanges() const { return m_list->isDirty() || m_details->isDirty(); }
+bool GoodsForm::hasUnsavedChanges() const {
+    return m_list->isDirty() || m_details->isDirty();
+}
 
 bool GoodsForm::settleEdits() {
     commitOpenEditor(m_grid->view());

@@ -43,7 +43,8 @@ public:
     // Chooser: sets the mode and where the choice goes; a handler, when given, takes the choice
     // instead of the sink registered for the mode. Column changes an opener wants
     // (hiding 单位数量 or 进价, showing 售价) are made on grid() before showing.
-    void prepareChooser(const QString& mode, const ChooserTarget& target = {}, GoodsChoiceHandler handler = {});
+    void prepareChooser(const QString& mode, const ChooserTarget& target = {},
+                        GoodsChoiceHandler handler = {});
     // prepareChooser, then shows the window modally; true when a row was written.
     bool chooseIn(const QString& mode, const ChooserTarget& target = {}, GoodsChoiceHandler handler = {});
     QString mode() const;
@@ -58,13 +59,13 @@ public:
     bool reopenList();
 
     // --- buttons
-    void addRow();    // &A增加
-    void editRow();   // &E修改
+    void addRow();  // &A增加
+    void editRow(); // &E修改
     // &S保存: supplier prices, customer prices, then the goods list, each in one transaction;
     // "资料已保存!" unless quiet. True when all three were written.
     bool save(bool quiet = false);
-    void deleteRow(); // &D删除
-    void deleteAll(); // &Q全部删除
+    void deleteRow();         // &D删除
+    void deleteAll();         // &Q全部删除
     void importWorkbook();    // &I导入产品 / &I导入材料
     void exportSpreadsheet(); // &O导出Excel
     void exportWps();         // 导出&WPS

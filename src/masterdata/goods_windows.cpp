@@ -33,7 +33,8 @@ GoodsForm* goodsWindow(GoodsKind kind) {
     if (!form) {
         form = new GoodsForm(*w.ctx, kind, w.hostWidget);
         if (GridRegistry* grids = w.host->grids())
-            grids->attach(form->grid(), kind == GoodsKind::Products ? QStringLiteral("cp") : QStringLiteral("sp"));
+            grids->attach(form->grid(),
+                          kind == GoodsKind::Products ? QStringLiteral("cp") : QStringLiteral("sp"));
     }
     return form;
 }

@@ -28,9 +28,9 @@ struct ImportColumn {
 };
 
 struct ImportSpec {
-    QString table;               // "cust", "cp" or "sp"
-    QString keySheetColumn;      // the sheet column matched against the table ("客户名称", "产品编号")
-    QString keyTableColumn;      // its table column ("客户名称", "商品编号")
+    QString table;          // "cust", "cp" or "sp"
+    QString keySheetColumn; // the sheet column matched against the table ("客户名称", "产品编号")
+    QString keyTableColumn; // its table column ("客户名称", "商品编号")
     QList<ImportColumn> columns; // all required; text as it is, numbers into number columns
     // Called for every new row before it is written, to add computed columns (the pinyin code);
     // row holds the values by table column name.
@@ -38,12 +38,12 @@ struct ImportSpec {
 };
 
 struct ImportResult {
-    bool ok = false;        // every row was read and added or skipped
-    int added = 0;          // rows that stay in the table
+    bool ok = false; // every row was read and added or skipped
+    int added = 0;   // rows that stay in the table
     int skipped = 0;
-    bool cancelled = false; // the progress callback stopped the import: nothing was added
+    bool cancelled = false;      // the progress callback stopped the import: nothing was added
     bool databaseFailed = false; // the database refused a write: nothing was added
-    QString detail;         // the reason of a failure, in words for the user
+    QString detail;              // the reason of a failure, in words for the user
 };
 
 // The message shown for any import failure (caption "错误提示", error icon), without its reason.

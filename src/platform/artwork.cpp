@@ -32,7 +32,8 @@ QPixmap startBackground(const QSize& size) {
     const qreal road = pm.height() * 0.86;
     p.fillRect(QRectF(0, road, pm.width(), pm.height() - road), QColor(0x23, 0x2d, 0x3b, 200));
     p.setPen(QPen(QColor(255, 255, 255, 150), 3, Qt::DashLine));
-    p.drawLine(QPointF(0, road + (pm.height() - road) / 2), QPointF(pm.width(), road + (pm.height() - road) / 2));
+    p.drawLine(QPointF(0, road + (pm.height() - road) / 2),
+               QPointF(pm.width(), road + (pm.height() - road) / 2));
 
     // A delivery van on the right.
     const qreal s = pm.height() / 600.0;
@@ -114,8 +115,9 @@ QIcon toolIcon(const QString& glyph, const QColor& colour) {
 }
 
 QPixmap chartPicture(int variant) {
-    static const QColor colours[] = {QColor(0xef, 0xae, 0x56), QColor(0x68, 0xc4, 0xf0), QColor(0xa4, 0xc1, 0x3e),
-                                     QColor(0xff, 0x80, 0x80), QColor(0x83, 0x7b, 0xdf)};
+    static const QColor colours[] = {QColor(0xef, 0xae, 0x56), QColor(0x68, 0xc4, 0xf0),
+                                     QColor(0xa4, 0xc1, 0x3e), QColor(0xff, 0x80, 0x80),
+                                     QColor(0x83, 0x7b, 0xdf)};
     const QColor c = colours[qAbs(variant) % 5];
     QPixmap pm(61, 57);
     pm.fill(Qt::transparent);

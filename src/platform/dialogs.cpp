@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
@@ -54,7 +54,9 @@ bool show(const Message& m, QWidget* parent) {
 
 } // namespace
 
-void setResponder(Responder* responder) { g_responder = responder; }
+void setResponder(Responder* responder) {
+    g_responder = responder;
+}
 
 void info(const QString& caption, const QString& text, QWidget* parent) {
     show({Icon::Information, caption, text, false}, parent);
@@ -103,8 +105,8 @@ void rememberFolderOf(const QString& path) {
 QString openFile(const QString& caption, const QString& filter, QWidget* parent) {
     if (g_responder)
         return g_responder->chooseFile({Icon::Question, caption, filter, true}, false, QString());
-    const QString path =
-        QFileDialog::getOpenFileName(parent ? parent : QApplication::activeWindow(), caption, lastFolder(), filter);
+    const QString path = QFileDialog::getOpenFileName(parent ? parent : QApplication::activeWindow(), caption,
+                                                      lastFolder(), filter);
     rememberFolderOf(path);
     return path;
 }
@@ -115,8 +117,9 @@ QString saveFile(const QString& caption, const QString& proposed, const QString&
     // A bare proposed name goes into the folder last used.
     const QString start = QFileInfo(proposed).isAbsolute() ? proposed : QDir(lastFolder()).filePath(proposed);
     // The overwrite question is asked by the caller, which replaces files only after a confirmation.
-    const QString path = QFileDialog::getSaveFileName(parent ? parent : QApplication::activeWindow(), caption, start,
-                                                      filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    const QString path =
+        QFileDialog::getSaveFileName(parent ? parent : QApplication::activeWindow(), caption, start, filter,
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     rememberFolderOf(path);
     return path;
 }
@@ -124,8 +127,8 @@ QString saveFile(const QString& caption, const QString& proposed, const QString&
 QString chooseFolder(const QString& caption, const QString& start, QWidget* parent) {
     if (g_responder)
         return g_responder->chooseFile({Icon::Question, caption, QString(), true}, false, start);
-    const QString folder = QFileDialog::getExistingDirectory(parent ? parent : QApplication::activeWindow(), caption,
-                                                             start.isEmpty() ? lastFolder() : start);
+    const QString folder = QFileDialog::getExistingDirectory(parent ? parent : QApplication::activeWindow(),
+                                                             caption, start.isEmpty() ? lastFolder() : start);
     if (!folder.isEmpty())
         g_lastFolder = folder;
     return folder;

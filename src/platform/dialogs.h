@@ -69,7 +69,8 @@ void rememberFolderOf(const QString& path);
 // File dialogs; the chosen path, or a null string when cancelled. filter as for QFileDialog
 // ("Excel 工作簿 (*.xlsx *.xls);;CSV (*.csv)").
 QString openFile(const QString& caption, const QString& filter, QWidget* parent = nullptr);
-QString saveFile(const QString& caption, const QString& proposed, const QString& filter, QWidget* parent = nullptr);
+QString saveFile(const QString& caption, const QString& proposed, const QString& filter,
+                 QWidget* parent = nullptr);
 // A folder dialog; the chosen folder, or a null string when cancelled.
 QString chooseFolder(const QString& caption, const QString& start = QString(), QWidget* parent = nullptr);
 // The system print dialog, filled from *setup and answered into it; false when cancelled.

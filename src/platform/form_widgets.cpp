@@ -29,7 +29,10 @@ QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent) {
     auto* l = new QLabel(text, parent);
     l->setBuddy(buddy);
     QString name = text;
-    name.remove(QLatin1Char('&')).remove(QStringLiteral("：")).remove(QLatin1Char(':')).remove(QLatin1Char(' '));
+    name.remove(QLatin1Char('&'))
+        .remove(QStringLiteral("："))
+        .remove(QLatin1Char(':'))
+        .remove(QLatin1Char(' '));
     buddy->setAccessibleName(name.trimmed());
     return l;
 }

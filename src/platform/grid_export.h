@@ -10,8 +10,8 @@ class QWidget;
 namespace GridExport {
 
 struct Options {
-    QString title;          // a title in the first row (empty: none); the header then follows it
-    int titleColumn = 0;    // zero-based column of the title
+    QString title;                      // a title in the first row (empty: none); the header then follows it
+    int titleColumn = 0;                // zero-based column of the title
     bool removeBlanksFromTitles = true; // "客 户" -> "客户" in the header row
 };
 

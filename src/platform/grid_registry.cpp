@@ -7,10 +7,14 @@
 
 const QList<GridRegistry::Slot>& GridRegistry::closeSlots() {
     static const QList<Slot> slots = {
-        {QStringLiteral("h"), QStringLiteral("hgrid")},      {QStringLiteral("cp"), QStringLiteral("cpgrid")},
-        {QStringLiteral("shd"), QStringLiteral("shdgrid")},  {QStringLiteral("xg"), QStringLiteral("xggrid")},
-        {QStringLiteral("tj"), QStringLiteral("tjgrid")},    {QStringLiteral("xs"), QStringLiteral("xsddgrid")},
-        {QStringLiteral("jh"), QStringLiteral("cgingrid")},  {QStringLiteral("cp"), QStringLiteral("spgrid")},
+        {QStringLiteral("h"), QStringLiteral("hgrid")},
+        {QStringLiteral("cp"), QStringLiteral("cpgrid")},
+        {QStringLiteral("shd"), QStringLiteral("shdgrid")},
+        {QStringLiteral("xg"), QStringLiteral("xggrid")},
+        {QStringLiteral("tj"), QStringLiteral("tjgrid")},
+        {QStringLiteral("xs"), QStringLiteral("xsddgrid")},
+        {QStringLiteral("jh"), QStringLiteral("cgingrid")},
+        {QStringLiteral("cp"), QStringLiteral("spgrid")},
         {QStringLiteral("sp"), QStringLiteral("spgrid")},
     };
     return slots;
@@ -63,7 +67,8 @@ bool GridRegistry::saveAtClose() {
     }
     for (const Slot& slot : closeSlots()) {
         for (const Live& l : std::as_const(m_live))
-            if (l.grid && l.section.compare(slot.section, Qt::CaseInsensitive) == 0 && l.grid->objectName() == slot.gridName)
+            if (l.grid && l.section.compare(slot.section, Qt::CaseInsensitive) == 0 &&
+                l.grid->objectName() == slot.gridName)
                 l.grid->saveLayout(ini, slot.section);
     }
     return ini.save();

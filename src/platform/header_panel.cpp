@@ -58,9 +58,15 @@ HeaderPanel::HeaderPanel(const QString& objectName, const QList<HeaderField>& fi
     }
 }
 
-QLineEdit* HeaderPanel::lineEdit(const QString& name) const { return qobject_cast<QLineEdit*>(box(name)); }
-QComboBox* HeaderPanel::pickList(const QString& name) const { return qobject_cast<QComboBox*>(box(name)); }
-QDateEdit* HeaderPanel::dateEdit(const QString& name) const { return qobject_cast<QDateEdit*>(box(name)); }
+QLineEdit* HeaderPanel::lineEdit(const QString& name) const {
+    return qobject_cast<QLineEdit*>(box(name));
+}
+QComboBox* HeaderPanel::pickList(const QString& name) const {
+    return qobject_cast<QComboBox*>(box(name));
+}
+QDateEdit* HeaderPanel::dateEdit(const QString& name) const {
+    return qobject_cast<QDateEdit*>(box(name));
+}
 
 QWidget* HeaderPanel::boxOfColumn(const QString& column) const {
     for (const HeaderField& f : m_fields)

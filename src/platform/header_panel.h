@@ -19,9 +19,9 @@ struct HeaderField {
     QString column;  // the stored column the box shows; empty for a box of the window's own
     Kind kind = Kind::Text;
     int row = 0;
-    int cell = 0;      // the grid column of the label; the box follows it (without a label, the box is here)
-    int span = 1;      // grid columns the box takes
-    int minWidth = 0;  // pixels; 0 leaves the box's own
+    int cell = 0;     // the grid column of the label; the box follows it (without a label, the box is here)
+    int span = 1;     // grid columns the box takes
+    int minWidth = 0; // pixels; 0 leaves the box's own
     bool readOnly = false;
     bool beside = false;    // sits right of the previous field's box, in the same cell
     QString accessibleName; // for a box without a label

@@ -57,6 +57,8 @@ int nextShownPage(const QTabWidget* tabs, int step) {
     return -1;
 }
 
-void skipHiddenPagesFromKeyboard(QTabWidget* tabs) { tabs->installEventFilter(new KeyFilter(tabs)); }
+void skipHiddenPagesFromKeyboard(QTabWidget* tabs) {
+    tabs->installEventFilter(new KeyFilter(tabs));
+}
 
 } // namespace PageTabs

@@ -101,7 +101,8 @@ Outcome printToPdf(const report::PreparedReport& report, const QString& dataFold
     out.toPdf = true;
     const QDir dir(DataFiles::printOutput(dataFolder));
     if (!dir.mkpath(QStringLiteral("."))) {
-        out.message = QStringLiteral("本机没有安装打印机，也无法创建文件夹：\n%1").arg(QDir::toNativeSeparators(dir.path()));
+        out.message = QStringLiteral("本机没有安装打印机，也无法创建文件夹：\n%1")
+                          .arg(QDir::toNativeSeparators(dir.path()));
         return out;
     }
     const QString stem =
@@ -163,7 +164,9 @@ Outcome send(const Job& job) {
 
 } // namespace
 
-void setForcePdf(bool force) { g_forcePdf = force; }
+void setForcePdf(bool force) {
+    g_forcePdf = force;
+}
 
 void setPrinters(Printers* p) {
     g_printers = p;

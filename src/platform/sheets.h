@@ -18,9 +18,9 @@ struct Limits {
     qint64 maxCompressionRatio = 200;              // unpacked : packed, per part of 1 MB or more
     int maxRows = 1048576;
     int maxColumns = 16384;
-    qint64 maxCells = 4'000'000;                   // cells of the worksheet, empty ones between included
-    qint64 maxCellChars = 32767;                   // what a spreadsheet cell holds
-    qint64 maxTextBytes = 256LL * 1024 * 1024;     // memory the texts read may take
+    qint64 maxCells = 4'000'000;               // cells of the worksheet, empty ones between included
+    qint64 maxCellChars = 32767;               // what a spreadsheet cell holds
+    qint64 maxTextBytes = 256LL * 1024 * 1024; // memory the texts read may take
 };
 
 // One worksheet: the first row gives the column names, the rest are the records. The first row
@@ -66,8 +66,8 @@ Format formatForPath(const QString& path);
 // What to write: an optional title in one cell of the first row, then a header row and the rows.
 struct Output {
     QString sheetName = QStringLiteral("sheet1");
-    QString title;          // empty: no title row
-    int titleColumn = 0;    // zero-based column of the title
+    QString title;       // empty: no title row
+    int titleColumn = 0; // zero-based column of the title
     QStringList header;
     QList<QStringList> rows;
     // Columns (zero-based) whose cells are numbers: in an .xlsx a cell there that reads as a plain

@@ -16,7 +16,7 @@ namespace Sheets {
 namespace {
 
 QMutex settingsMutex;
-QString readerPath;   // empty: beside this program
+QString readerPath; // empty: beside this program
 int readerTimeoutMs = 30'000;
 
 QString currentReaderPath() {
@@ -111,8 +111,8 @@ Parsed parse(const QByteArray& bytes, detail::TableBuilder& builder) {
         } else if (tag == 'C' && p.sheet >= 0) {
             qint64 row = 0, column = 0;
             QString text;
-            ok = in.number(detail::kSheetRows - 1, ',', row) && in.number(detail::kSheetColumns - 1, ',', column) &&
-                 in.text(text);
+            ok = in.number(detail::kSheetRows - 1, ',', row) &&
+                 in.number(detail::kSheetColumns - 1, ',', column) && in.text(text);
             if (ok && !builder.set(row, column, text)) {
                 p.error = builder.error();
                 return p;

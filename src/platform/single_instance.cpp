@@ -9,8 +9,11 @@ SingleInstance::SingleInstance(const QString& dataFolder) {
     QString user = qEnvironmentVariable("USER");
     if (user.isEmpty())
         user = qEnvironmentVariable("USERNAME");
-    const QByteArray key = QCryptographicHash::hash((user + QLatin1Char('|') + folder).toUtf8(), QCryptographicHash::Sha1).toHex();
-    m_path = QDir::temp().filePath(QStringLiteral("trfp-登录-") + QString::fromLatin1(key.left(16)) + QStringLiteral(".lock"));
+    const QByteArray key =
+        QCryptographicHash::hash((user + QLatin1Char('|') + folder).toUtf8(), QCryptographicHash::Sha1)
+            .toHex();
+    m_path = QDir::temp().filePath(QStringLiteral("trfp-登录-") + QString::fromLatin1(key.left(16)) +
+                                   QStringLiteral(".lock"));
 }
 
 SingleInstance::~SingleInstance() {

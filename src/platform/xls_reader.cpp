@@ -28,7 +28,8 @@ class Writer {
 public:
     explicit Writer(std::FILE* out) : m_out(out) {}
     void raw(const QByteArray& bytes) {
-        if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out) != size_t(bytes.size()))
+        if (!bytes.isEmpty() &&
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out) != size_t(bytes.size()))
             m_failed = true;
     }
     void text(const QString& s) {
@@ -44,7 +45,8 @@ private:
 
 } // namespace
 
-bool write(const QString& path, const QString& sheetName, long long maxCells, std::FILE* out, QString& error) {
+bool write(const QString& path, const QString& sheetName, long long maxCells, std::FILE* out,
+           QString& error) {
     Writer w(out);
     w.raw(XlsWire::kMagic);
     auto fail = [&](const QString& why) {

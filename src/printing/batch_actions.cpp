@@ -141,11 +141,12 @@ QList<Row> ListNotes(Db& db, const QString& search) {
     if (search.isEmpty())
         return db.rows(QStringLiteral("SELECT * FROM shd ORDER BY 送货单号 DESC"));
     const SqlDialect d = db.dialect();
-    const QString sql = QStringLiteral("SELECT * FROM shd WHERE ") +
-                        d.anyLikeNoCase({QStringLiteral("状态"), QStringLiteral("日期"), QStringLiteral("客户名称"),
-                                         QStringLiteral("送货单号"), QStringLiteral("收款方式"), QStringLiteral("发货方式")},
-                                        QStringLiteral("p")) +
-                        QStringLiteral(" ORDER BY 送货单号");
+    const QString sql =
+        QStringLiteral("SELECT * FROM shd WHERE ") +
+        d.anyLikeNoCase({QStringLiteral("状态"), QStringLiteral("日期"), QStringLiteral("客户名称"),
+                         QStringLiteral("送货单号"), QStringLiteral("收款方式"), QStringLiteral("发货方式")},
+                        QStringLiteral("p")) +
+        QStringLiteral(" ORDER BY 送货单号");
     return db.rows(sql, {{QStringLiteral("p"), SqlDialect::containsPattern(search)}});
 }
 

@@ -30,7 +30,6 @@ QStringList ActionCaptions();
 // The refusal for a user of that right (usertable.权限), or an empty text when it may.
 QString RefusalFor(const QString& right, Action action);
 
-
 // The list: with an empty search text every note, newest number first; otherwise the notes
 // whose state, date, customer, number, payment or dispatch method contains the text, in
 // ascending number order.

@@ -17,7 +17,8 @@ std::optional<double> present(const QVariant& v) {
 
 } // namespace
 
-std::optional<double> LineQuantity(const QVariant& quantity, const QVariant& loose, const QVariant& unitQuantity) {
+std::optional<double> LineQuantity(const QVariant& quantity, const QVariant& loose,
+                                   const QVariant& unitQuantity) {
     const std::optional<double> q = present(quantity);
     const std::optional<double> l = present(loose);
     std::optional<double> u = present(unitQuantity);
@@ -35,9 +36,10 @@ std::optional<double> LineQuantity(const QVariant& quantity, const QVariant& loo
 void ApplyDeliveryEffects(Db& db, const QString& noteNumber, EffectDirection direction) {
     const double sign = static_cast<int>(direction);
     db.transaction([&] {
-        const QList<Row> lines = db.rows(QStringLiteral("SELECT 商品编号, 数量, 散数, 单位数量, 订单号, 入库单号 FROM shdsp"
-                                                        " WHERE 送货单号 = :no ORDER BY spid"),
-                                         {{QStringLiteral("no"), noteNumber}});
+        const QList<Row> lines =
+            db.rows(QStringLiteral("SELECT 商品编号, 数量, 散数, 单位数量, 订单号, 入库单号 FROM shdsp"
+                                   " WHERE 送货单号 = :no ORDER BY spid"),
+                    {{QStringLiteral("no"), noteNumber}});
         for (const Row& line : lines) {
             const std::optional<double> q =
                 LineQuantity(line.value(QStringLiteral("数量")), line.value(QStringLiteral("散数")),
@@ -48,9 +50,10 @@ void ApplyDeliveryEffects(Db& db, const QString& noteNumber, EffectDirection dir
             const QString code = line.text(QStringLiteral("商品编号"));
             db.exec(QStringLiteral("UPDATE cp SET 库存 = COALESCE(库存, 0) - :q WHERE 商品编号 = :code"),
                     {{QStringLiteral("q"), moved}, {QStringLiteral("code"), code}});
-            const QList<Row> materials = db.rows(QStringLiteral("SELECT d.原料编号, d.数量 FROM pfd d JOIN pfm m ON m.idn = d.idn"
-                                                                " WHERE m.编号 = :code ORDER BY d.编号"),
-                                                 {{QStringLiteral("code"), code}});
+            const QList<Row> materials =
+                db.rows(QStringLiteral("SELECT d.原料编号, d.数量 FROM pfd d JOIN pfm m ON m.idn = d.idn"
+                                       " WHERE m.编号 = :code ORDER BY d.编号"),
+                        {{QStringLiteral("code"), code}});
             for (const Row& m : materials)
                 db.exec(QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) - :q WHERE 商品编号 = :code"),
                         {{QStringLiteral("q"), moved * m.num(QStringLiteral("数量"))},
@@ -60,13 +63,17 @@ void ApplyDeliveryEffects(Db& db, const QString& noteNumber, EffectDirection dir
                 db.exec(QStringLiteral("UPDATE xdd SET 送货数量 = COALESCE(送货数量, 0) + :q,"
                                        " 剩余数量 = COALESCE(数量, 0) - (COALESCE(送货数量, 0) + :q)"
                                        " WHERE 产品编号 = :code AND 订单号 = :order"),
-                        {{QStringLiteral("q"), moved}, {QStringLiteral("code"), code}, {QStringLiteral("order"), order}});
+                        {{QStringLiteral("q"), moved},
+                         {QStringLiteral("code"), code},
+                         {QStringLiteral("order"), order}});
             const QString receipt = line.text(QStringLiteral("入库单号"));
             if (!receipt.isEmpty())
                 db.exec(QStringLiteral("UPDATE cid SET 送货数量 = COALESCE(送货数量, 0) + :q,"
                                        " 剩余数量 = COALESCE(数量, 0) - (COALESCE(送货数量, 0) + :q)"
                                        " WHERE 商品编号 = :code AND 单据编号 = :receipt"),
-                        {{QStringLiteral("q"), moved}, {QStringLiteral("code"), code}, {QStringLiteral("receipt"), receipt}});
+                        {{QStringLiteral("q"), moved},
+                         {QStringLiteral("code"), code},
+                         {QStringLiteral("receipt"), receipt}});
         }
     });
 }

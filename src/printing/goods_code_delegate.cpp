@@ -65,8 +65,8 @@ void GoodsCodeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &b, painter, w);
 }
 
-bool GoodsCodeDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index) {
+bool GoodsCodeDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (m_shown() && event->type() == QEvent::MouseButtonRelease &&
         buttonRect(option.rect).contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
         m_pressed(index.row());

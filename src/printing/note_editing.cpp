@@ -14,26 +14,29 @@ namespace {
 
 // The line columns that hold numbers (the others are text).
 const QStringList kNumberFields = {
-    QStringLiteral("id"),   QStringLiteral("数量"),     QStringLiteral("售价"),     QStringLiteral("折扣"),
-    QStringLiteral("金额"), QStringLiteral("散数"),     QStringLiteral("散数单价"), QStringLiteral("税率"),
+    QStringLiteral("id"),       QStringLiteral("数量"), QStringLiteral("售价"),     QStringLiteral("折扣"),
+    QStringLiteral("金额"),     QStringLiteral("散数"), QStringLiteral("散数单价"), QStringLiteral("税率"),
     QStringLiteral("含税单价"), QStringLiteral("税额"), QStringLiteral("单位数量"), QStringLiteral("其它3"),
-    QStringLiteral("长"),   QStringLiteral("宽"),       QStringLiteral("高"),       QStringLiteral("面积"),
+    QStringLiteral("长"),       QStringLiteral("宽"),   QStringLiteral("高"),       QStringLiteral("面积"),
 };
 
-QVariant nullNumber() { return QVariant(QMetaType(QMetaType::Double)); }
+QVariant nullNumber() {
+    return QVariant(QMetaType(QMetaType::Double));
+}
 
 // The goods columns a chosen product gives a new line, when the chooser's table has them.
 const QStringList kGoodsColumns = {
-    QStringLiteral("商品编号"), QStringLiteral("名称"),  QStringLiteral("类别"),  QStringLiteral("规格型号"),
-    QStringLiteral("单位"),     QStringLiteral("售价"),  QStringLiteral("备注"),  QStringLiteral("产地"),
-    QStringLiteral("颜色"),     QStringLiteral("其它1"), QStringLiteral("其它2"), QStringLiteral("其它3"),
-    QStringLiteral("货号"),     QStringLiteral("长"),    QStringLiteral("宽"),    QStringLiteral("高"),
-    QStringLiteral("面积"),     QStringLiteral("单位数量"),
+    QStringLiteral("商品编号"), QStringLiteral("名称"),  QStringLiteral("类别"),
+    QStringLiteral("规格型号"), QStringLiteral("单位"),  QStringLiteral("售价"),
+    QStringLiteral("备注"),     QStringLiteral("产地"),  QStringLiteral("颜色"),
+    QStringLiteral("其它1"),    QStringLiteral("其它2"), QStringLiteral("其它3"),
+    QStringLiteral("货号"),     QStringLiteral("长"),    QStringLiteral("宽"),
+    QStringLiteral("高"),       QStringLiteral("面积"),  QStringLiteral("单位数量"),
 };
 // What a double click on a product overwrites in a line.
-const QStringList kOverwrittenColumns = {QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("类别"),
-                                         QStringLiteral("规格型号"), QStringLiteral("单位"), QStringLiteral("售价"),
-                                         QStringLiteral("产地")};
+const QStringList kOverwrittenColumns = {
+    QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("类别"), QStringLiteral("规格型号"),
+    QStringLiteral("单位"),     QStringLiteral("售价"), QStringLiteral("产地")};
 
 void writeLines(Transaction& tx, const QString& oldNumber, const QString& number, const QString& customer,
                 const PendingChanges& change) {
@@ -60,12 +63,14 @@ void writeLines(Transaction& tx, const QString& oldNumber, const QString& number
             p.insert(mark, it.value());
         }
         if (isNew) {
-            db.exec(QStringLiteral("INSERT INTO shdsp (%1) VALUES (%2)").arg(names.join(QStringLiteral(", ")),
-                                                                           marks.join(QStringLiteral(", "))),
+            db.exec(QStringLiteral("INSERT INTO shdsp (%1) VALUES (%2)")
+                        .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
                     p);
         } else {
             p.insert(QStringLiteral("spid"), line.key);
-            db.exec(QStringLiteral("UPDATE shdsp SET %1 WHERE spid = :spid").arg(sets.join(QStringLiteral(", "))), p);
+            db.exec(
+                QStringLiteral("UPDATE shdsp SET %1 WHERE spid = :spid").arg(sets.join(QStringLiteral(", "))),
+                p);
         }
     };
     // In grid order, as the lines are numbered by spid.
@@ -74,12 +79,15 @@ void writeLines(Transaction& tx, const QString& oldNumber, const QString& number
         lines.append({&line, false});
     for (const PendingRow& line : change.inserted)
         lines.append({&line, true});
-    std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first->row < b.first->row; });
+    std::sort(lines.begin(), lines.end(),
+              [](const auto& a, const auto& b) { return a.first->row < b.first->row; });
     for (const auto& [line, isNew] : std::as_const(lines))
         write(*line, isNew);
     // Lines the editor did not change follow the note too.
     db.exec(QStringLiteral("UPDATE shdsp SET 送货单号 = :no, 客户名称 = :c WHERE 送货单号 = :old"),
-            {{QStringLiteral("no"), number}, {QStringLiteral("c"), customer}, {QStringLiteral("old"), oldNumber}});
+            {{QStringLiteral("no"), number},
+             {QStringLiteral("c"), customer},
+             {QStringLiteral("old"), oldNumber}});
 }
 
 void moveDebt(Db& db, const QString& customer, double delta) {
@@ -91,16 +99,18 @@ void moveDebt(Db& db, const QString& customer, double delta) {
 
 const QStringList& headerTextColumns() {
     static const QStringList columns = {
-        QStringLiteral("客户编号"), QStringLiteral("送货地址"), QStringLiteral("联系电话"), QStringLiteral("手机"),
-        QStringLiteral("联系人"),   QStringLiteral("订单号码"), QStringLiteral("备注"),     QStringLiteral("送货车牌"),
-        QStringLiteral("开票方式"), QStringLiteral("发货方式"), QStringLiteral("收款方式"), QStringLiteral("业务员"),
+        QStringLiteral("客户编号"), QStringLiteral("送货地址"), QStringLiteral("联系电话"),
+        QStringLiteral("手机"),     QStringLiteral("联系人"),   QStringLiteral("订单号码"),
+        QStringLiteral("备注"),     QStringLiteral("送货车牌"), QStringLiteral("开票方式"),
+        QStringLiteral("发货方式"), QStringLiteral("收款方式"), QStringLiteral("业务员"),
     };
     return columns;
 }
 
 StoredNote LoadNote(Db& db, const QString& number) {
     StoredNote n;
-    const Row r = db.first(QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :no"), {{QStringLiteral("no"), number}});
+    const Row r =
+        db.first(QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :no"), {{QStringLiteral("no"), number}});
     if (!r.has(QStringLiteral("psid")))
         return n;
     n.found = true;
@@ -112,16 +122,19 @@ StoredNote LoadNote(Db& db, const QString& number) {
     n.text.insert(QStringLiteral("日期"), r.text(QStringLiteral("日期")));
     for (const QString& c : headerTextColumns())
         n.text.insert(c, r.text(c));
-    n.previousDebt = r.isNull(QStringLiteral("上欠金额")) ? QVariant() : QVariant(r.num(QStringLiteral("上欠金额")));
+    n.previousDebt =
+        r.isNull(QStringLiteral("上欠金额")) ? QVariant() : QVariant(r.num(QStringLiteral("上欠金额")));
     n.total = r.num(QStringLiteral("总金额"));
-    n.received = r.isNull(QStringLiteral("本次收款")) ? QVariant() : QVariant(r.num(QStringLiteral("本次收款")));
+    n.received =
+        r.isNull(QStringLiteral("本次收款")) ? QVariant() : QVariant(r.num(QStringLiteral("本次收款")));
     n.debtAfter = r.num(QStringLiteral("累计欠款"));
     n.capitals = r.text(QStringLiteral("大写金额"));
     return n;
 }
 
 std::optional<CustomerContact> CustomerContactOf(Db& db, const QString& name) {
-    const Row r = db.first(QStringLiteral("SELECT * FROM cust WHERE 客户名称 = :c ORDER BY psid") + db.dialect().limit(1),
+    const Row r = db.first(QStringLiteral("SELECT * FROM cust WHERE 客户名称 = :c ORDER BY psid") +
+                               db.dialect().limit(1),
                            {{QStringLiteral("c"), name}});
     if (!r.has(QStringLiteral("psid")))
         return std::nullopt;
@@ -132,14 +145,19 @@ std::optional<CustomerContact> CustomerContactOf(Db& db, const QString& name) {
 
 QStringList CustomerNames(Db& db) {
     QStringList names;
-    for (const Row& r : db.rows(QStringLiteral("SELECT DISTINCT 客户名称 FROM cust WHERE 客户名称 IS NOT NULL ORDER BY 客户名称")))
+    for (const Row& r : db.rows(QStringLiteral(
+             "SELECT DISTINCT 客户名称 FROM cust WHERE 客户名称 IS NOT NULL ORDER BY 客户名称")))
         names << r.text(QStringLiteral("客户名称"));
     return names;
 }
 
-QString LongDateText(const QDate& date) { return date.toString(QStringLiteral("yyyy年MM月dd日")); }
+QString LongDateText(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy年MM月dd日"));
+}
 
-QString ShortDateText(const QDate& date) { return QLocale().toString(date, QLocale::ShortFormat); }
+QString ShortDateText(const QDate& date) {
+    return QLocale().toString(date, QLocale::ShortFormat);
+}
 
 // ---------------------------------------------------------------- lines in memory
 
@@ -193,7 +211,9 @@ int NoteLinesModel::appendLine(const QString& number, const QString& customer) {
     return row;
 }
 
-void NoteLinesModel::stampNumber(int row, const QString& number) { put(row, QStringLiteral("送货单号"), number); }
+void NoteLinesModel::stampNumber(int row, const QString& number) {
+    put(row, QStringLiteral("送货单号"), number);
+}
 
 double NoteLinesModel::total() const {
     Money sum;
@@ -204,7 +224,8 @@ double NoteLinesModel::total() const {
 
 // ---------------------------------------------------------------- goods from the chooser
 
-int AddGoodsLines(NoteLinesModel& lines, const QList<Row>& goods, const QString& number, const QString& customer) {
+int AddGoodsLines(NoteLinesModel& lines, const QList<Row>& goods, const QString& number,
+                  const QString& customer) {
     int first = -1;
     for (const Row& g : goods) {
         const int row = lines.appendLine(number, customer);
@@ -270,8 +291,9 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
                 return;
             }
             if (number != stored.number) {
-                const QVariant other = db.scalar(QStringLiteral("SELECT psid FROM shd WHERE 送货单号 = :no AND psid <> :id"),
-                                                 {{QStringLiteral("no"), number}, {QStringLiteral("id"), stored.psid}});
+                const QVariant other =
+                    db.scalar(QStringLiteral("SELECT psid FROM shd WHERE 送货单号 = :no AND psid <> :id"),
+                              {{QStringLiteral("no"), number}, {QStringLiteral("id"), stored.psid}});
                 if (other.isValid()) {
                     r.outcome = EditResult::Outcome::NumberTaken;
                     r.message = kNumberTaken.arg(number);
@@ -293,25 +315,31 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
             Params p{{QStringLiteral("id"), stored.psid},
                      {QStringLiteral("no"), number},
                      {QStringLiteral("c"), header.customer},
-                     {QStringLiteral("d2"), header.date.isValid() ? QVariant(header.date) : QVariant(QMetaType(QMetaType::QDate))},
+                     {QStringLiteral("d2"),
+                      header.date.isValid() ? QVariant(header.date) : QVariant(QMetaType(QMetaType::QDate))},
                      {QStringLiteral("d"), header.text.value(QStringLiteral("日期"))},
-                     {QStringLiteral("prev"), previous ? QVariant(*previous) : QVariant(QMetaType(QMetaType::Double))},
-                     {QStringLiteral("rec"), received ? QVariant(*received) : QVariant(QMetaType(QMetaType::Double))},
+                     {QStringLiteral("prev"),
+                      previous ? QVariant(*previous) : QVariant(QMetaType(QMetaType::Double))},
+                     {QStringLiteral("rec"),
+                      received ? QVariant(*received) : QVariant(QMetaType(QMetaType::Double))},
                      {QStringLiteral("total"), total},
                      {QStringLiteral("after"), after},
                      {QStringLiteral("caps"), capitals}};
-            QString sets = QStringLiteral("送货单号 = :no, 客户名称 = :c, 日期2 = :d2, 日期 = :d, 上欠金额 = :prev,"
-                                          " 本次收款 = :rec, 总金额 = :total, 累计欠款 = :after, 大写金额 = :caps");
+            QString sets =
+                QStringLiteral("送货单号 = :no, 客户名称 = :c, 日期2 = :d2, 日期 = :d, 上欠金额 = :prev,"
+                               " 本次收款 = :rec, 总金额 = :total, 累计欠款 = :after, 大写金额 = :caps");
             int i = 0;
             for (const QString& col : headerTextColumns()) {
                 const QString mark = QStringLiteral("h%1").arg(i++);
-                sets += QStringLiteral(", ") + SqlDialect::quoteIdentifier(col) + QStringLiteral(" = :") + mark;
+                sets +=
+                    QStringLiteral(", ") + SqlDialect::quoteIdentifier(col) + QStringLiteral(" = :") + mark;
                 p.insert(mark, header.text.value(col));
             }
             db.exec(QStringLiteral("UPDATE shd SET ") + sets + QStringLiteral(" WHERE psid = :id"), p);
 
             // The debt follows the change of what the note adds to it, customer by customer.
-            const double before = notes::DebtContribution(stored.state, stored.total, numOrZero(stored.received));
+            const double before =
+                notes::DebtContribution(stored.state, stored.total, numOrZero(stored.received));
             const double now = notes::DebtContribution(stored.state, total, received.value_or(0));
             if (stored.customer == header.customer) {
                 moveDebt(db, header.customer, now - before);
@@ -358,7 +386,8 @@ EditResult SaveNoteLines(Db& db, const QString& number, const PendingChanges& li
     h.customer = stored.customer;
     h.date = stored.date;
     h.text = stored.text;
-    h.previousDebt = stored.previousDebt.isNull() ? QString() : shortestGeneral(stored.previousDebt.toDouble());
+    h.previousDebt =
+        stored.previousDebt.isNull() ? QString() : shortestGeneral(stored.previousDebt.toDouble());
     h.received = stored.received.isNull() ? QString() : shortestGeneral(stored.received.toDouble());
     return SaveEditedNote(db, number, h, lines);
 }

@@ -117,7 +117,8 @@ private:
 
 // Adds goods rows (of the product chooser's table) as new lines of the note, without quantity,
 // each computed. Returns the first new row, or -1 when there was none.
-int AddGoodsLines(NoteLinesModel& lines, const QList<Row>& goods, const QString& number, const QString& customer);
+int AddGoodsLines(NoteLinesModel& lines, const QList<Row>& goods, const QString& number,
+                  const QString& customer);
 // Writes a chosen product into a line (a new one when row is -1): 商品编号, 名称, 类别, 规格型号,
 // 单位, 售价 and 产地; the line is recomputed. Returns the line's row.
 int WriteGoodsIntoLine(NoteLinesModel& lines, int row, const Row& goods, const QString& number,
@@ -127,32 +128,31 @@ bool HasGoods(const NoteLinesModel& lines, const QString& code);
 
 // What the header boxes hold when the editor saves.
 struct HeaderInput {
-    QString number;                // shdno
-    QString customer;              // custname
-    QDate date;                    // 日期2, from the picker
-    QHash<QString, QString> text;  // 日期 (kpdate) and the columns of headerTextColumns()
-    QString previousDebt;          // sqje
-    QString received;              // bcsk
+    QString number;               // shdno
+    QString customer;             // custname
+    QDate date;                   // 日期2, from the picker
+    QHash<QString, QString> text; // 日期 (kpdate) and the columns of headerTextColumns()
+    QString previousDebt;         // sqje
+    QString received;             // bcsk
 };
 
 struct EditResult {
     enum class Outcome { Saved, Missing, NotUnprinted, EmptyNumber, NumberTaken, NotANumber, Failed };
     Outcome outcome = Outcome::Failed;
-    QString message;    // the text to show (caption "信息") when not saved
-    QString number;     // the note's number as stored now
-    double total = 0;   // 总金额
-    QString capitals;   // 大写金额
+    QString message;      // the text to show (caption "信息") when not saved
+    QString number;       // the note's number as stored now
+    double total = 0;     // 总金额
+    QString capitals;     // 大写金额
     double debtAfter = 0; // 累计欠款
     bool ok() const { return outcome == Outcome::Saved; }
 };
 
-// "保存 &S": in one transaction, the lines' pending changes are written under the note's (possibly new) number,
-// 总金额 = the sum of 金额 rounded to two decimals (halves to even), 大写金额 from the unrounded
-// sum, 累计欠款 = 上欠金额 + 总金额 − 本次收款, the header written, and the customer's debt moved by
-// the change of the note's contribution — from the old customer to the new one when the
-// customer changed. The customer's debt is never overwritten with the note's 累计欠款, so notes
-// saved after this one keep their part. A failure anywhere leaves everything as it was.
-// loadedNumber is the number the note was opened with.
+// "保存 &S": in one transaction, the lines' pending changes are written under the note's (possibly new)
+// number, 总金额 = the sum of 金额 rounded to two decimals (halves to even), 大写金额 from the unrounded sum,
+// 累计欠款 = 上欠金额 + 总金额 − 本次收款, the header written, and the customer's debt moved by the change of
+// the note's contribution — from the old customer to the new one when the customer changed. The customer's
+// debt is never overwritten with the note's 累计欠款, so notes saved after this one keep their part. A
+// failure anywhere leaves everything as it was. loadedNumber is the number the note was opened with.
 EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput& header,
                           const PendingChanges& lines);
 

@@ -49,7 +49,8 @@ QString MoneyLabel(std::optional<double> amount) {
     return QStringLiteral("￥") + text;
 }
 
-void FillNoteObjects(report::Report& r, const SettingsRecord& seller, const FillOptions& o, const NoteFigures& note) {
+void FillNoteObjects(report::Report& r, const SettingsRecord& seller, const FillOptions& o,
+                     const NoteFigures& note) {
     const auto s = [&](const char* column) { return seller.text(QString::fromUtf8(column)); };
     const bool logo = seller.flag(QStringLiteral("是否打印标志"));
     r.setVisible(QStringLiteral("gsbz"), logo);
@@ -98,17 +99,19 @@ void FillNoteObjects(report::Report& r, const SettingsRecord& seller, const Fill
 }
 
 bool BlankPricesFor(Db& db, const QString& customerName) {
-    const QList<Row> rows = db.rows(QStringLiteral("SELECT 是否打印单价 FROM cust WHERE 客户名称 = :c ORDER BY psid"),
-                                    {{QStringLiteral("c"), customerName}});
+    const QList<Row> rows =
+        db.rows(QStringLiteral("SELECT 是否打印单价 FROM cust WHERE 客户名称 = :c ORDER BY psid"),
+                {{QStringLiteral("c"), customerName}});
     return !rows.isEmpty() && rows.first().boolean(QStringLiteral("是否打印单价"));
 }
 
 bool BindStoredNote(Db& db, const QString& number, report::Report& report, NoteFigures* figures) {
-    const QList<Row> head = db.rows(QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :no"), {{QStringLiteral("no"), number}});
+    const QList<Row> head =
+        db.rows(QStringLiteral("SELECT * FROM shd WHERE 送货单号 = :no"), {{QStringLiteral("no"), number}});
     if (head.isEmpty())
         return false;
-    const QList<Row> lines =
-        db.rows(QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :no ORDER BY spid"), {{QStringLiteral("no"), number}});
+    const QList<Row> lines = db.rows(QStringLiteral("SELECT * FROM shdsp WHERE 送货单号 = :no ORDER BY spid"),
+                                     {{QStringLiteral("no"), number}});
     report.setDataset(QStringLiteral("xhbdbst"), formats::DatasetFromRows(head));
     report.setDataset(QStringLiteral("sdbst"), formats::DatasetFromRows(lines));
     if (figures) {
@@ -129,10 +132,11 @@ void BindWorkingList(Db& db, qint64 customerPsid, const QString& customerName, b
                      report::Report& report) {
     const QList<Row> customer =
         db.rows(QStringLiteral("SELECT * FROM cust WHERE psid = :p"), {{QStringLiteral("p"), customerPsid}});
-    const QList<Row> lines = db.rows(QStringLiteral("SELECT * FROM cust_sp WHERE 客户名称 = :c") +
-                                         (onlyWithQuantity ? QStringLiteral(" AND (数量 > 0 OR 数量 < 0)") : QString()) +
-                                         QStringLiteral(" ORDER BY id"),
-                                     {{QStringLiteral("c"), customerName}});
+    const QList<Row> lines =
+        db.rows(QStringLiteral("SELECT * FROM cust_sp WHERE 客户名称 = :c") +
+                    (onlyWithQuantity ? QStringLiteral(" AND (数量 > 0 OR 数量 < 0)") : QString()) +
+                    QStringLiteral(" ORDER BY id"),
+                {{QStringLiteral("c"), customerName}});
     report.setDataset(QStringLiteral("xhbdbst"), formats::DatasetFromRows(customer));
     report.setDataset(QStringLiteral("sdbst"), formats::DatasetFromRows(lines));
 }

@@ -27,9 +27,9 @@ enum class PrintPath {
 
 // The note-specific values of the printed objects.
 struct NoteFigures {
-    QString dateText;   // yyyy年mm月dd日
-    QString number;     // as stored
-    double total = 0;   // 总金额
+    QString dateText;     // yyyy年mm月dd日
+    QString number;       // as stored
+    double total = 0;     // 总金额
     QString customerName; // whose note it is (price blanking follows this customer)
     // Empty objects when a value is missing (an empty box, a null column).
     std::optional<double> previousDebt, delivered, received, debtAfter;
@@ -82,8 +82,8 @@ bool PrepareStoredNote(Db& db, const SettingsRecord& seller, report::Report& rep
 // are laid out from the stored note (its debts as the save computed them, never the boxes on
 // screen); a DbError it throws rolls the note back like any other failure.
 using StoredNoteLayout = std::function<void(const QString& storedNumber)>;
-SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, const StoredNoteLayout& layOut = {},
-                        const QDateTime& now = Clock::now());
+SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings,
+                        const StoredNoteLayout& layOut = {}, const QDateTime& now = Clock::now());
 
 // The note stored last; empty when there is none. What the settings' preview shows when no note
 // has been chosen on the records page.

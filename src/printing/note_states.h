@@ -43,13 +43,13 @@ double DebtContribution(const QString& state, double total, double received);
 void MoveCustomerDebt(Db& db, const QString& customerName, double delta);
 
 struct StateChangeResult {
-    bool found = false;          // a note of that number exists
+    bool found = false; // a note of that number exists
     QString previousState;
-    bool effectsApplied = false; // stock etc. taken out by this change
+    bool effectsApplied = false;  // stock etc. taken out by this change
     bool effectsReversed = false; // put back by this change
-    bool receiptBooked = false;  // a row of sk was added (marked paid)
-    bool receiptRemoved = false; // the row booked when it was marked paid was removed
-    double debtMoved = 0;        // the change of the customer's debt
+    bool receiptBooked = false;   // a row of sk was added (marked paid)
+    bool receiptRemoved = false;  // the row booked when it was marked paid was removed
+    double debtMoved = 0;         // the change of the customer's debt
 };
 
 // Sets a note's state, in one transaction (its own or the caller's), with everything that
@@ -62,8 +62,8 @@ struct StateChangeResult {
 //   number) is removed;
 // - the debt moves by the difference of the contributions.
 // Rights are not checked here (see RefusalFor). Throws DbError; nothing is written then.
-StateChangeResult ChangeNoteState(Db& db, const QString& number, const QString& newState, const QString& userName,
-                                  const QDateTime& now = Clock::now());
+StateChangeResult ChangeNoteState(Db& db, const QString& number, const QString& newState,
+                                  const QString& userName, const QDateTime& now = Clock::now());
 
 // The records page's rights for setting a state: an empty text when the right admits it, else
 // the refusal to show (title "信息"). right is usertable.权限 ("管理", "财务", …).

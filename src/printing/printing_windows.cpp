@@ -34,7 +34,8 @@ template <typename Window> Window* keptWindow(WindowHost& host, AppContext& ctx,
     return w ? w : new Window(ctx, host.hostWidget());
 }
 
-void installPrintingWindows(WindowHost& host, AppContext& ctx, DeliveryEntry* entry, ProductChooserMaker makeChooser) {
+void installPrintingWindows(WindowHost& host, AppContext& ctx, DeliveryEntry* entry,
+                            ProductChooserMaker makeChooser) {
     installRecordsPage(
         host, ctx, entry, makeChooser,
         [&host, &ctx, makeChooser](const QString& number) {
@@ -58,8 +59,9 @@ void installPrintingWindows(WindowHost& host, AppContext& ctx, DeliveryEntry* en
             batch->reload();
             Dialogs::showModal(batch);
         });
-    host.registerWindow(QStringLiteral("SprnForm"),
-                        [&host, &ctx, entry] { formatWindow(host, ctx, entry)->openIn(SprnForm::Mode::Settings); });
+    host.registerWindow(QStringLiteral("SprnForm"), [&host, &ctx, entry] {
+        formatWindow(host, ctx, entry)->openIn(SprnForm::Mode::Settings);
+    });
     if (!entry)
         return;
     entry->setPrintHandler([&host, &ctx, entry] {

@@ -16,8 +16,10 @@ RecordsPage* recordsPage(WindowHost& host) {
     return p3 ? p3->findChild<RecordsPage*>() : nullptr;
 }
 
-void installRecordsPage(WindowHost& host, AppContext& ctx, DeliveryEntry* entry, ProductChooserMaker makeChooser,
-                        std::function<void(const QString& number)> openEditor, std::function<void()> openBatch) {
+void installRecordsPage(WindowHost& host, AppContext& ctx, DeliveryEntry* entry,
+                        ProductChooserMaker makeChooser,
+                        std::function<void(const QString& number)> openEditor,
+                        std::function<void()> openBatch) {
     QWidget* p3 = host.page(QStringLiteral("p3"));
     if (!p3 || recordsPage(host))
         return;
@@ -53,7 +55,8 @@ void installRecordsPage(WindowHost& host, AppContext& ctx, DeliveryEntry* entry,
         });
     }
 
-    page->setCustomerColumnsHidden(ctx.settings.isLoaded() && ctx.settings.flag(QStringLiteral("是否显示客户")));
+    page->setCustomerColumnsHidden(ctx.settings.isLoaded() &&
+                                   ctx.settings.flag(QStringLiteral("是否显示客户")));
     if (GridRegistry* grids = host.grids()) {
         grids->attach(page->notesGrid(), QStringLiteral("shd"));
         grids->attach(page->linesGrid(), QStringLiteral("cp"));

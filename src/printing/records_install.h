@@ -14,8 +14,10 @@ class WindowHost;
 // 送货单记录打印, the entry page for copies, the product chooser for added lines, the record
 // editor and the batch window through the two openers, its grids into the layout file (sections
 // "shd" and "cp").
-void installRecordsPage(WindowHost& host, AppContext& ctx, DeliveryEntry* entry, ProductChooserMaker makeChooser,
-                        std::function<void(const QString& number)> openEditor, std::function<void()> openBatch);
+void installRecordsPage(WindowHost& host, AppContext& ctx, DeliveryEntry* entry,
+                        ProductChooserMaker makeChooser,
+                        std::function<void(const QString& number)> openEditor,
+                        std::function<void()> openBatch);
 
 // The records page of the running program, or null before it was installed.
 RecordsPage* recordsPage(WindowHost& host);

@@ -58,7 +58,9 @@ void NoteLineTable::cellEdited(int row, const QString& field, const QVariant& st
     }
 }
 
-int NoteLineTable::appendLine() { return appendRow(); }
+int NoteLineTable::appendLine() {
+    return appendRow();
+}
 
 void NoteLineTable::writeGoods(int row, const Row& goods) {
     for (const QString& c : kGoodsColumns)
@@ -100,12 +102,14 @@ std::optional<Row> GoodsForLine(Db& db, const QString& code, const QString& cust
 
 const QStringList& CopiedLineColumns() {
     static const QStringList columns = {
-        QStringLiteral("商品编号"), QStringLiteral("名称"),     QStringLiteral("规格型号"), QStringLiteral("产地"),
-        QStringLiteral("单位"),     QStringLiteral("数量"),     QStringLiteral("售价"),     QStringLiteral("金额"),
-        QStringLiteral("备注"),     QStringLiteral("类别"),     QStringLiteral("折扣"),     QStringLiteral("条码"),
-        QStringLiteral("散数"),     QStringLiteral("散数单价"), QStringLiteral("其它1"),    QStringLiteral("其它2"),
-        QStringLiteral("其它3"),    QStringLiteral("税率"),     QStringLiteral("含税单价"), QStringLiteral("税额"),
-        QStringLiteral("单位数量"), QStringLiteral("散数单位"), QStringLiteral("订单号码")};
+        QStringLiteral("商品编号"), QStringLiteral("名称"),     QStringLiteral("规格型号"),
+        QStringLiteral("产地"),     QStringLiteral("单位"),     QStringLiteral("数量"),
+        QStringLiteral("售价"),     QStringLiteral("金额"),     QStringLiteral("备注"),
+        QStringLiteral("类别"),     QStringLiteral("折扣"),     QStringLiteral("条码"),
+        QStringLiteral("散数"),     QStringLiteral("散数单价"), QStringLiteral("其它1"),
+        QStringLiteral("其它2"),    QStringLiteral("其它3"),    QStringLiteral("税率"),
+        QStringLiteral("含税单价"), QStringLiteral("税额"),     QStringLiteral("单位数量"),
+        QStringLiteral("散数单位"), QStringLiteral("订单号码")};
     return columns;
 }
 
@@ -116,8 +120,10 @@ int CopyNoteToWorkingList(Db& db, const QString& number, const QString& customer
     const QString list = cols.join(QStringLiteral(", "));
     int copied = 0;
     db.transaction([&] {
-        db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"), {{QStringLiteral("c"), customerName}});
-        copied = db.exec(QStringLiteral("INSERT INTO cust_sp (") + list + QStringLiteral(", 客户名称, psid) SELECT ") + list +
+        db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"),
+                {{QStringLiteral("c"), customerName}});
+        copied = db.exec(QStringLiteral("INSERT INTO cust_sp (") + list +
+                             QStringLiteral(", 客户名称, psid) SELECT ") + list +
                              QStringLiteral(", :c, :p FROM shdsp WHERE 送货单号 = :n ORDER BY spid"),
                          {{QStringLiteral("c"), customerName},
                           {QStringLiteral("p"), customerPsid},

@@ -56,10 +56,10 @@ public:
 
     // --- lists
     void showNewest();
-    void showAll();        // 全部
-    void runSearch();      // the search boxes
+    void showAll();          // 全部
+    void runSearch();        // the search boxes
     void runProductSearch(); // 查找商品
-    void rerun();          // the list as last set, keeping the current note
+    void rerun();            // the list as last set, keeping the current note
     QString currentNumber() const;
     bool selectNumber(const QString& number);
     records::SearchFilters filters() const;
@@ -119,7 +119,7 @@ private:
     std::function<void()> m_openBatch;
     std::function<void(const QString&)> m_print;
     ListKind m_kind = ListKind::Newest;
-    QString m_linesOf;             // the note whose lines are shown
+    QString m_linesOf; // the note whose lines are shown
     // Footer sums of a list longer than the rows fetched, by field, in ten-thousandths.
     std::optional<QHash<QString, qint64>> m_sums;
     bool m_started = false;
@@ -127,9 +127,9 @@ private:
     bool m_choosing = false; // the product chooser is open: focus in it does not leave the lines
 
     QLineEdit* m_locedit = nullptr;
-    QPushButton* m_copy = nullptr;   // BitBtn12
-    QPushButton* m_edit = nullptr;   // BitBtn13
-    QPushButton* m_batch = nullptr;  // BitBtn6
+    QPushButton* m_copy = nullptr;     // BitBtn12
+    QPushButton* m_edit = nullptr;     // BitBtn13
+    QPushButton* m_batch = nullptr;    // BitBtn6
     QPushButton* m_printBtn = nullptr; // BitBtn7
     QCheckBox* m_jlcx = nullptr;
     QCheckBox* m_jlsp = nullptr;

@@ -65,7 +65,8 @@ void RecordsPage::addLine() {
             return true;
         }
         const Row goods = choice.goods();
-        if (m_lines->hasGoods(goods.text(QStringLiteral("商品编号"))) && !messages.ask(kDuplicateGoodsQuestion))
+        if (m_lines->hasGoods(goods.text(QStringLiteral("商品编号"))) &&
+            !messages.ask(kDuplicateGoodsQuestion))
             return false;
         showChosenLine(m_lines->addGoods({goods}));
         return true;

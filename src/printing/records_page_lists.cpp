@@ -12,9 +12,9 @@
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "printing/note_states.h"
 #include "printing/records_lines.h"
 #include "printing/records_page.h"
-#include "printing/note_states.h"
 
 namespace {
 
@@ -225,4 +225,3 @@ void RecordsPage::reloadLines() {
                      row < 0 ? QString() : m_shdgrid->value(row, QStringLiteral("客户名称")).toString());
     m_cpgrid->setReadOnly(true);
 }
-

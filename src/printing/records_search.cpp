@@ -21,21 +21,24 @@ QString selectList(const QString& table = QString()) {
 
 const QStringList& ListColumns() {
     static const QStringList columns = {
-        QStringLiteral("psid"),     QStringLiteral("状态"),     QStringLiteral("日期"),     QStringLiteral("日期2"),
-        QStringLiteral("送货单号"), QStringLiteral("客户名称"), QStringLiteral("上欠金额"), QStringLiteral("总金额"),
-        QStringLiteral("本次收款"), QStringLiteral("累计欠款"), QStringLiteral("签回人员"), QStringLiteral("签回时间"),
-        QStringLiteral("送货车牌"), QStringLiteral("送货地址"), QStringLiteral("收款方式"), QStringLiteral("发货方式"),
-        QStringLiteral("联系电话"), QStringLiteral("开票方式"), QStringLiteral("业务员"),   QStringLiteral("录入人员"),
-        QStringLiteral("录入时间"), QStringLiteral("开单人员"), QStringLiteral("客户编号"), QStringLiteral("订单号码"),
+        QStringLiteral("psid"),     QStringLiteral("状态"),     QStringLiteral("日期"),
+        QStringLiteral("日期2"),    QStringLiteral("送货单号"), QStringLiteral("客户名称"),
+        QStringLiteral("上欠金额"), QStringLiteral("总金额"),   QStringLiteral("本次收款"),
+        QStringLiteral("累计欠款"), QStringLiteral("签回人员"), QStringLiteral("签回时间"),
+        QStringLiteral("送货车牌"), QStringLiteral("送货地址"), QStringLiteral("收款方式"),
+        QStringLiteral("发货方式"), QStringLiteral("联系电话"), QStringLiteral("开票方式"),
+        QStringLiteral("业务员"),   QStringLiteral("录入人员"), QStringLiteral("录入时间"),
+        QStringLiteral("开单人员"), QStringLiteral("客户编号"), QStringLiteral("订单号码"),
         QStringLiteral("备注"),     QStringLiteral("大写金额")};
     return columns;
 }
 
 const QStringList& SearchedColumns() {
     static const QStringList columns = {
-        QStringLiteral("日期"),     QStringLiteral("送货单号"), QStringLiteral("客户名称"), QStringLiteral("状态"),
-        QStringLiteral("签回人员"), QStringLiteral("送货车牌"), QStringLiteral("送货地址"), QStringLiteral("联系电话"),
-        QStringLiteral("开单人员"), QStringLiteral("业务员"),   QStringLiteral("录入人员"), QStringLiteral("备注")};
+        QStringLiteral("日期"),     QStringLiteral("送货单号"), QStringLiteral("客户名称"),
+        QStringLiteral("状态"),     QStringLiteral("签回人员"), QStringLiteral("送货车牌"),
+        QStringLiteral("送货地址"), QStringLiteral("联系电话"), QStringLiteral("开单人员"),
+        QStringLiteral("业务员"),   QStringLiteral("录入人员"), QStringLiteral("备注")};
     return columns;
 }
 
@@ -48,7 +51,8 @@ Statement NewestQuery(const SqlDialect& dialect, int count) {
 }
 
 Statement AllQuery() {
-    return {QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM shd ORDER BY \"送货单号\" DESC"), {}};
+    return {QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM shd ORDER BY \"送货单号\" DESC"),
+            {}};
 }
 Statement Sorted(const Statement& list, const QString& column, Qt::SortOrder order) {
     if (column.isEmpty() || !ListColumns().contains(column))
@@ -82,7 +86,6 @@ QHash<QString, qint64> ListSums(Db& db, const Statement& list, const QStringList
     return sums;
 }
 
-
 Statement SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
     Statement q;
     QStringList searched;
@@ -102,9 +105,11 @@ Statement SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
             q.params.insert(QStringLiteral("d2"), to->addDays(1));
         }
     }
-    const std::pair<const QString*, const char*> filters[] = {
-        {&f.customer, "客户名称"}, {&f.state, "状态"}, {&f.signedBy, "签回人员"},
-        {&f.salesman, "业务员"},   {&f.payment, "收款方式"}};
+    const std::pair<const QString*, const char*> filters[] = {{&f.customer, "客户名称"},
+                                                              {&f.state, "状态"},
+                                                              {&f.signedBy, "签回人员"},
+                                                              {&f.salesman, "业务员"},
+                                                              {&f.payment, "收款方式"}};
     int n = 0;
     for (const auto& [value, column] : filters) {
         if (value->isEmpty())
@@ -131,7 +136,8 @@ Statement ProductQuery(const SqlDialect& dialect, const QString& text) {
 }
 
 std::optional<QDate> ParseShortDate(const QString& text) {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?\\s*$"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -146,8 +152,9 @@ QString ShortDateText(const QDate& date) {
 QStringList DistinctValues(Db& db, const QString& column) {
     QStringList out;
     const QString c = quoted(column);
-    for (const Row& r : db.rows(QStringLiteral("SELECT DISTINCT ") + c + QStringLiteral(" FROM shd WHERE ") + c +
-                                QStringLiteral(" IS NOT NULL AND ") + c + QStringLiteral(" <> '' ORDER BY ") + c))
+    for (const Row& r :
+         db.rows(QStringLiteral("SELECT DISTINCT ") + c + QStringLiteral(" FROM shd WHERE ") + c +
+                 QStringLiteral(" IS NOT NULL AND ") + c + QStringLiteral(" <> '' ORDER BY ") + c))
         out << r.text(column);
     return out;
 }

@@ -14,14 +14,14 @@ namespace records {
 
 // What the search boxes of the records page hold.
 struct SearchFilters {
-    QString text;      // locedit: contained in any of the searched columns
-    QString customer;  // khedit
-    QString state;     // ztedit
-    QString signedBy;  // qhedit
-    QString salesman;  // ywedit
-    QString payment;   // skedit
-    QString dateFrom;  // rqedit (short date text)
-    QString dateTo;    // TqEdit
+    QString text;     // locedit: contained in any of the searched columns
+    QString customer; // khedit
+    QString state;    // ztedit
+    QString signedBy; // qhedit
+    QString salesman; // ywedit
+    QString payment;  // skedit
+    QString dateFrom; // rqedit (short date text)
+    QString dateTo;   // TqEdit
 };
 
 // The columns of shd the records grid shows, with the row key and the number.

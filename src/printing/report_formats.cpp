@@ -12,12 +12,14 @@
 namespace formats {
 
 QList<FormatEntry> ListFormats(Db& db, Listing listing) {
-    const QString sql = listing == Listing::DeliveryNewestFirst
-                            ? QStringLiteral("SELECT 编号, 报表名称, 类别 FROM bbmc WHERE 类别 = :c ORDER BY 编号 DESC")
-                            : QStringLiteral("SELECT 编号, 报表名称, 类别 FROM bbmc ORDER BY 编号");
+    const QString sql =
+        listing == Listing::DeliveryNewestFirst
+            ? QStringLiteral("SELECT 编号, 报表名称, 类别 FROM bbmc WHERE 类别 = :c ORDER BY 编号 DESC")
+            : QStringLiteral("SELECT 编号, 报表名称, 类别 FROM bbmc ORDER BY 编号");
     QList<FormatEntry> out;
     for (const Row& r : db.rows(sql, {{QStringLiteral("c"), kDeliveryCategory}}))
-        out.append({r.integer(QStringLiteral("编号")), r.text(QStringLiteral("报表名称")), r.text(QStringLiteral("类别"))});
+        out.append({r.integer(QStringLiteral("编号")), r.text(QStringLiteral("报表名称")),
+                    r.text(QStringLiteral("类别"))});
     return out;
 }
 
@@ -79,7 +81,8 @@ QString AddFormat(Db& db, const QString& name, const QString& category, const QB
         return QStringLiteral("报表名称不能为空！");
     if (n.size() > 50)
         return QStringLiteral("报表名称不能超过50个字。");
-    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc WHERE 报表名称 = :n"), {{QStringLiteral("n"), n}}).toInt() > 0)
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc WHERE 报表名称 = :n"), {{QStringLiteral("n"), n}})
+            .toInt() > 0)
         return QStringLiteral("已有名为“%1”的报表格式。").arg(n);
     db.exec(QStringLiteral("INSERT INTO bbmc (报表名称, bc, 类别) VALUES (:n, :b, :c)"),
             {{QStringLiteral("n"), n}, {QStringLiteral("b"), bytes}, {QStringLiteral("c"), category}});
@@ -134,16 +137,22 @@ QList<ShippedFormat> ShippedFormats() {
 void InstallShippedFormats(Db& db) {
     db.transaction([&] {
         for (const ShippedFormat& f : ShippedFormats()) {
-            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc WHERE 报表名称 = :n"), {{QStringLiteral("n"), f.name}}).toInt() == 0)
+            if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc WHERE 报表名称 = :n"),
+                          {{QStringLiteral("n"), f.name}})
+                    .toInt() == 0)
                 db.exec(QStringLiteral("INSERT INTO bbmc (报表名称, bc, 类别) VALUES (:n, :b, :c)"),
-                        {{QStringLiteral("n"), f.name}, {QStringLiteral("b"), f.bytes}, {QStringLiteral("c"), f.category}});
+                        {{QStringLiteral("n"), f.name},
+                         {QStringLiteral("b"), f.bytes},
+                         {QStringLiteral("c"), f.category}});
         }
         db.exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = :d WHERE 默认格式 IS NULL OR 默认格式 = ''"),
                 {{QStringLiteral("d"), kDefaultFormat}});
     });
 }
 
-void InstallShippedFormatsWithEveryDatabase() { schema::setShippedContent(&InstallShippedFormats); }
+void InstallShippedFormatsWithEveryDatabase() {
+    schema::setShippedContent(&InstallShippedFormats);
+}
 
 void RegisterLtu(report::Report& report) {
     report::UserFunction ltu;

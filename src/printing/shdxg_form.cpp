@@ -79,30 +79,59 @@ using Kind = HeaderField::Kind;
 // The editor's header: the note's number, date and customer, the customer's contact, how it was
 // delivered and paid, and the debt figures.
 QList<HeaderField> headerFields() {
-    const auto text = [](const char* name, const char* caption, const char* column, int row, int cell, int span = 1) {
-        return HeaderField{.name = QString::fromUtf8(name), .caption = QString::fromUtf8(caption),
-                           .column = QString::fromUtf8(column), .row = row, .cell = cell, .span = span};
+    const auto text = [](const char* name, const char* caption, const char* column, int row, int cell,
+                         int span = 1) {
+        return HeaderField{.name = QString::fromUtf8(name),
+                           .caption = QString::fromUtf8(caption),
+                           .column = QString::fromUtf8(column),
+                           .row = row,
+                           .cell = cell,
+                           .span = span};
     };
     const auto pick = [](const char* name, const char* caption, const char* column, int row, int cell) {
-        return HeaderField{.name = QString::fromUtf8(name), .caption = QString::fromUtf8(caption),
-                           .column = QString::fromUtf8(column), .kind = Kind::PickList, .row = row, .cell = cell};
+        return HeaderField{.name = QString::fromUtf8(name),
+                           .caption = QString::fromUtf8(caption),
+                           .column = QString::fromUtf8(column),
+                           .kind = Kind::PickList,
+                           .row = row,
+                           .cell = cell};
     };
     const auto figure = [](const char* name, const char* caption, int cell, bool readOnly) {
-        return HeaderField{.name = QString::fromUtf8(name), .caption = QString::fromUtf8(caption), .row = 4,
-                           .cell = cell, .readOnly = readOnly};
+        return HeaderField{.name = QString::fromUtf8(name),
+                           .caption = QString::fromUtf8(caption),
+                           .row = 4,
+                           .cell = cell,
+                           .readOnly = readOnly};
     };
     return {
-        {.name = QStringLiteral("shdno"), .caption = QStringLiteral("送货单号"), .row = 0, .cell = 0, .minWidth = 130},
-        {.name = QStringLiteral("kp"), .caption = QStringLiteral("送货日期"), .kind = Kind::Date, .row = 0, .cell = 2,
+        {.name = QStringLiteral("shdno"),
+         .caption = QStringLiteral("送货单号"),
+         .row = 0,
+         .cell = 0,
+         .minWidth = 130},
+        {.name = QStringLiteral("kp"),
+         .caption = QStringLiteral("送货日期"),
+         .kind = Kind::Date,
+         .row = 0,
+         .cell = 2,
          .span = 3},
         // 日期 and 日期2 both come from the picker: a typed 日期 text could name another day than
         // the 日期2 the lists order and filter by.
-        {.name = QStringLiteral("kpdate"), .readOnly = true, .beside = true,
+        {.name = QStringLiteral("kpdate"),
+         .readOnly = true,
+         .beside = true,
          .accessibleName = QStringLiteral("送货日期文字")},
-        {.name = QStringLiteral("shrq"), .readOnly = true, .beside = true,
+        {.name = QStringLiteral("shrq"),
+         .readOnly = true,
+         .beside = true,
          .accessibleName = QStringLiteral("送货日期(短日期)")},
-        {.name = QStringLiteral("custname"), .caption = QStringLiteral("客户名称"), .kind = Kind::PickList, .row = 0,
-         .cell = 6, .span = 3, .minWidth = 220},
+        {.name = QStringLiteral("custname"),
+         .caption = QStringLiteral("客户名称"),
+         .kind = Kind::PickList,
+         .row = 0,
+         .cell = 6,
+         .span = 3,
+         .minWidth = 220},
         text("khno", "客户编号", "客户编号", 1, 0),
         text("shdz", "送货地址", "送货地址", 1, 2, 3),
         text("lxr", "联系人", "联系人", 1, 6),
@@ -139,7 +168,8 @@ void ShdxgForm::buildHeader() {
     m_kpdate = header->lineEdit(QStringLiteral("kpdate"));
     m_shrq = header->lineEdit(QStringLiteral("shrq"));
     // The date texts show whole, however narrow the window.
-    m_kpdate->setMinimumWidth(m_kpdate->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日")) + 14);
+    m_kpdate->setMinimumWidth(m_kpdate->fontMetrics().horizontalAdvance(QStringLiteral("2026年12月31日")) +
+                              14);
     m_kpdate->setMaximumWidth(std::max(130, m_kpdate->minimumWidth()));
     m_shrq->setMinimumWidth(m_shrq->fontMetrics().horizontalAdvance(QStringLiteral("2026/12/31")) + 14);
     m_shrq->setMaximumWidth(std::max(100, m_shrq->minimumWidth()));

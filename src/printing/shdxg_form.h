@@ -41,11 +41,11 @@ public:
     void fillPickLists();
 
     // The buttons and the line menu.
-    void unlock();          // "修改 &E"
-    bool save();            // "保存 &S"; true when saved
-    void addLine();         // "增加"
-    void editLines();       // "修改"
-    void deleteLine();      // "删除"
+    void unlock();     // "修改 &E"
+    bool save();       // "保存 &S"; true when saved
+    void addLine();    // "增加"
+    void editLines();  // "修改"
+    void deleteLine(); // "删除"
     // The product chooser for a line of the grid (-1: no line; chosen goods become new lines).
     void openProductChooser(int row);
 

@@ -117,8 +117,9 @@ void SprnForm::reloadList(const QString& select) {
     m_rlist->blockSignals(true);
     m_rlist->clear();
     try {
-        m_formats = formats::ListFormats(m_ctx.db, m_mode == Mode::Settings ? formats::Listing::AllOldestFirst
-                                                                             : formats::Listing::DeliveryNewestFirst);
+        m_formats =
+            formats::ListFormats(m_ctx.db, m_mode == Mode::Settings ? formats::Listing::AllOldestFirst
+                                                                    : formats::Listing::DeliveryNewestFirst);
     } catch (const DbError& e) {
         m_formats.clear();
         Dialogs::error(kInfo, e.message(), this);
@@ -286,7 +287,8 @@ void SprnForm::previewClicked() {
         } else {
             const QString number = storedNote();
             report::PreparedReport pages;
-            if (!number.isEmpty() && PrepareStoredNote(m_ctx.db, m_ctx.settings, *r, number, options, &pages)) {
+            if (!number.isEmpty() &&
+                PrepareStoredNote(m_ctx.db, m_ctx.settings, *r, number, options, &pages)) {
                 ReportPreview preview(pages, ReportPreview::exportAndZoom(), m_ctx.dataFolder, this);
                 Dialogs::showModal(&preview);
                 return;
@@ -393,22 +395,24 @@ void SprnForm::designClicked() {
         if (!number.isEmpty())
             BindStoredNote(m_ctx.db, number, source, &figures);
         const QString name = entry->name;
-        ReportDesigner designer(name, bytes, source, m_ctx.dataFolder,
-                                [this, name](const QByteArray& xml) -> QString {
-                                    try {
-                                        formats::StoreTemplate(m_ctx.db, name, xml);
-                                        return {};
-                                    } catch (const DbError& e) {
-                                        return e.message();
-                                    }
-                                },
-                                this);
+        ReportDesigner designer(
+            name, bytes, source, m_ctx.dataFolder,
+            [this, name](const QByteArray& xml) -> QString {
+                try {
+                    formats::StoreTemplate(m_ctx.db, name, xml);
+                    return {};
+                } catch (const DbError& e) {
+                    return e.message();
+                }
+            },
+            this);
         // The preview shows the seller's details and the note's values as a print would.
         FillOptions options;
         options.formatName = name;
         options.path = PrintPath::Preview;
         options.userName = m_ctx.session.userName;
-        options.blankPrices = !figures.customerName.isEmpty() && BlankPricesFor(m_ctx.db, figures.customerName);
+        options.blankPrices =
+            !figures.customerName.isEmpty() && BlankPricesFor(m_ctx.db, figures.customerName);
         designer.setBeforePreview([this, options, figures](report::Report& r) {
             FillNoteObjects(r, m_ctx.settings, options, figures);
         });
@@ -461,7 +465,8 @@ void SprnForm::addClicked() {
         if (copy->isChecked() && selected) {
             bytes = formats::TemplateOf(m_ctx.db, selected->name).value_or(QByteArray());
         } else if (file->isChecked()) {
-            const QString path = Dialogs::openFile(QStringLiteral("读入报表文件"), QStringLiteral("报表文件 (*.xml);;所有文件 (*)"), this);
+            const QString path = Dialogs::openFile(QStringLiteral("读入报表文件"),
+                                                   QStringLiteral("报表文件 (*.xml);;所有文件 (*)"), this);
             if (path.isEmpty())
                 return;
             QString why;

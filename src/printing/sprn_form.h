@@ -45,16 +45,18 @@ public:
     // The stored note this window prints and previews now.
     QString storedNote();
     Mode mode() const { return m_mode; }
-    QString modeMarker() const { return m_mode == Mode::EntryPrint ? QStringLiteral("z") : QStringLiteral("s"); }
+    QString modeMarker() const {
+        return m_mode == Mode::EntryPrint ? QStringLiteral("z") : QStringLiteral("s");
+    }
 
     // Handlers, named after the buttons.
     void selectFormat(const QString& name); // clicking a list entry
-    void setDefault();                       // 设为默认打印
-    void previewClicked();                   // 预览
-    void printClicked();                     // 打印
-    void deleteClicked();                    // 删除
-    void designClicked();                    // 报表设计
-    void addClicked();                       // 加入
+    void setDefault();                      // 设为默认打印
+    void previewClicked();                  // 预览
+    void printClicked();                    // 打印
+    void deleteClicked();                   // 删除
+    void designClicked();                   // 报表设计
+    void addClicked();                      // 加入
 
     QListWidget* list() const { return m_rlist; }
 

@@ -28,14 +28,17 @@ TEST(Backup, CopiesIntoBothDatedFoldersAndRecordsTheFirst) {
     const QString other = QDir(second.path()).filePath(QStringLiteral("数据备份/20261212/trfp.db"));
     EXPECT_EQ(r.copies, QStringList({first, other}));
     for (const QString& f : {first, other})
-        EXPECT_EQ(readFromFile(f, QStringLiteral("SELECT 客户名称 FROM cust")).toString(), QStringLiteral("备份客户")) << f.toStdString();
+        EXPECT_EQ(readFromFile(f, QStringLiteral("SELECT 客户名称 FROM cust")).toString(),
+                  QStringLiteral("备份客户"))
+            << f.toStdString();
 
     const Row bk = t.db().first(QStringLiteral("SELECT * FROM bktime"));
     EXPECT_EQ(bk.text(QStringLiteral("bk_time")), QStringLiteral("2026/12/12 15:30:05"));
     EXPECT_EQ(bk.text(QStringLiteral("bk_path")), QDir::toNativeSeparators(QFileInfo(first).path()));
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM bktime")).toInt(), 1);
     // No temporary files are left behind.
-    EXPECT_EQ(QDir(QFileInfo(first).path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("trfp.db")});
+    EXPECT_EQ(QDir(QFileInfo(first).path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("trfp.db")});
 }
 
 TEST(Backup, ASecondBackupTheSameDayReplacesTheCopy) {
@@ -47,7 +50,8 @@ TEST(Backup, ASecondBackupTheSameDayReplacesTheCopy) {
     ASSERT_EQ(r.copies.size(), 1);
     EXPECT_EQ(readFromFile(r.copies[0], QStringLiteral("SELECT COUNT(*) FROM cust")).toInt(), 1);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM bktime")).toInt(), 1);
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT bk_time FROM bktime")).toString(), QStringLiteral("2026/12/12 16:30:05"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT bk_time FROM bktime")).toString(),
+              QStringLiteral("2026/12/12 16:30:05"));
 }
 
 TEST(Backup, AFailedDestinationIsReportedAndKeepsTheGoodCopy) {

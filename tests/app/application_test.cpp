@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QComboBox>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QStandardItemModel>
@@ -12,15 +12,15 @@
 #include <QTest>
 #include <QUuid>
 
-#include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/application.h"
-#include "platform/grid_registry.h"
 #include "app/login_form.h"
 #include "app/main_window.h"
 #include "app/user_check.h"
+#include "data/app_context.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
+#include "platform/grid_registry.h"
 #include "platform/inifile.h"
 #include "support/read_file.h"
 #include "support/scripted_dialogs.h"
@@ -39,7 +39,8 @@ struct WorkingGrid {
     QStandardItemModel model{2, 3};
     DataGrid* grid;
     explicit WorkingGrid(QWidget* parent) {
-        model.setHorizontalHeaderLabels({QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("数量")});
+        model.setHorizontalHeaderLabels(
+            {QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("数量")});
         grid = new DataGrid(parent);
         grid->setObjectName(QStringLiteral("hgrid"));
         grid->setColumns({DataGridColumn{QStringLiteral("商品编号"), QStringLiteral("商品编号"), 120},
@@ -78,7 +79,8 @@ TEST_F(ApplicationTest, LoginShowsUserAndModeAndCloseSavesLayoutsAndBacksUp) {
         EXPECT_TRUE(main->windowTitle().startsWith(QStringLiteral("Korvane进销存送货管理软件V3.9 ---")));
         EXPECT_EQ(main->mode(), QStringLiteral("进销存"));
         EXPECT_EQ(main->pzt(), QStringLiteral("dl"));
-        EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("czyh"))->text(), QStringLiteral("当前用户:Admin   权限:管理"));
+        EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("czyh"))->text(),
+                  QStringLiteral("当前用户:Admin   权限:管理"));
         EXPECT_EQ(main->findChild<QLabel*>(QStringLiteral("wk"))->text(), QStringLiteral("星期六"));
 
         w.grid->setColumnWidth(QStringLiteral("数量"), 155);
@@ -112,7 +114,8 @@ TEST_F(ApplicationTest, ASecondCopyIsRefusedAndTheFirstGoesOn) {
     const Dialogs::Message& m = dialogs.messages()[0];
     EXPECT_EQ(m.icon, Dialogs::Icon::Critical);
     EXPECT_EQ(m.caption, QStringLiteral("Korvane快递单打印软件V3.9专业版"));
-    EXPECT_EQ(m.text, QStringLiteral("Korvane送货单打印软件V3.8专业版 已在运行中!\n请点击任务栏的软件图标打开软件。"));
+    EXPECT_EQ(m.text, QStringLiteral(
+                          "Korvane送货单打印软件V3.8专业版 已在运行中!\n请点击任务栏的软件图标打开软件。"));
 
     // The first copy still works with its database.
     first.context()->db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('仍可用')"));
@@ -131,9 +134,12 @@ TEST_F(ApplicationTest, TheBackupHoldsTheSettingsChangedDuringTheRun) {
     app.context()->settings.setValue(QStringLiteral("中文名称"), QStringLiteral("关窗前改的名称"));
     app.mainWindow()->close();
     const QString copy = QDir(dir.path()).filePath(QStringLiteral("数据备份/20261212/trfp.db"));
-    EXPECT_EQ(readFromFile(copy, QStringLiteral("SELECT 中文名称 FROM 销货单位")).toString(), QStringLiteral("关窗前改的名称"));
-    EXPECT_EQ(readFromFile(copy, QStringLiteral("SELECT COUNT(*) FROM bktime")).toInt(), 0); // recorded after the copy
-    EXPECT_FALSE(app.context()->db.first(QStringLiteral("SELECT * FROM bktime")).isNull(QStringLiteral("bk_path")));
+    EXPECT_EQ(readFromFile(copy, QStringLiteral("SELECT 中文名称 FROM 销货单位")).toString(),
+              QStringLiteral("关窗前改的名称"));
+    EXPECT_EQ(readFromFile(copy, QStringLiteral("SELECT COUNT(*) FROM bktime")).toInt(),
+              0); // recorded after the copy
+    EXPECT_FALSE(
+        app.context()->db.first(QStringLiteral("SELECT * FROM bktime")).isNull(QStringLiteral("bk_path")));
 }
 
 TEST_F(ApplicationTest, LeavingFromTheLoginDialogKeepsTheSavedLayouts) {
@@ -165,8 +171,9 @@ TEST_F(ApplicationTest, LeavingFromTheLoginDialogKeepsTheSavedLayouts) {
 TEST_F(ApplicationTest, TheLoginDialogChecksAndLogsIn) {
     Application app;
     ASSERT_TRUE(app.start(argsFor(dir.path()), QString()));
-    app.context()->db.exec(QStringLiteral("INSERT INTO usertable (用户, 密码, 权限) VALUES ('会计', :p, '财务')"),
-                           {{QStringLiteral("p"), storedPasswordFor(QStringLiteral("1234"))}});
+    app.context()->db.exec(
+        QStringLiteral("INSERT INTO usertable (用户, 密码, 权限) VALUES ('会计', :p, '财务')"),
+        {{QStringLiteral("p"), storedPasswordFor(QStringLiteral("1234"))}});
     dialogs.onModal([&](QDialog* d) {
         auto* uid = d->findChild<QComboBox*>(QStringLiteral("UID"));
         auto* pass = d->findChild<QLineEdit*>(QStringLiteral("upass"));

@@ -5,21 +5,20 @@
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QGuiApplication>
-#include <QPushButton>
-#include <QTest>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
-#include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/application.h"
 #include "app/help_actions.h"
@@ -27,6 +26,7 @@
 #include "app/rights.h"
 #include "app/start_page.h"
 #include "app/user_check.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/entry_page.h"
 #include "delivery/xzcp_form.h"
@@ -71,8 +71,8 @@ TEST(Rights, ExactComparison) {
         bool a, b;
     };
     const Case cases[] = {
-        {"管理", true, true}, {"财务", false, true}, {"操作", false, false}, {"", false, false},
-        {"管理 ", false, false}, {"财务员", false, false},
+        {"管理", true, true}, {"财务", false, true},   {"操作", false, false},
+        {"", false, false},   {"管理 ", false, false}, {"财务员", false, false},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(rightAdmits(QString::fromUtf8(c.right), RightClass::None)) << c.right;
@@ -85,7 +85,7 @@ TEST(Rights, ExactComparison) {
 TEST_F(MainWindowTest, EveryEntryRunsTheRightCheckWithItsExactMessage) {
     struct Case {
         const char* id;
-        const char* admin;   // what each right sees: "" = opens (here: the in-development notice)
+        const char* admin; // what each right sees: "" = opens (here: the in-development notice)
         const char* finance;
         const char* operator_;
     };
@@ -134,7 +134,8 @@ TEST_F(MainWindowTest, EveryEntryRunsTheRightCheckWithItsExactMessage) {
         {"Label40", dev, dev, dev},
         {"Image1", dev, dev, dev},
     };
-    const std::pair<const char*, int> users[] = {{"Admin", 0}, {"u_财务", 1}, {"u_操作", 2}, {"u_", 2}, {"u_null", 2}};
+    const std::pair<const char*, int> users[] = {
+        {"Admin", 0}, {"u_财务", 1}, {"u_操作", 2}, {"u_", 2}, {"u_null", 2}};
     for (const auto& [user, column] : users) {
         Application& a = app;
         a.context()->session.user = CheckUser(a.context()->db, QString::fromUtf8(user), QString()).user;
@@ -153,7 +154,7 @@ TEST_F(MainWindowTest, EveryEntryRunsTheRightCheckWithItsExactMessage) {
             EXPECT_EQ(m.text, QString::fromUtf8(expected)) << user << " " << c.id;
             EXPECT_EQ(m.caption, QStringLiteral("信息"));
             EXPECT_EQ(m.icon, QString::fromUtf8(expected) == kInDevelopment ? Dialogs::Icon::Information
-                                                                             : Dialogs::Icon::Warning);
+                                                                            : Dialogs::Icon::Warning);
         }
     }
 }
@@ -178,23 +179,25 @@ TEST_F(MainWindowTest, TilesPagesAndToolbarFollowTheMode) {
         bool pro, jxc, bom;
     };
     const Expect expects[] = {
-        {"B1", true, true, true},    {"B5", false, true, true},   {"B13", false, true, true},
-        {"B14", false, false, true}, {"B15", false, false, true}, {"B16", false, false, true},
-        {"sjl", false, true, true},  {"cjl", false, true, true},  {"bom", false, false, true},
-        {"ycl", false, false, true}, {"ycjh", false, false, true}, {"dd", false, true, true},
-        {"jh", false, true, true},   {"xt", false, false, false}, {"yh", false, false, false},
-        {"kh", false, false, false}, {"hlp", true, true, true},   {"tc", true, true, true},
-        {"p1", true, true, true},    {"p2", true, true, true},    {"p3", true, true, true},
+        {"B1", true, true, true},    {"B5", false, true, true},     {"B13", false, true, true},
+        {"B14", false, false, true}, {"B15", false, false, true},   {"B16", false, false, true},
+        {"sjl", false, true, true},  {"cjl", false, true, true},    {"bom", false, false, true},
+        {"ycl", false, false, true}, {"ycjh", false, false, true},  {"dd", false, true, true},
+        {"jh", false, true, true},   {"xt", false, false, false},   {"yh", false, false, false},
+        {"kh", false, false, false}, {"hlp", true, true, true},     {"tc", true, true, true},
+        {"p1", true, true, true},    {"p2", true, true, true},      {"p3", true, true, true},
         {"p4", true, true, true},    {"kddy", false, false, false}, {"p6", false, false, false},
     };
-    const std::pair<QString, int> modes[] = {{AppInfo::modePro(), 0}, {AppInfo::modeJxc(), 1}, {AppInfo::modeBom(), 2}};
+    const std::pair<QString, int> modes[] = {
+        {AppInfo::modePro(), 0}, {AppInfo::modeJxc(), 1}, {AppInfo::modeBom(), 2}};
     for (const auto& [mode, col] : modes) {
         main()->changeMode(mode);
         EXPECT_EQ(main()->mode(), mode);
         EXPECT_EQ(currentPage(), QStringLiteral("p1"));
         for (const Expect& e : expects) {
             const bool want = col == 0 ? e.pro : col == 1 ? e.jxc : e.bom;
-            EXPECT_EQ(main()->isControlShown(QString::fromUtf8(e.name)), want) << mode.toStdString() << " " << e.name;
+            EXPECT_EQ(main()->isControlShown(QString::fromUtf8(e.name)), want)
+                << mode.toStdString() << " " << e.name;
         }
     }
     // A mode change leaves the caption as the login set it.
@@ -247,14 +250,16 @@ TEST(MainWindowReturn, TheStartPageAndTodaysDateComeBackOnlyWhenTheyShould) {
     struct Case {
         const char* name;
         std::function<void(FreshWindow&)> before; // what the clerk did before the window became active again
-        const char* page;                          // the page in front afterwards
-        QDate date;                                // the delivery date afterwards
+        const char* page;                         // the page in front afterwards
+        QDate date;                               // the delivery date afterwards
     };
     const Case cases[] = {
         {"first activation after login", [](FreshWindow&) {}, "p1", today},
-        {"a page opened from the toolbar", [](FreshWindow& t) { t.main()->launch(QStringLiteral("B1")); }, "p2", today},
+        {"a page opened from the toolbar", [](FreshWindow& t) { t.main()->launch(QStringLiteral("B1")); },
+         "p2", today},
         {"a page chosen on its tab",
-         [](FreshWindow& t) { t.main()->pages()->setCurrentWidget(t.main()->page(QStringLiteral("p3"))); }, "p3", today},
+         [](FreshWindow& t) { t.main()->pages()->setCurrentWidget(t.main()->page(QStringLiteral("p3"))); },
+         "p3", today},
         {"a window opened (and closed)",
          [](FreshWindow& t) {
              t.main()->launch(QStringLiteral("B12"));
@@ -274,11 +279,13 @@ TEST(MainWindowReturn, TheStartPageAndTodaysDateComeBackOnlyWhenTheyShould) {
              t.main()->launch(QStringLiteral("B1"));
              DeliveryEntryPage* p2 = t.main()->entryPage();
              ASSERT_TRUE(p2->setCurrentCustomerByName(QStringLiteral("甲公司")));
-             db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 数量, 售价, 金额) VALUES ('甲公司', 'A1', 1, 5, 5)"));
+             db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 数量, 售价, 金额) VALUES "
+                                    "('甲公司', 'A1', 1, 5, 5)"));
              p2->setCurrentCustomerByName(QStringLiteral("甲公司"));
              p2->setDeliveryDate(backDated);
              ASSERT_TRUE(p2->saveNote());
-             EXPECT_EQ(db.scalar(QStringLiteral("SELECT 日期 FROM shd")).toString(), QStringLiteral("2026年12月01日"));
+             EXPECT_EQ(db.scalar(QStringLiteral("SELECT 日期 FROM shd")).toString(),
+                       QStringLiteral("2026年12月01日"));
          },
          "p2", today},
         {"midnight passed while back-dated",
@@ -307,10 +314,14 @@ TEST_F(MainWindowTest, MenusHoldTheirEntries) {
     login(QStringLiteral("Admin"));
     const QList<QAction*> lc = main()->workflowMenu()->actions();
     ASSERT_EQ(lc.size(), 17);
-    EXPECT_EQ(lc[0]->text(), QStringLiteral("快捷3步： &①建立客户 --> ②打印送货单 --> ③打印客户对账单(月结单)"));
+    EXPECT_EQ(lc[0]->text(),
+              QStringLiteral("快捷3步： &①建立客户 --> ②打印送货单 --> ③打印客户对账单(月结单)"));
     EXPECT_EQ(lc[4]->text(), QStringLiteral(" "));
-    EXPECT_EQ(lc[16]->text(),
-              QStringLiteral("&快递单版本： 简单快捷，自动记忆打印设置，自由增加模版，支持各种快递单打印。可以和其它软件版本一起使用。"));
+    EXPECT_EQ(
+        lc[16]->text(),
+        QStringLiteral(
+            "&快递单版本： "
+            "简单快捷，自动记忆打印设置，自由增加模版，支持各种快递单打印。可以和其它软件版本一起使用。"));
     QStringList modes;
     for (QAction* a : main()->modeMenu()->actions())
         modes << a->text();
@@ -319,7 +330,8 @@ TEST_F(MainWindowTest, MenusHoldTheirEntries) {
     QStringList help;
     for (QAction* a : main()->helpMenu()->actions())
         help << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    EXPECT_EQ(help, QStringList({QStringLiteral("帮助"), QStringLiteral("-"), QStringLiteral("计算器"), QStringLiteral("关于")}));
+    EXPECT_EQ(help, QStringList({QStringLiteral("帮助"), QStringLiteral("-"), QStringLiteral("计算器"),
+                                 QStringLiteral("关于")}));
 
     // "关于" shows the about window modally.
     QString aboutTitle;
@@ -338,9 +350,11 @@ TEST_F(MainWindowTest, MenusHoldTheirEntries) {
 }
 
 TEST_F(MainWindowTest, StatusBarAndStartPicture) {
-    app.context()->settings.setValue(QStringLiteral("更换背景"), QDir(dir.path()).filePath(QStringLiteral("missing.png")));
+    app.context()->settings.setValue(QStringLiteral("更换背景"),
+                                     QDir(dir.path()).filePath(QStringLiteral("missing.png")));
     login(QStringLiteral("u_操作"));
-    EXPECT_EQ(main()->findChild<QLabel*>(QStringLiteral("czyh"))->text(), QStringLiteral("当前用户:u_操作   权限:操作"));
+    EXPECT_EQ(main()->findChild<QLabel*>(QStringLiteral("czyh"))->text(),
+              QStringLiteral("当前用户:u_操作   权限:操作"));
     // A picture that cannot be loaded is reported and the built-in one stays.
     EXPECT_FALSE(main()->startPage()->hasCustomPicture());
     ASSERT_EQ(dialogs.messages().size(), 1);
@@ -360,7 +374,8 @@ TEST_F(MainWindowTest, StatusBarAndStartPicture) {
     ASSERT_TRUE(other.start({QStringLiteral("trfp"), QStringLiteral("--data-dir"), d2.path()}, QString()));
     other.context()->db.exec(QStringLiteral("INSERT INTO usertable (用户) VALUES ('无权限')"));
     ASSERT_TRUE(other.loginAs(QStringLiteral("无权限"), QString(), AppInfo::modePro()));
-    EXPECT_EQ(other.mainWindow()->findChild<QLabel*>(QStringLiteral("czyh"))->text(), QStringLiteral("当前用户:无权限"));
+    EXPECT_EQ(other.mainWindow()->findChild<QLabel*>(QStringLiteral("czyh"))->text(),
+              QStringLiteral("当前用户:无权限"));
 }
 
 TEST_F(MainWindowTest, TheCustomerPanelFollowsTheSetting) {
@@ -375,7 +390,8 @@ TEST_F(MainWindowTest, TheCustomerPanelFollowsTheSetting) {
 TEST_F(MainWindowTest, TheModeMenuSwitchesModes) {
     login(QStringLiteral("Admin"));
     const QList<QAction*> entries = main()->modeMenu()->actions();
-    const QStringList modes = {AppInfo::modePro(), AppInfo::modeJxc(), AppInfo::modeBom(), AppInfo::modeExpress()};
+    const QStringList modes = {AppInfo::modePro(), AppInfo::modeJxc(), AppInfo::modeBom(),
+                               AppInfo::modeExpress()};
     const QByteArray out = qgetenv("TRFP_SHOTS");
     if (!out.isEmpty()) {
         main()->resize(1280, 760);
@@ -384,10 +400,12 @@ TEST_F(MainWindowTest, TheModeMenuSwitchesModes) {
     for (int i = entries.size() - 1; i >= 0; --i) {
         entries[i]->trigger();
         EXPECT_EQ(main()->mode(), modes[i]);
-        EXPECT_EQ(currentPage(), modes[i] == AppInfo::modeExpress() ? QStringLiteral("kddy") : QStringLiteral("p1"));
+        EXPECT_EQ(currentPage(),
+                  modes[i] == AppInfo::modeExpress() ? QStringLiteral("kddy") : QStringLiteral("p1"));
         if (!out.isEmpty()) {
             QApplication::processEvents(); // let the toolbar lay itself out again
-            main()->grab().save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("mode_%1.png").arg(i)));
+            main()->grab().save(
+                QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("mode_%1.png").arg(i)));
         }
     }
     // The caption stays as the login set it.
@@ -465,8 +483,11 @@ TEST_F(MainWindowTest, TheEntryPageFitsTheScreensOfSmallOffices) {
         main()->show();
         QApplication::processEvents();
         for (const char* name : {"sqje", "bcje", "bcsk", "ljqk"})
-            EXPECT_TRUE(whole(p2->findChild<QLineEdit*>(QString::fromUtf8(name)), QStringLiteral("-999999999999.99"))) << name;
-        EXPECT_TRUE(whole(p2->findChild<QLineEdit*>(QStringLiteral("kpdate")), QStringLiteral("2026年12月31日")));
+            EXPECT_TRUE(
+                whole(p2->findChild<QLineEdit*>(QString::fromUtf8(name)), QStringLiteral("-999999999999.99")))
+                << name;
+        EXPECT_TRUE(
+            whole(p2->findChild<QLineEdit*>(QStringLiteral("kpdate")), QStringLiteral("2026年12月31日")));
         if (size.width() == 1366) {
             QTableView* view = p2->grid()->view();
             QHeaderView* header = view->horizontalHeader();
@@ -475,7 +496,8 @@ TEST_F(MainWindowTest, TheEntryPageFitsTheScreensOfSmallOffices) {
                 if (view->model()->headerData(i, Qt::Horizontal).toString() == QStringLiteral("金额"))
                     amount = i;
             ASSERT_GE(amount, 0);
-            EXPECT_LE(header->sectionViewportPosition(amount) + header->sectionSize(amount), view->viewport()->width());
+            EXPECT_LE(header->sectionViewportPosition(amount) + header->sectionSize(amount),
+                      view->viewport()->width());
         }
     }
 }

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTableView>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/application.h"
 #include "app/main_window.h"
+#include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/entry_page.h"
 #include "masterdata/goods_form.h"
@@ -19,7 +19,9 @@
 
 namespace {
 
-QString u(const char* s) { return QString::fromUtf8(s); }
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
 
 // A text typed into 快捷输入 that matches several products, in the running program.
 class QuickEntryChooserTest : public ::testing::Test {
@@ -29,7 +31,8 @@ protected:
         ASSERT_TRUE(app.start({u("trfp"), u("--data-dir"), dir.path()}, QString()));
         Db& db = app.context()->db;
         db.exec(u("INSERT INTO cust (客户名称) VALUES ('甲公司')"));
-        db.exec(u("INSERT INTO cp (商品编号, 名称, 拼音码, 售价) VALUES ('P1', 'PPR管', 'pprg', 12), ('P2', 'PPR弯头', 'pprwt', 3),"
+        db.exec(u("INSERT INTO cp (商品编号, 名称, 拼音码, 售价) VALUES ('P1', 'PPR管', 'pprg', 12), ('P2', "
+                  "'PPR弯头', 'pprwt', 3),"
                   " ('Q1', '球阀', 'qf', 20)"));
         ASSERT_TRUE(app.loginAs(u("Admin"), QString(), AppInfo::modePro()));
         entry = app.mainWindow()->entryPage();

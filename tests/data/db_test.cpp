@@ -37,7 +37,9 @@ TEST(Db, ValuesAreBoundNeverPasted) {
     db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('留着')"));
     db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES (:n)"), {{QStringLiteral("n"), tricky}});
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust")).toInt(), 2);
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT 客户名称 FROM cust WHERE 客户名称 = :n"), {{QStringLiteral("n"), tricky}}).toString(),
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT 客户名称 FROM cust WHERE 客户名称 = :n"),
+                        {{QStringLiteral("n"), tricky}})
+                  .toString(),
               tricky);
 }
 
@@ -77,10 +79,12 @@ TEST(Db, CursorReadsRowByRowAndKnowsItsColumnsWithoutRows) {
     TempDb t;
     Db& db = t.db();
     for (const char* name : {"甲", "乙", "丙"})
-        db.exec(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (:c, 5)"), {{QStringLiteral("c"), QString::fromUtf8(name)}});
+        db.exec(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (:c, 5)"),
+                {{QStringLiteral("c"), QString::fromUtf8(name)}});
 
-    Cursor rows = db.cursor({QStringLiteral("SELECT 客户名称, 收款金额 FROM sk WHERE 收款金额 = :m ORDER BY 客户名称"),
-                             {{QStringLiteral("m"), 5}}});
+    Cursor rows =
+        db.cursor({QStringLiteral("SELECT 客户名称, 收款金额 FROM sk WHERE 收款金额 = :m ORDER BY 客户名称"),
+                   {{QStringLiteral("m"), 5}}});
     QStringList names;
     while (rows.next()) {
         names << rows.value(0).toString();
@@ -120,7 +124,8 @@ TEST(Db, FillShowsTheRowsAndLeavesTheModelAsItWasOnFailure) {
 TEST(Db, PreparedStatementRunsManyTimesWithNewValues) {
     TempDb t;
     Db& db = t.db();
-    PreparedStatement insert = db.prepared(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (?, ?)"));
+    PreparedStatement insert =
+        db.prepared(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (?, ?)"));
     for (int i = 1; i <= 3; ++i)
         EXPECT_EQ(insert.execInOrder({QStringLiteral("客户%1").arg(i), i * 10}), 1);
     EXPECT_EQ(insert.execInOrder(QVariantList{QStringLiteral("客户4"), QVariant()}), 1);
@@ -151,8 +156,10 @@ TEST(Db, PreparedStatementRunsManyTimesWithNewValues) {
 
 // What a writer of several statements does with the guard it is handed.
 void addTwoPayments(Transaction& tx, const QString& first, const QString& second) {
-    tx.db().exec(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (:c, 1)"), {{QStringLiteral("c"), first}});
-    tx.db().exec(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (:c, 1)"), {{QStringLiteral("c"), second}});
+    tx.db().exec(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (:c, 1)"),
+                 {{QStringLiteral("c"), first}});
+    tx.db().exec(QStringLiteral("INSERT INTO sk (客户名称, 收款金额) VALUES (:c, 1)"),
+                 {{QStringLiteral("c"), second}});
 }
 
 TEST(Db, GuardedWritersCommitOnReturnAndRollBackWithTheirTransaction) {
@@ -188,14 +195,16 @@ TEST(Db, GuardedWritersCommitOnReturnAndRollBackWithTheirTransaction) {
         } catch (const DbError&) {
         }
         EXPECT_TRUE(db.inTransaction());
-        db.transaction([&](Transaction& inner) { addTwoPayments(inner, QStringLiteral("壬"), QStringLiteral("癸")); });
+        db.transaction(
+            [&](Transaction& inner) { addTwoPayments(inner, QStringLiteral("壬"), QStringLiteral("癸")); });
     });
     EXPECT_EQ(count(), 6);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM sk WHERE 客户名称 IN ('庚', '辛')")).toInt(), 0);
 
     // An inner guard that commits is still undone when the outer transaction fails later.
     EXPECT_THROW(db.transaction([&](Transaction&) {
-        db.transaction([&](Transaction& inner) { addTwoPayments(inner, QStringLiteral("子"), QStringLiteral("丑")); });
+        db.transaction(
+            [&](Transaction& inner) { addTwoPayments(inner, QStringLiteral("子"), QStringLiteral("丑")); });
         throw DbError(QStringLiteral("stop"));
     }),
                  DbError);
@@ -206,8 +215,9 @@ TEST(Db, GuardedWritersCommitOnReturnAndRollBackWithTheirTransaction) {
 TEST(SqlDialect, LikePatternsTakeTheUsersWildcardsAsPlainCharacters) {
     TempDb t;
     Db& db = t.db();
-    const QStringList stored = {QStringLiteral("10%折扣"), QStringLiteral("100"),  QStringLiteral("a_b"),
-                                QStringLiteral("axb"),     QStringLiteral("感叹!号"), QStringLiteral("感叹号"),
+    const QStringList stored = {QStringLiteral("10%折扣"), QStringLiteral("100"),
+                                QStringLiteral("a_b"),     QStringLiteral("axb"),
+                                QStringLiteral("感叹!号"), QStringLiteral("感叹号"),
                                 QStringLiteral("Ab!_c"),   QStringLiteral("ab!xc")};
     for (const QString& name : stored)
         db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES (:n)"), {{QStringLiteral("n"), name}});
@@ -230,14 +240,17 @@ TEST(SqlDialect, LikePatternsTakeTheUsersWildcardsAsPlainCharacters) {
     const SqlDialect d = db.dialect();
     for (const Case& c : cases) {
         QStringList found;
-        for (const Row& r : db.rows(QStringLiteral("SELECT 客户名称 FROM cust WHERE ") + d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("p")) +
-                                        QStringLiteral(" ORDER BY psid"),
-                                    {{QStringLiteral("p"), SqlDialect::containsPattern(QString::fromUtf8(c.typed))}}))
+        for (const Row& r :
+             db.rows(QStringLiteral("SELECT 客户名称 FROM cust WHERE ") +
+                         d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("p")) +
+                         QStringLiteral(" ORDER BY psid"),
+                     {{QStringLiteral("p"), SqlDialect::containsPattern(QString::fromUtf8(c.typed))}}))
             found << r.text(QStringLiteral("客户名称"));
         EXPECT_EQ(found, c.found) << c.typed;
     }
     // A whole value, not a part of it.
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE ") + d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("p")),
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE ") +
+                            d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("p")),
                         {{QStringLiteral("p"), SqlDialect::likePattern(QStringLiteral("A_B"))}})
                   .toInt(),
               1);
@@ -247,19 +260,23 @@ TEST(SqlDialect, QuotedNamesKeepAnEmbeddedQuoteInsideTheName) {
     const struct {
         const char* name;
         const char* quoted;
-    } cases[] = {{"客户名称", "\"客户名称\""}, {"QQ", "\"QQ\""}, {"order", "\"order\""}, {"a\"b", "\"a\"\"b\""},
-                 {"\"", "\"\"\"\""}, {"", "\"\""}};
+    } cases[] = {{"客户名称", "\"客户名称\""}, {"QQ", "\"QQ\""},   {"order", "\"order\""},
+                 {"a\"b", "\"a\"\"b\""},       {"\"", "\"\"\"\""}, {"", "\"\""}};
     for (const auto& c : cases)
-        EXPECT_EQ(SqlDialect::quoteIdentifier(QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted)) << c.name;
+        EXPECT_EQ(SqlDialect::quoteIdentifier(QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted))
+            << c.name;
 
     // A name with a quote is one name to the database, never the end of one.
     TempDb t;
     Db& db = t.db();
     const QString table = SqlDialect::quoteIdentifier(QStringLiteral("odd\" (x"));
     const QString column = SqlDialect::quoteIdentifier(QStringLiteral("col\"; DROP TABLE cust; --"));
-    db.exec(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") + column + QStringLiteral(" TEXT)"));
-    db.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + column + QStringLiteral(") VALUES ('v')"));
-    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table).toString(), QStringLiteral("v"));
+    db.exec(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (") + column +
+            QStringLiteral(" TEXT)"));
+    db.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + column +
+            QStringLiteral(") VALUES ('v')"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + table).toString(),
+              QStringLiteral("v"));
     EXPECT_TRUE(db.hasTable(QStringLiteral("cust")));
 }
 
@@ -270,10 +287,14 @@ TEST(Numeric, RoundToGoesHalfToEven) {
         double expected;
     };
     const Case cases[] = {
-        {2.675L, 2, 2.68},   {2.665L, 2, 2.66},     {0.125L, 2, 0.12},   {0.135L, 2, 0.14},
-        {1.005L, 2, 1.0},    {2.5L, 0, 2.0},        {3.5L, 0, 4.0},      {-2.5L, 0, -2.0},
-        {-0.125L, 2, -0.12}, {1.23456L, 3, 1.235},  {1.23449L, 3, 1.234}, {96.0L, 2, 96.0},
-        {0.1L + 0.2L, 2, 0.3}, {1234567.895L, 2, 1234567.9}, {-0.004L, 2, 0.0}, {19.999L, 2, 20.0},
+        {2.675L, 2, 2.68},     {2.665L, 2, 2.66},
+        {0.125L, 2, 0.12},     {0.135L, 2, 0.14},
+        {1.005L, 2, 1.0},      {2.5L, 0, 2.0},
+        {3.5L, 0, 4.0},        {-2.5L, 0, -2.0},
+        {-0.125L, 2, -0.12},   {1.23456L, 3, 1.235},
+        {1.23449L, 3, 1.234},  {96.0L, 2, 96.0},
+        {0.1L + 0.2L, 2, 0.3}, {1234567.895L, 2, 1234567.9},
+        {-0.004L, 2, 0.0},     {19.999L, 2, 20.0},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(RoundTo(c.x, c.k), c.expected) << static_cast<double>(c.x) << " to " << c.k;
@@ -283,7 +304,7 @@ TEST(Numeric, RoundToGoesHalfToEven) {
 
 TEST(Numeric, PadFillsToFourDigits) {
     const std::pair<qint64, const char*> cases[] = {
-        {0, "0000"}, {1, "0001"}, {9, "0009"}, {10, "0010"}, {99, "0099"}, {100, "0100"},
+        {0, "0000"},   {1, "0001"},    {9, "0009"},    {10, "0010"},     {99, "0099"},     {100, "0100"},
         {999, "0999"}, {1000, "1000"}, {9999, "9999"}, {10000, "10000"}, {99999, "99999"},
     };
     for (const auto& [n, s] : cases)
@@ -313,7 +334,8 @@ TEST(SettingsRecord, HoldsChangesUntilSaved) {
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 中文名称 FROM 销货单位")).toString(), QString());
     s.save(t.db());
     EXPECT_FALSE(s.isDirty());
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 中文名称 FROM 销货单位")).toString(), QStringLiteral("新名称"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 中文名称 FROM 销货单位")).toString(),
+              QStringLiteral("新名称"));
 }
 
 TEST(Dictionaries, EntriesOfACategory) {
@@ -335,11 +357,12 @@ TEST(SqlDialect, TextDatesCompareWithToday) {
     Db& db = t.db();
     const std::pair<const char*, const char*> cases[] = {
         {"2026年12月12日", "2026-12-12"}, {"2026年1月5日", "2026-01-05"}, {"2026-03-04", "2026-03-04"},
-        {"2026/3/4", "2026-03-04"},        {"不是日期", nullptr},          {"", nullptr},
+        {"2026/3/4", "2026-03-04"},       {"不是日期", nullptr},          {"", nullptr},
     };
     for (const auto& [text, iso] : cases) {
-        const QVariant v = db.scalar(QStringLiteral("SELECT ") + db.dialect().isoFromTextDate(QStringLiteral(":d")),
-                                     {{QStringLiteral("d"), QString::fromUtf8(text)}});
+        const QVariant v =
+            db.scalar(QStringLiteral("SELECT ") + db.dialect().isoFromTextDate(QStringLiteral(":d")),
+                      {{QStringLiteral("d"), QString::fromUtf8(text)}});
         if (iso)
             EXPECT_EQ(v.toString(), QString::fromLatin1(iso)) << text;
         else

@@ -24,11 +24,14 @@ protected:
     void SetUp() override {
         Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
         Db& db = t.db();
-        db.exec(QStringLiteral("INSERT INTO cust (客户名称, 客户编号, 联系人, 上欠金额) VALUES ('甲公司', 'K1', '张三', 100)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO cust (客户名称, 客户编号, 联系人, 上欠金额) VALUES ('甲公司', 'K1', '张三', 100)"));
         psid = db.scalar(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = '甲公司'")).toLongLong();
-        db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称, 数量, 售价, 金额) VALUES"
-                               " ('甲公司', :p, 'A1', '螺丝', 10, 2.5, 25), ('甲公司', :p, 'A2', '螺母', NULL, 3, NULL)"),
-                {{QStringLiteral("p"), psid}});
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称, 数量, 售价, 金额) VALUES"
+                " ('甲公司', :p, 'A1', '螺丝', 10, 2.5, 25), ('甲公司', :p, 'A2', '螺母', NULL, 3, NULL)"),
+            {{QStringLiteral("p"), psid}});
         db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('乙公司')"));
         ctx = std::make_unique<AppContext>(db, t.folder());
         ctx->settings.load(db);
@@ -96,7 +99,8 @@ TEST_F(EntryPageTest, ShowsTheCustomerAndFollowsTheLines) {
 
     // Leaving for another customer writes the list back first.
     EXPECT_TRUE(page->setCurrentCustomerByName(QStringLiteral("乙公司")));
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 金额 FROM cust_sp WHERE 商品编号 = 'A2'")).toDouble(), 12.0);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 金额 FROM cust_sp WHERE 商品编号 = 'A2'")).toDouble(),
+              12.0);
     EXPECT_EQ(page->grid()->rowCount(), 0);
     EXPECT_EQ(text("bcje"), QStringLiteral("0"));
 }
@@ -117,14 +121,20 @@ TEST_F(EntryPageTest, HeaderBoxesWriteTheCustomerBackAndEnterMovesOn) {
     lxr->insert(QStringLiteral("李四")); // key clicks carry latin text only
     QTest::keyClick(lxr, Qt::Key_Return);
     EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>("shdz"));
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 联系人 FROM cust WHERE psid = :p"), {{QStringLiteral("p"), psid}}).toString(),
-              QStringLiteral("李四"));
+    EXPECT_EQ(
+        t.db()
+            .scalar(QStringLiteral("SELECT 联系人 FROM cust WHERE psid = :p"), {{QStringLiteral("p"), psid}})
+            .toString(),
+        QStringLiteral("李四"));
 
     QComboBox* plate = child<QComboBox>("shcp");
     plate->setFocus();
     plate->setEditText(QStringLiteral("粤B·12345"));
     child<QLineEdit>("ddno")->setFocus();
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 送货车牌 FROM cust WHERE psid = :p"), {{QStringLiteral("p"), psid}}).toString(),
+    EXPECT_EQ(t.db()
+                  .scalar(QStringLiteral("SELECT 送货车牌 FROM cust WHERE psid = :p"),
+                          {{QStringLiteral("p"), psid}})
+                  .toString(),
               QStringLiteral("粤B·12345"));
 
     // 传真 goes back to 手机; 其它 is the end of the flow.

@@ -9,7 +9,9 @@ namespace {
 using O = std::optional<double>;
 const O none = std::nullopt;
 
-std::string show(const O& v) { return v ? std::to_string(*v) : std::string("empty"); }
+std::string show(const O& v) {
+    return v ? std::to_string(*v) : std::string("empty");
+}
 
 } // namespace
 
@@ -20,7 +22,8 @@ TEST(LineArithmetic, StandardAndAreaFormulas) {
         LineValues in;
         O tax, amount, area;
     };
-    auto line = [](O qty, O price, O discount, O looseQty, O loosePrice, O rate, O length = none, O width = none) {
+    auto line = [](O qty, O price, O discount, O looseQty, O loosePrice, O rate, O length = none,
+                   O width = none) {
         LineValues l;
         l.quantity = qty;
         l.price = price;
@@ -113,7 +116,7 @@ TEST(LineArithmetic, NumbersAndDebt) {
         O value;
     };
     const Case cases[] = {
-        {"", true, none},      {"  ", true, none},   {"12.5", true, 12.5}, {"-3", true, -3},
+        {"", true, none},          {"  ", true, none},   {"12.5", true, 12.5},   {"-3", true, -3},
         {"1,234.5", true, 1234.5}, {"abc", false, none}, {"1.2.3", false, none}, {"inf", false, none},
     };
     for (const Case& c : cases) {

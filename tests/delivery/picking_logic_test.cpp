@@ -151,17 +151,17 @@ TEST_F(PickingTest, WhatATypedTextMatches) {
         QuickEntryOutcome outcome;
     };
     const Case cases[] = {
-        {"B100", QuickEntryOutcome::OneMatch},       // the longer code only
-        {"b100", QuickEntryOutcome::OneMatch},       // latin letters without regard to case
-        {"B10", QuickEntryOutcome::SeveralMatches},  // part of both codes
-        {"PPR", QuickEntryOutcome::SeveralMatches},  // in both names
-        {"lsg", QuickEntryOutcome::OneMatch},        // pinyin code
-        {"jdrw", QuickEntryOutcome::OneMatch},       // shape code
-        {"铜球", QuickEntryOutcome::OneMatch},       // two characters: part of a name
-        {"生料带", QuickEntryOutcome::OneMatch},     // a product without code
-        {"C_", QuickEntryOutcome::NoMatch},          // a typed _ is a character, no wildcard
-        {"B1%0", QuickEntryOutcome::NoMatch},        // likewise a typed %
-        {"D_1", QuickEntryOutcome::OneMatch},        // the code holding it, not DX1
+        {"B100", QuickEntryOutcome::OneMatch},      // the longer code only
+        {"b100", QuickEntryOutcome::OneMatch},      // latin letters without regard to case
+        {"B10", QuickEntryOutcome::SeveralMatches}, // part of both codes
+        {"PPR", QuickEntryOutcome::SeveralMatches}, // in both names
+        {"lsg", QuickEntryOutcome::OneMatch},       // pinyin code
+        {"jdrw", QuickEntryOutcome::OneMatch},      // shape code
+        {"铜球", QuickEntryOutcome::OneMatch},      // two characters: part of a name
+        {"生料带", QuickEntryOutcome::OneMatch},    // a product without code
+        {"C_", QuickEntryOutcome::NoMatch},         // a typed _ is a character, no wildcard
+        {"B1%0", QuickEntryOutcome::NoMatch},       // likewise a typed %
+        {"D_1", QuickEntryOutcome::OneMatch},       // the code holding it, not DX1
         {"PPR冷热", QuickEntryOutcome::NoMatch},
     };
     for (const Case& c : cases) {

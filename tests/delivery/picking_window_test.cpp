@@ -13,11 +13,11 @@
 #include <QTest>
 
 #include "data/app_context.h"
-#include "platform/data_files.h"
 #include "delivery/entry_page.h"
 #include "delivery/working_list_model.h"
 #include "delivery/xzcp_form.h"
 #include "platform/clock.h"
+#include "platform/data_files.h"
 #include "platform/datagrid.h"
 #include "platform/inifile.h"
 #include "support/scripted_dialogs.h"
@@ -155,7 +155,8 @@ TEST_F(PickingWindowTest, SeveralMatchesAskAChooserListingExactlyThoseProducts) 
     QStringList asked;
     QStringList offered;
     bool choose = false;
-    page->setSeveralMatchesHandler([&](const QString& text, const QList<qint64>& keys) -> std::optional<QSqlRecord> {
+    page->setSeveralMatchesHandler([&](const QString& text,
+                                       const QList<qint64>& keys) -> std::optional<QSqlRecord> {
         asked << text;
         offered.clear();
         for (qint64 k : keys)
@@ -171,7 +172,7 @@ TEST_F(PickingWindowTest, SeveralMatchesAskAChooserListingExactlyThoseProducts) 
     QTest::keyClick(sp, Qt::Key_Return);
     EXPECT_EQ(asked, QStringList{u("b")});
     EXPECT_EQ(offered, (QStringList{u("B10"), u("B20")})); // in goods-code order, nothing else
-    EXPECT_EQ(lines().size(), 1); // closed without a choice: nothing added
+    EXPECT_EQ(lines().size(), 1);                          // closed without a choice: nothing added
 
     choose = true;
     sp->insert(u("阀")); // two valves

@@ -16,7 +16,8 @@ class SaveNoteTest : public ::testing::Test {
 protected:
     void SetUp() override {
         Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
-        db().exec(QStringLiteral("INSERT INTO cust (客户名称, 客户编号, 上欠金额) VALUES ('甲公司', 'K1', 100)"));
+        db().exec(
+            QStringLiteral("INSERT INTO cust (客户名称, 客户编号, 上欠金额) VALUES ('甲公司', 'K1', 100)"));
         addLine(QStringLiteral("A1"), 10, 2.5, 25);
         addLine(QStringLiteral("A2"), 5, 5, 25);
         settings.numbering.rule = NumberingRule::MonthlyRestart;
@@ -28,13 +29,15 @@ protected:
 
     Db& db() { return t.db(); }
     void addLine(const QString& code, std::optional<double> qty, double price, std::optional<double> amount) {
-        db().exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额, 折扣, 税率) VALUES"
-                                 " ('甲公司', :code, :name, :q, :p, :a, 90, 17)"),
-                  {{QStringLiteral("code"), code},
-                   {QStringLiteral("name"), QStringLiteral("货品") + code},
-                   {QStringLiteral("q"), qty ? QVariant(*qty) : QVariant(QMetaType(QMetaType::Double))},
-                   {QStringLiteral("p"), price},
-                   {QStringLiteral("a"), amount ? QVariant(*amount) : QVariant(QMetaType(QMetaType::Double))}});
+        db().exec(
+            QStringLiteral(
+                "INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额, 折扣, 税率) VALUES"
+                " ('甲公司', :code, :name, :q, :p, :a, 90, 17)"),
+            {{QStringLiteral("code"), code},
+             {QStringLiteral("name"), QStringLiteral("货品") + code},
+             {QStringLiteral("q"), qty ? QVariant(*qty) : QVariant(QMetaType(QMetaType::Double))},
+             {QStringLiteral("p"), price},
+             {QStringLiteral("a"), amount ? QVariant(*amount) : QVariant(QMetaType(QMetaType::Double))}});
     }
     NoteInput input() {
         NoteInput in;
@@ -56,9 +59,10 @@ protected:
     // Everything a save may touch, to compare before and after a refused or failed save.
     QString snapshot() {
         QStringList parts;
-        for (const char* sql : {"SELECT COUNT(*) FROM shd", "SELECT COUNT(*) FROM shdsp", "SELECT COUNT(*) FROM cp",
-                                "SELECT COUNT(*) FROM khdj", "SELECT 送货单号 || '/' || 送货单日期 FROM djno",
-                                "SELECT 上欠金额 FROM cust", "SELECT group_concat(COALESCE(数量, 'n'), ',') FROM cust_sp"})
+        for (const char* sql :
+             {"SELECT COUNT(*) FROM shd", "SELECT COUNT(*) FROM shdsp", "SELECT COUNT(*) FROM cp",
+              "SELECT COUNT(*) FROM khdj", "SELECT 送货单号 || '/' || 送货单日期 FROM djno",
+              "SELECT 上欠金额 FROM cust", "SELECT group_concat(COALESCE(数量, 'n'), ',') FROM cust_sp"})
             parts << db().scalar(QString::fromUtf8(sql)).toString();
         return parts.join(QLatin1Char('|'));
     }
@@ -94,10 +98,11 @@ TEST_F(SaveNoteTest, SavesHeaderLinesPricesCounterAndDebt) {
     EXPECT_EQ(one(QStringLiteral("SELECT 客户价格 FROM khdj WHERE 商品编号 = 'A1'")).toDouble(), 2.5);
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM cp")).toInt(), 2); // both codes were new
     // The list keeps goods, prices, discounts and rates, without quantities and amounts.
-    EXPECT_EQ(one(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 数量 IS NULL AND 金额 IS NULL AND 税额 IS NULL"
-                                 " AND 散数 IS NULL AND 售价 IS NOT NULL AND 折扣 = 90 AND 税率 = 17"))
-                  .toInt(),
-              2);
+    EXPECT_EQ(
+        one(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 数量 IS NULL AND 金额 IS NULL AND 税额 IS NULL"
+                           " AND 散数 IS NULL AND 售价 IS NOT NULL AND 折扣 = 90 AND 税率 = 17"))
+            .toInt(),
+        2);
 
     // The next note starts from the carried debt; saving the same codes adds no product twice.
     db().exec(QStringLiteral("UPDATE cust_sp SET 数量 = 1, 金额 = 10 WHERE 商品编号 = 'A1'"));
@@ -221,7 +226,8 @@ TEST_F(SaveNoteTest, TheDebtIsCarriedAsAChange) {
 }
 
 TEST_F(SaveNoteTest, AFailureInTheMiddleLeavesEverythingAsItWas) {
-    db().exec(QStringLiteral("CREATE TRIGGER fail_lines BEFORE INSERT ON shdsp BEGIN SELECT RAISE(ABORT, '磁盘已满'); END"));
+    db().exec(QStringLiteral(
+        "CREATE TRIGGER fail_lines BEFORE INSERT ON shdsp BEGIN SELECT RAISE(ABORT, '磁盘已满'); END"));
     const QString before = snapshot();
     const SaveResult r = SaveNote(db(), input(), settings);
     EXPECT_EQ(r.outcome, SaveResult::Outcome::Failed);
@@ -253,6 +259,8 @@ TEST_F(SaveNoteTest, TwoWorkstationsSaveAtOnce) {
     EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), 2 * perWorker);
     t.reopen();
     EXPECT_EQ(one(QStringLiteral("SELECT COUNT(DISTINCT 送货单号) FROM shd")).toInt(), 2 * perWorker);
-    EXPECT_EQ(one(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = '甲公司'")).toDouble(), perWorker);
-    EXPECT_EQ(one(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = '乙公司'")).toDouble(), perWorker);
+    EXPECT_EQ(one(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = '甲公司'")).toDouble(),
+              perWorker);
+    EXPECT_EQ(one(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = '乙公司'")).toDouble(),
+              perWorker);
 }

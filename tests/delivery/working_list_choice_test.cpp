@@ -17,8 +17,9 @@ TEST(WorkingListChoice, MaterialLineCarriesTheCustomerAndTheLooseUnitPrice) {
     for (const Case& c : cases) {
         db.exec(QStringLiteral("DELETE FROM cust_sp"));
         db.exec(QStringLiteral("DELETE FROM sp"));
-        const qint64 n = addGoods(db, QStringLiteral("sp"), {QStringLiteral("M01"), QStringLiteral("塑料粒"), 10.0,
-                                                             c.perUnit, QStringLiteral("原料"), QStringLiteral("PP")});
+        const qint64 n = addGoods(db, QStringLiteral("sp"),
+                                  {QStringLiteral("M01"), QStringLiteral("塑料粒"), 10.0, c.perUnit,
+                                   QStringLiteral("原料"), QStringLiteral("PP")});
         ChooserTarget target;
         target.customerName = QStringLiteral("甲'公司");
         target.psid = 42;
@@ -48,8 +49,10 @@ TEST(WorkingListChoice, MaterialLineCarriesTheCustomerAndTheLooseUnitPrice) {
 TEST(WorkingListChoice, ProductsAndLinesWithoutACustomerWriteNothing) {
     TempDb t;
     Db& db = t.db();
-    const qint64 cp = addGoods(db, QStringLiteral("cp"), {QStringLiteral("P01"), QStringLiteral("水杯"), 12.5, 6.0});
-    const qint64 sp = addGoods(db, QStringLiteral("sp"), {QStringLiteral("M01"), QStringLiteral("塑料粒"), 3.0});
+    const qint64 cp =
+        addGoods(db, QStringLiteral("cp"), {QStringLiteral("P01"), QStringLiteral("水杯"), 12.5, 6.0});
+    const qint64 sp =
+        addGoods(db, QStringLiteral("sp"), {QStringLiteral("M01"), QStringLiteral("塑料粒"), 3.0});
     MaterialsToWorkingList sink(db, nullptr);
     EXPECT_FALSE(sink.serves(GoodsKind::Products));
     ChooserTarget target;

@@ -7,7 +7,8 @@
 TEST(WorkingList, AFailedWriteBackKeepsEveryPendingChange) {
     TempDb t;
     Db& db = t.db();
-    db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 售价) VALUES ('甲', 'A1', 2), ('甲', 'A2', 3)"));
+    db.exec(QStringLiteral(
+        "INSERT INTO cust_sp (客户名称, 商品编号, 售价) VALUES ('甲', 'A1', 2), ('甲', 'A2', 3)"));
     db.exec(QStringLiteral("CREATE TRIGGER no_999 BEFORE UPDATE ON cust_sp WHEN NEW.数量 = 999"
                            " BEGIN SELECT RAISE(ABORT, '数量不对'); END"));
     WorkingListModel list(db);

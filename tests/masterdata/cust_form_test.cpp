@@ -12,11 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "data/app_context.h"
 #include "app/app_info.h"
 #include "app/application.h"
 #include "app/main_window.h"
 #include "customer_fixture.h"
+#include "data/app_context.h"
 #include "masterdata/cust_form.h"
 #include "masterdata/customer_list.h"
 #include "masterdata/customer_tree.h"
@@ -603,7 +603,8 @@ TEST_F(CustFormTest, ImportFailuresAndCancel) {
     };
     const Case cases[] = {
         {"worksheet named unlike the file",
-         writeCustomerBook(books.path(), QStringLiteral("客户2.xlsx"), QStringLiteral("客户"), {bookRow("K1", "甲")}),
+         writeCustomerBook(books.path(), QStringLiteral("客户2.xlsx"), QStringLiteral("客户"),
+                           {bookRow("K1", "甲")}),
          "没有名为“客户2”的工作表"},
         {"not a workbook",
          [&] {
@@ -621,7 +622,8 @@ TEST_F(CustFormTest, ImportFailuresAndCancel) {
         dialogs.chooseNext(c.path);
         click("drbtn");
         EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("无效的数据文件,\r"))) << c.what;
-        EXPECT_TRUE(dialogs.lastText().contains(QString::fromUtf8(c.reason))) << dialogs.lastText().toStdString();
+        EXPECT_TRUE(dialogs.lastText().contains(QString::fromUtf8(c.reason)))
+            << dialogs.lastText().toStdString();
         EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("错误提示"));
         EXPECT_EQ(dialogs.messages().last().icon, Dialogs::Icon::Critical);
         EXPECT_EQ(grid()->rowCount(), 4) << c.what; // reopened in every case
@@ -761,9 +763,11 @@ TEST_F(CustomerWindowsTest, ClosingTheProgramAsksAboutTheCustomerWindowsEdits) {
     CustForm* form = main()->findChild<CustForm*>(QStringLiteral("custForm"));
     ASSERT_NE(form, nullptr);
     form->addRow();
-    form->grid()->setValue(form->grid()->currentSourceRow(), QStringLiteral("客户名称"), QStringLiteral("关闭前新增"));
+    form->grid()->setValue(form->grid()->currentSourceRow(), QStringLiteral("客户名称"),
+                           QStringLiteral("关闭前新增"));
     dialogs.answerNext(true); // save the edits
     main()->close();
     EXPECT_EQ(dialogs.messages().first().text, QStringLiteral("您修改了这笔记录,要保存吗?"));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE 客户名称 = '关闭前新增'")).toInt(), 1);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE 客户名称 = '关闭前新增'")).toInt(),
+              1);
 }

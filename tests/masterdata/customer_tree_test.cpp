@@ -336,10 +336,7 @@ TEST_F(CustomerTreeTest, QuickSearchFindsByEveryColumnAndNothingForNoMatch) {
         {"  北京丙 ", s.beijing}, // trimmed
         {"上海", s.shanghai},     // the first row found
         {"szj", fromTree},        // pinyin filled by the tree as well
-        {"无此客户", 0},
-        {"'", 0},
-        {"   ", 0},
-        {"", 0},
+        {"无此客户", 0},          {"'", 0}, {"   ", 0}, {"", 0},
     };
     for (const Case& c : cases) {
         const CustomerHit hit = QuickSearchCustomer(db(), QString::fromUtf8(c.text));

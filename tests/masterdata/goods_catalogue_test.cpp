@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-
 #include "goods_fixture.h"
 #include "masterdata/goods_catalogue.h"
 #include "masterdata/goods_list_model.h"
@@ -10,7 +9,9 @@ using namespace goodstest;
 
 namespace {
 
-QVariant none() { return QVariant(QMetaType(QMetaType::Double)); }
+QVariant none() {
+    return QVariant(QMetaType(QMetaType::Double));
+}
 
 QStringList codesFound(Db& db, const QString& text) {
     const Statement s = GoodsListQuery(db.dialect(), text);
@@ -28,12 +29,10 @@ TEST(GoodsLooseUnitPrice, SellingPriceOverUnitQuantityInWholeCents) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {10.0, 3.0, 3.33},
-        {10.0, none(), std::nullopt}, // no unit quantity: no 散数单价
-        {10.0, 0.0, std::nullopt},
-        {none(), 3.0, 0.0},       // an empty price counts as 0
-        {0.05, 2.0, 0.02},        // 0.025: the half goes to the even cent
-        {0.07, 2.0, 0.04},        // 0.035: the half goes to the even cent
+        {10.0, 3.0, 3.33},         {10.0, none(), std::nullopt}, // no unit quantity: no 散数单价
+        {10.0, 0.0, std::nullopt}, {none(), 3.0, 0.0},           // an empty price counts as 0
+        {0.05, 2.0, 0.02},                                       // 0.025: the half goes to the even cent
+        {0.07, 2.0, 0.04},                                       // 0.035: the half goes to the even cent
         {-10.0, 3.0, -3.33},
     };
     for (const Case& c : cases) {
@@ -58,16 +57,16 @@ TEST(GoodsListQuery, SearchesSevenColumnsAsTypedAndIgnoresLetterCase) {
         QStringList codes;
     };
     const Case cases[] = {
-        {"a-0", {QStringLiteral("A-01")}},                              // code, letter case ignored
-        {"螺", {QStringLiteral("A-01"), QStringLiteral("B-02")}},       // name
-        {"紧固", {QStringLiteral("B-02")}},                              // category
-        {"500", {QStringLiteral("C-03")}},                               // model
-        {"瓶", {QStringLiteral("C-03")}},                                // unit
-        {"TLM", {QStringLiteral("B-02")}},                               // pinyin code
-        {"fqt", {QStringLiteral("A-01")}},                               // shape code
+        {"a-0", {QStringLiteral("A-01")}},                        // code, letter case ignored
+        {"螺", {QStringLiteral("A-01"), QStringLiteral("B-02")}}, // name
+        {"紧固", {QStringLiteral("B-02")}},                       // category
+        {"500", {QStringLiteral("C-03")}},                        // model
+        {"瓶", {QStringLiteral("C-03")}},                         // unit
+        {"TLM", {QStringLiteral("B-02")}},                        // pinyin code
+        {"fqt", {QStringLiteral("A-01")}},                        // shape code
         {"M", {QStringLiteral("A-01"), QStringLiteral("B-02"), QStringLiteral("C-03")}},
-        {" js", {}},                                                     // not trimmed
-        {"x' OR '1'='1", {}},                                            // a quote is only text
+        {" js", {}},          // not trimmed
+        {"x' OR '1'='1", {}}, // a quote is only text
     };
     for (const Case& c : cases)
         EXPECT_EQ(codesFound(db, QString::fromUtf8(c.text)), c.codes) << c.text;

@@ -7,22 +7,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "bom/bom_goods.h"
-#include "data/app_context.h"
-#include "documents/return_goods.h"
-#include "delivery/working_list_choice.h"
-#include "purchasing/purchase_goods.h"
 #include "app/app_info.h"
 #include "app/application.h"
 #include "app/main_window.h"
+#include "bom/bom_goods.h"
+#include "data/app_context.h"
 #include "delivery/entry_page.h"
+#include "delivery/working_list_choice.h"
 #include "delivery/working_list_model.h"
+#include "documents/return_goods.h"
 #include "goods_fixture.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_list_model.h"
 #include "masterdata/goods_windows.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
+#include "purchasing/purchase_goods.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_db.h"
 
@@ -30,7 +30,9 @@ using namespace goodstest;
 
 namespace {
 
-QVariant none() { return QVariant(QMetaType(QMetaType::Double)); }
+QVariant none() {
+    return QVariant(QMetaType(QMetaType::Double));
+}
 
 const QString kDuplicate = QStringLiteral("送货清单已存在此商品,是否确定输入重复商品?");
 
@@ -205,8 +207,9 @@ TEST_F(GoodsChooserTest, PurchaseAndBomModesWriteTheCallersRecord) {
     choose(GoodsKind::Products, QStringLiteral("jhxz"), target);
     doubleClick(QStringLiteral("P01"));
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM cid WHERE 单据编号 = 'JH20260001' AND 商品编号 = 'P01' "
-                                         "AND 产品名称 = '水杯' AND 单价 = 6")),
+    EXPECT_EQ(count(db(), QStringLiteral(
+                              "SELECT COUNT(*) FROM cid WHERE 单据编号 = 'JH20260001' AND 商品编号 = 'P01' "
+                              "AND 产品名称 = '水杯' AND 单价 = 6")),
               1);
 
     // A material line of a BOM needs the header it belongs to.
@@ -243,9 +246,10 @@ TEST_F(GoodsChooserTest, OpenerMayWriteTheChoiceItself) {
     QStringList fields;
     for (const auto& [field, value] : c.values)
         fields << field;
-    EXPECT_EQ(fields, (QStringList{QStringLiteral("单据编号"), QStringLiteral("商品编号"), QStringLiteral("名称"),
-                                   QStringLiteral("类别"), QStringLiteral("规格型号"), QStringLiteral("单位"),
-                                   QStringLiteral("售价"), QStringLiteral("折扣"), QStringLiteral("产地")}));
+    EXPECT_EQ(fields,
+              (QStringList{QStringLiteral("单据编号"), QStringLiteral("商品编号"), QStringLiteral("名称"),
+                           QStringLiteral("类别"), QStringLiteral("规格型号"), QStringLiteral("单位"),
+                           QStringLiteral("售价"), QStringLiteral("折扣"), QStringLiteral("产地")}));
     EXPECT_EQ(rowsOf(db(), QStringLiteral("thd")), 0); // the opener wrote it, not the window
 }
 
@@ -275,7 +279,8 @@ TEST_F(GoodsLauncherTest, LaunchersPrepareTheWindowsForManagementAndKeepThem) {
         const char* window;
         const char* shown;
     };
-    const Case cases[] = {{"B6", "cpForm", "进价"}, {"B15", "SpForm", "单位数量"}, {"ycl", "SpForm", "单位数量"}};
+    const Case cases[] = {
+        {"B6", "cpForm", "进价"}, {"B15", "SpForm", "单位数量"}, {"ycl", "SpForm", "单位数量"}};
     QList<QDialog*> opened;
     for (const Case& c : cases) {
         QString seen;
@@ -293,8 +298,9 @@ TEST_F(GoodsLauncherTest, LaunchersPrepareTheWindowsForManagementAndKeepThem) {
             return int(QDialog::Rejected);
         });
         // A mode left by a chooser opener is cleared by the launcher.
-        if (GoodsForm* f = goodsWindow(QString::fromUtf8(c.window) == QLatin1String("cpForm") ? GoodsKind::Products
-                                                                                               : GoodsKind::Materials))
+        if (GoodsForm* f =
+                goodsWindow(QString::fromUtf8(c.window) == QLatin1String("cpForm") ? GoodsKind::Products
+                                                                                   : GoodsKind::Materials))
             f->prepareChooser(QStringLiteral("jhxz"));
         app.mainWindow()->launch(QString::fromLatin1(c.entry));
         EXPECT_EQ(seen, QString::fromUtf8(c.window)) << c.entry;

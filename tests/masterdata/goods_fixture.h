@@ -12,23 +12,25 @@ namespace goodstest {
 struct Goods {
     QString code;
     QString name;
-    QVariant price = QVariant(QMetaType(QMetaType::Double));        // 售价
-    QVariant perUnit = QVariant(QMetaType(QMetaType::Double));      // 单位数量
-    QString category;                                               // 类别
-    QString model;                                                   // 规格型号
+    QVariant price = QVariant(QMetaType(QMetaType::Double));   // 售价
+    QVariant perUnit = QVariant(QMetaType(QMetaType::Double)); // 单位数量
+    QString category;                                          // 类别
+    QString model;                                             // 规格型号
 };
 
 inline qint64 addGoods(Db& db, const QString& table, const Goods& g) {
     return db
-        .lastInsertId(QStringLiteral("INSERT INTO ") + table +
-                          QStringLiteral(" (商品编号, 名称, 售价, 单位数量, 类别, 规格型号, 单位, 产地, 进价, 折扣, 含税单价)"
-                                         " VALUES (:bh, :mc, :sj, :dwsl, :lb, :gg, '个', '广州', 6, 95, 11.7)"),
-                      {{QStringLiteral("bh"), g.code},
-                       {QStringLiteral("mc"), g.name},
-                       {QStringLiteral("sj"), g.price},
-                       {QStringLiteral("dwsl"), g.perUnit},
-                       {QStringLiteral("lb"), g.category},
-                       {QStringLiteral("gg"), g.model}})
+        .lastInsertId(
+            QStringLiteral("INSERT INTO ") + table +
+                QStringLiteral(
+                    " (商品编号, 名称, 售价, 单位数量, 类别, 规格型号, 单位, 产地, 进价, 折扣, 含税单价)"
+                    " VALUES (:bh, :mc, :sj, :dwsl, :lb, :gg, '个', '广州', 6, 95, 11.7)"),
+            {{QStringLiteral("bh"), g.code},
+             {QStringLiteral("mc"), g.name},
+             {QStringLiteral("sj"), g.price},
+             {QStringLiteral("dwsl"), g.perUnit},
+             {QStringLiteral("lb"), g.category},
+             {QStringLiteral("gg"), g.model}})
         .toLongLong();
 }
 
@@ -38,9 +40,13 @@ inline Row goodsRow(Db& db, const QString& table, qint64 number) {
                     {{QStringLiteral("n"), number}});
 }
 
-inline QVariant noNumber() { return QVariant(QMetaType(QMetaType::Double)); }
+inline QVariant noNumber() {
+    return QVariant(QMetaType(QMetaType::Double));
+}
 
-inline qint64 count(Db& db, const QString& sql, const Params& params = {}) { return db.scalar(sql, params).toLongLong(); }
+inline qint64 count(Db& db, const QString& sql, const Params& params = {}) {
+    return db.scalar(sql, params).toLongLong();
+}
 
 inline qint64 rowsOf(Db& db, const QString& table) {
     return count(db, QStringLiteral("SELECT COUNT(*) FROM ") + table);

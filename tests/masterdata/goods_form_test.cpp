@@ -30,17 +30,22 @@ using namespace goodstest;
 
 namespace {
 
-QVariant none() { return QVariant(QMetaType(QMetaType::Double)); }
+QVariant none() {
+    return QVariant(QMetaType(QMetaType::Double));
+}
 
 class GoodsFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        addGoods(db(), QStringLiteral("cp"), {QStringLiteral("A01"), QStringLiteral("不锈钢螺丝"), 1.5, none(),
-                                              QStringLiteral("五金"), QStringLiteral("M6")});
-        addGoods(db(), QStringLiteral("cp"), {QStringLiteral("B02"), QStringLiteral("铜螺母"), 0.8, none(),
-                                              QStringLiteral("五金"), QStringLiteral("M8")});
-        addGoods(db(), QStringLiteral("cp"), {QStringLiteral("C03"), QStringLiteral("胶水"), 12.0, none(),
-                                              QStringLiteral("化工"), QStringLiteral("500ml")});
+        addGoods(db(), QStringLiteral("cp"),
+                 {QStringLiteral("A01"), QStringLiteral("不锈钢螺丝"), 1.5, none(), QStringLiteral("五金"),
+                  QStringLiteral("M6")});
+        addGoods(db(), QStringLiteral("cp"),
+                 {QStringLiteral("B02"), QStringLiteral("铜螺母"), 0.8, none(), QStringLiteral("五金"),
+                  QStringLiteral("M8")});
+        addGoods(db(), QStringLiteral("cp"),
+                 {QStringLiteral("C03"), QStringLiteral("胶水"), 12.0, none(), QStringLiteral("化工"),
+                  QStringLiteral("500ml")});
         db().exec(QStringLiteral("UPDATE cp SET 拼音码 = 'bxgls' WHERE 商品编号 = 'A01'"));
         db().exec(QStringLiteral("UPDATE cp SET 拼音码 = 'tlm' WHERE 商品编号 = 'B02'"));
         ctx = std::make_unique<AppContext>(db(), t.folder());
@@ -106,10 +111,10 @@ TEST_F(GoodsFormTest, WindowsAreTwinsWithTheirOwnNamesAndTexts) {
         const char* shown; // made visible by the launcher
     };
     const Case cases[] = {
-        {GoodsKind::Products, "cpForm", "商品资料----导入Excel资料格式请参考标准导入格式或者请看帮助", "商品编号/条码",
-         "&I导入产品", true, "进价"},
-        {GoodsKind::Materials, "SpForm", "原材料----导入Excel资料格式请参考标准导入格式或者请看帮助", "材料编号/条码",
-         "&I导入材料", false, "单位数量"},
+        {GoodsKind::Products, "cpForm", "商品资料----导入Excel资料格式请参考标准导入格式或者请看帮助",
+         "商品编号/条码", "&I导入产品", true, "进价"},
+        {GoodsKind::Materials, "SpForm", "原材料----导入Excel资料格式请参考标准导入格式或者请看帮助",
+         "材料编号/条码", "&I导入材料", false, "单位数量"},
     };
     for (const Case& c : cases) {
         GoodsForm& f = open(c.kind);
@@ -130,7 +135,8 @@ TEST_F(GoodsFormTest, WindowsAreTwinsWithTheirOwnNamesAndTexts) {
 TEST_F(GoodsFormTest, SearchRunsAsOneTypes) {
     open(GoodsKind::Products);
     QAbstractItemModelTester tester(list(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(shownCodes(), (QStringList{QStringLiteral("A01"), QStringLiteral("B02"), QStringLiteral("C03")}));
+    EXPECT_EQ(shownCodes(),
+              (QStringList{QStringLiteral("A01"), QStringLiteral("B02"), QStringLiteral("C03")}));
     QLineEdit* locedit = form->searchEdit();
     locedit->insert(QStringLiteral("螺"));
     EXPECT_EQ(shownCodes(), (QStringList{QStringLiteral("A01"), QStringLiteral("B02")}));
@@ -160,12 +166,15 @@ TEST_F(GoodsFormTest, SavingWritesThePinyinCodeOfEveryPostedRow) {
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("资料已保存!"));
     EXPECT_TRUE(grid()->isReadOnly());
     const auto pinyinOf = [this](const char* code) {
-        return db().scalar(QStringLiteral("SELECT 拼音码 FROM cp WHERE 商品编号 = :bh"), {{QStringLiteral("bh"), QString::fromLatin1(code)}})
+        return db()
+            .scalar(QStringLiteral("SELECT 拼音码 FROM cp WHERE 商品编号 = :bh"),
+                    {{QStringLiteral("bh"), QString::fromLatin1(code)}})
             .toString();
     };
     EXPECT_EQ(pinyinOf("E05"), QStringLiteral("slt"));
     EXPECT_EQ(pinyinOf("B02"), QStringLiteral("tlm"));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM cp WHERE 商品编号 = 'B02'")).toString(), QStringLiteral("铁螺母"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM cp WHERE 商品编号 = 'B02'")).toString(),
+              QStringLiteral("铁螺母"));
     // A row without a name keeps what it had.
     EXPECT_EQ(pinyinOf("D04"), QStringLiteral("keep"));
     EXPECT_EQ(rowsOf(db(), QStringLiteral("cp")), 5);
@@ -226,8 +235,10 @@ TEST_F(GoodsFormTest, DeleteAllEmptiesOnlyTheWindowsOwnCatalogue) {
 }
 
 TEST_F(GoodsFormTest, DeletingAProductKeepsItsPriceRows) {
-    db().exec(QStringLiteral("INSERT INTO khdj (商品编号, 客户名称, 客户价格) VALUES ('B02', '甲公司', 0.7)"));
-    db().exec(QStringLiteral("INSERT INTO gysdj (商品编号, 供应商名称, 供应商价格) VALUES ('B02', '丙厂', 0.5)"));
+    db().exec(
+        QStringLiteral("INSERT INTO khdj (商品编号, 客户名称, 客户价格) VALUES ('B02', '甲公司', 0.7)"));
+    db().exec(
+        QStringLiteral("INSERT INTO gysdj (商品编号, 供应商名称, 供应商价格) VALUES ('B02', '丙厂', 0.5)"));
     open(GoodsKind::Products);
     grid()->setCurrentSourceRow(rowOf(QStringLiteral("B02")));
     EXPECT_EQ(form->details()->customerPrices()->rowCount(), 1);
@@ -297,9 +308,11 @@ TEST_F(GoodsFormTest, EnterMovesAlongTheRowAndBackToItsFirstColumn) {
 // --------------------------------------------------------------------------- lower tabs
 
 TEST_F(GoodsFormTest, CustomerPricesFollowTheProductAndAreWrittenAtOnce) {
-    db().exec(QStringLiteral("INSERT INTO cust (客户编号, 客户名称) VALUES ('K1', '甲公司'), ('K2', '乙公司')"));
-    db().exec(QStringLiteral("INSERT INTO khdj (商品编号, 客户编号, 客户名称, 客户价格) VALUES "
-                             "('A01', 'K1', '甲公司', 1.2), ('B02', 'K1', '甲公司', 0.7), ('B02', 'K2', '乙公司', 0.75)"));
+    db().exec(
+        QStringLiteral("INSERT INTO cust (客户编号, 客户名称) VALUES ('K1', '甲公司'), ('K2', '乙公司')"));
+    db().exec(QStringLiteral(
+        "INSERT INTO khdj (商品编号, 客户编号, 客户名称, 客户价格) VALUES "
+        "('A01', 'K1', '甲公司', 1.2), ('B02', 'K1', '甲公司', 0.7), ('B02', 'K2', '乙公司', 0.75)"));
     open(GoodsKind::Products);
     GoodsDetailTabs* tabs = form->details();
     grid()->setCurrentSourceRow(rowOf(QStringLiteral("B02")));
@@ -314,7 +327,9 @@ TEST_F(GoodsFormTest, CustomerPricesFollowTheProductAndAreWrittenAtOnce) {
     QTest::keyClicks(editor, QStringLiteral("K2"));
     QTest::keyClick(editor, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM khdj WHERE 商品编号 = 'A01' AND 客户编号 = 'K2'")), 1);
+    EXPECT_EQ(
+        count(db(), QStringLiteral("SELECT COUNT(*) FROM khdj WHERE 商品编号 = 'A01' AND 客户编号 = 'K2'")),
+        1);
     EXPECT_FALSE(tabs->customerPrices()->isDirty());
 
     // 选择客户&S: the multi-chooser gives every ticked customer a price row; the grid follows.
@@ -348,7 +363,8 @@ TEST_F(GoodsFormTest, PictureIsStoredWithTheSaveAndShownAgain) {
     EXPECT_FALSE(form->details()->shownPicture().isEmpty());
     EXPECT_TRUE(form->details()->picture()->pixmap().toImage().width() > 0);
     click("bcbtn");
-    const QByteArray stored = db().scalar(QStringLiteral("SELECT 商品图标 FROM cp WHERE 商品编号 = 'C03'")).toByteArray();
+    const QByteArray stored =
+        db().scalar(QStringLiteral("SELECT 商品图标 FROM cp WHERE 商品编号 = 'C03'")).toByteArray();
     EXPECT_FALSE(stored.isEmpty());
     // Back on the row after another one: read from the table again.
     grid()->setCurrentSourceRow(rowOf(QStringLiteral("A01")));
@@ -376,12 +392,13 @@ TEST_F(GoodsFormTest, PictureIsStoredWithTheSaveAndShownAgain) {
 
 TEST_F(GoodsFormTest, ImportingTheSameWorkbookTwiceAddsNothingTheSecondTime) {
     const QStringList columns{
-        QStringLiteral("产品编号"), QStringLiteral("产品名称"), QStringLiteral("规格型号"), QStringLiteral("单位"),
-        QStringLiteral("单位数量"), QStringLiteral("折扣(%)"),  QStringLiteral("进价"),     QStringLiteral("售价"),
-        QStringLiteral("类别"),     QStringLiteral("产地"),     QStringLiteral("含税单价"), QStringLiteral("库存"),
-        QStringLiteral("库存下限"), QStringLiteral("库存上限"), QStringLiteral("拼音码"),   QStringLiteral("五笔码"),
-        QStringLiteral("其它1"),    QStringLiteral("其它2"),    QStringLiteral("其它3"),    QStringLiteral("供货单位"),
-        QStringLiteral("生产厂家")};
+        QStringLiteral("产品编号"), QStringLiteral("产品名称"), QStringLiteral("规格型号"),
+        QStringLiteral("单位"),     QStringLiteral("单位数量"), QStringLiteral("折扣(%)"),
+        QStringLiteral("进价"),     QStringLiteral("售价"),     QStringLiteral("类别"),
+        QStringLiteral("产地"),     QStringLiteral("含税单价"), QStringLiteral("库存"),
+        QStringLiteral("库存下限"), QStringLiteral("库存上限"), QStringLiteral("拼音码"),
+        QStringLiteral("五笔码"),   QStringLiteral("其它1"),    QStringLiteral("其它2"),
+        QStringLiteral("其它3"),    QStringLiteral("供货单位"), QStringLiteral("生产厂家")};
     ASSERT_EQ(columns.size(), 21);
     Sheets::Output out;
     out.sheetName = QStringLiteral("原材料");
@@ -412,7 +429,8 @@ TEST_F(GoodsFormTest, ImportingTheSameWorkbookTwiceAddsNothingTheSecondTime) {
         EXPECT_EQ(grid()->rowCount(), 2) << round; // the list is read again
     }
     // The sheet's pinyin code is kept, not computed.
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 拼音码 FROM sp WHERE 商品编号 = 'M01'")).toString(), QStringLiteral("自定义"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 拼音码 FROM sp WHERE 商品编号 = 'M01'")).toString(),
+              QStringLiteral("自定义"));
     EXPECT_EQ(rowsOf(db(), QStringLiteral("cp")), 3);
 
     // A workbook without the columns: the import error, and the list is read again all the same.
@@ -428,7 +446,8 @@ TEST_F(GoodsFormTest, ImportingTheSameWorkbookTwiceAddsNothingTheSecondTime) {
     EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("错误提示"));
     EXPECT_EQ(dialogs.messages().last().icon, Dialogs::Icon::Critical);
     // The message names what is wrong with the file.
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("无效的数据文件,\r"))) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("无效的数据文件,\r")))
+        << dialogs.lastText().toStdString();
     EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("缺少列"))) << dialogs.lastText().toStdString();
     EXPECT_EQ(grid()->rowCount(), 3);
     // Cancelling the file dialog does nothing.

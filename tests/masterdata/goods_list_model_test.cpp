@@ -16,8 +16,9 @@ protected:
     void fill(int rows) {
         db().transaction([&] {
             for (int i = 0; i < rows; ++i)
-                addGoods(db(), QStringLiteral("cp"),
-                         {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i)});
+                addGoods(
+                    db(), QStringLiteral("cp"),
+                    {QStringLiteral("P%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("商品%1").arg(i)});
         });
     }
     void openAll() {
@@ -88,9 +89,11 @@ TEST_F(GoodsListModelTest, FailedWriteRollsBackAndKeepsEveryChangeForTheNextOne)
 TEST_F(GoodsListModelTest, IdenticalPriceRowsAreEditedAndDeletedOneByOne) {
     // The customer multi-chooser gives a customer a second, identical price row.
     for (int i = 0; i < 2; ++i)
-        db().exec(QStringLiteral("INSERT INTO khdj (商品编号, 客户编号, 客户名称) VALUES ('P01', 'K1', '甲公司')"));
+        db().exec(
+            QStringLiteral("INSERT INTO khdj (商品编号, 客户编号, 客户名称) VALUES ('P01', 'K1', '甲公司')"));
     list.setTable(QStringLiteral("khdj"), QString());
-    list.setQuery(QStringLiteral("WHERE 商品编号 = :spno ORDER BY 客户编号"), {{QStringLiteral("spno"), QStringLiteral("P01")}});
+    list.setQuery(QStringLiteral("WHERE 商品编号 = :spno ORDER BY 客户编号"),
+                  {{QStringLiteral("spno"), QStringLiteral("P01")}});
     ASSERT_EQ(list.rowCount(), 2);
     list.setValue(0, QStringLiteral("客户价格"), 9.5);
     ASSERT_EQ(list.writeBack(), QString());
@@ -118,7 +121,8 @@ TEST_F(GoodsListModelTest, NumbersTakeNumbersAndEmptyCellsStayEmpty) {
         {7, true, 7.0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(list.setValue(0, QStringLiteral("售价"), c.typed), c.accepted) << c.typed.toString().toStdString();
+        EXPECT_EQ(list.setValue(0, QStringLiteral("售价"), c.typed), c.accepted)
+            << c.typed.toString().toStdString();
         EXPECT_EQ(list.value(0, QStringLiteral("售价")).isNull(), c.stored.isNull());
         if (!c.stored.isNull()) {
             EXPECT_EQ(list.value(0, QStringLiteral("售价")).toDouble(), c.stored.toDouble());
@@ -134,7 +138,8 @@ TEST_F(GoodsListModelTest, NumbersTakeNumbersAndEmptyCellsStayEmpty) {
 
 TEST_F(GoodsListModelTest, PictureIsReadOnlyForTheRowAndWrittenWhenSetOrRemoved) {
     fill(1);
-    db().exec(QStringLiteral("UPDATE cp SET 商品图标 = :p"), {{QStringLiteral("p"), QByteArray("old picture")}});
+    db().exec(QStringLiteral("UPDATE cp SET 商品图标 = :p"),
+              {{QStringLiteral("p"), QByteArray("old picture")}});
     openAll();
     EXPECT_FALSE(list.isSet(0, kGoodsPicture));
     EXPECT_EQ(GoodsPicture(db(), GoodsKind::Products, list.key(0)), QByteArray("old picture"));

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <functional>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -9,6 +8,7 @@
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QStandardItemModel>
+#include <functional>
 
 #include "datagrid_fixture.h"
 #include "platform/datagrid_delegate.h"

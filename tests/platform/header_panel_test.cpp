@@ -18,11 +18,23 @@ using Kind = HeaderField::Kind;
 QList<HeaderField> fields() {
     return {
         {.name = QStringLiteral("shdno"), .caption = QStringLiteral("送货单号"), .row = 0, .cell = 0},
-        {.name = QStringLiteral("kp"), .caption = QStringLiteral("送货日期"), .kind = Kind::Date, .row = 0, .cell = 2},
-        {.name = QStringLiteral("kpdate"), .readOnly = true, .beside = true,
+        {.name = QStringLiteral("kp"),
+         .caption = QStringLiteral("送货日期"),
+         .kind = Kind::Date,
+         .row = 0,
+         .cell = 2},
+        {.name = QStringLiteral("kpdate"),
+         .readOnly = true,
+         .beside = true,
          .accessibleName = QStringLiteral("送货日期文字")},
-        {.name = QStringLiteral("skfs"), .caption = QStringLiteral("付款方式"), .column = QStringLiteral("收款方式"),
-         .kind = Kind::PickList, .row = 1, .cell = 0, .span = 3, .minWidth = 150},
+        {.name = QStringLiteral("skfs"),
+         .caption = QStringLiteral("付款方式"),
+         .column = QStringLiteral("收款方式"),
+         .kind = Kind::PickList,
+         .row = 1,
+         .cell = 0,
+         .span = 3,
+         .minWidth = 150},
     };
 }
 

@@ -157,8 +157,8 @@ TEST_F(SheetsWrite, XlsxWritesNumberColumnsAsNumbers) {
     for (const char* number :
          {"<c r=\"B2\"><v>3.3</v></c>", "<c r=\"B3\"><v>-12.5</v></c>", "<c r=\"B4\"><v>1e-07</v></c>"})
         EXPECT_TRUE(xml.contains(number)) << number << '\n' << xml.toStdString();
-    for (const char* text : {"<c r=\"B1\" t=\"inlineStr\">",
-                             "<c r=\"A2\" t=\"inlineStr\">", "<c r=\"B5\" t=\"inlineStr\">"})
+    for (const char* text :
+         {"<c r=\"B1\" t=\"inlineStr\">", "<c r=\"A2\" t=\"inlineStr\">", "<c r=\"B5\" t=\"inlineStr\">"})
         EXPECT_TRUE(xml.contains(text)) << text;
     const Sheets::ReadResult r = Sheets::readSheet(file, QString());
     ASSERT_TRUE(r.ok) << r.error.toStdString();

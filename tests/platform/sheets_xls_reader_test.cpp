@@ -75,7 +75,8 @@ TEST_F(XlsReaderProcess, DamagedWorkbooksGiveATableOrAnError) {
         SCOPED_TRACE(what.toStdString());
         QElapsedTimer clock;
         clock.start();
-        const Sheets::ReadResult r = Sheets::readSheet(writeFile(QStringLiteral("damaged.xls"), bytes), QString());
+        const Sheets::ReadResult r =
+            Sheets::readSheet(writeFile(QStringLiteral("damaged.xls"), bytes), QString());
         if (r.ok) {
             for (const QStringList& row : r.table.rows)
                 EXPECT_EQ(row.size(), r.table.columns.size());
@@ -165,24 +166,67 @@ TEST_F(XlsReaderProcess, ReaderOutputIsCheckedRecordByRecord) {
         {"nothing at all", {}, {}, "exit 0", false, nullptr, {}},
         {"wrong first bytes", "TRFPXLS2\nS1:aA0\nE\n", {}, "exit 0", false, nullptr, {}},
         {"no end record", magic + "S1:aA0\nC0,0,1:x", {}, "exit 0", false, nullptr, {QStringLiteral("a")}},
-        {"bytes after the end", magic + "S1:aA0\nE\nE\n", {}, "exit 0", false, nullptr, {QStringLiteral("a")}},
-        {"no worksheet chosen", magic + "S1:aE\n", {}, "exit 0", false, nullptr, {QStringLiteral("a")}},
-        {"worksheet index past the names", magic + "S1:aA1\nE\n", {}, "exit 0", false, nullptr, {QStringLiteral("a")}},
-        {"worksheet chosen twice", magic + "S1:aA0\nA0\nE\n", {}, "exit 0", false, nullptr, {QStringLiteral("a")}},
-        {"cell before the worksheet", magic + "S1:aC0,0,1:xA0\nE\n", {}, "exit 0", false, nullptr,
+        {"bytes after the end",
+         magic + "S1:aA0\nE\nE\n",
+         {},
+         "exit 0",
+         false,
+         nullptr,
          {QStringLiteral("a")}},
-        {"text longer than the output", magic + "S1:aA0\nC0,0,99:x", {}, "exit 0", false, nullptr,
+        {"no worksheet chosen", magic + "S1:aE\n", {}, "exit 0", false, nullptr, {QStringLiteral("a")}},
+        {"worksheet index past the names",
+         magic + "S1:aA1\nE\n",
+         {},
+         "exit 0",
+         false,
+         nullptr,
+         {QStringLiteral("a")}},
+        {"worksheet chosen twice",
+         magic + "S1:aA0\nA0\nE\n",
+         {},
+         "exit 0",
+         false,
+         nullptr,
+         {QStringLiteral("a")}},
+        {"cell before the worksheet",
+         magic + "S1:aC0,0,1:xA0\nE\n",
+         {},
+         "exit 0",
+         false,
+         nullptr,
+         {QStringLiteral("a")}},
+        {"text longer than the output",
+         magic + "S1:aA0\nC0,0,99:x",
+         {},
+         "exit 0",
+         false,
+         nullptr,
          {QStringLiteral("a")}},
         {"huge length", magic + "S99999999999999999999:a", {}, "exit 0", false, nullptr, {}},
         {"length without digits", magic + "S:aA0\nE\n", {}, "exit 0", false, nullptr, {}},
         {"negative row", magic + "S1:aA0\nC-1,0,1:xE\n", {}, "exit 0", false, nullptr, {QStringLiteral("a")}},
-        {"row past the sheet", magic + "S1:aA0\nC1048576,0,1:xE\n", {}, "exit 0", false, nullptr,
+        {"row past the sheet",
+         magic + "S1:aA0\nC1048576,0,1:xE\n",
+         {},
+         "exit 0",
+         false,
+         nullptr,
          {QStringLiteral("a")}},
-        {"column past the sheet", magic + "S1:aA0\nC0,16384,1:xE\n", {}, "exit 0", false, nullptr,
+        {"column past the sheet",
+         magic + "S1:aA0\nC0,16384,1:xE\n",
+         {},
+         "exit 0",
+         false,
+         nullptr,
          {QStringLiteral("a")}},
         {"unknown record", magic + "S1:aA0\nZE\n", {}, "exit 0", false, nullptr, {QStringLiteral("a")}},
-        {"cells past the limits", magic + "S1:aA0\nC0,0,1:xC0,5,1:yE\n", {}, "exit 0", false,
-         "工作表超过4列", {QStringLiteral("a")}},
+        {"cells past the limits",
+         magic + "S1:aA0\nC0,0,1:xC0,5,1:yE\n",
+         {},
+         "exit 0",
+         false,
+         "工作表超过4列",
+         {QStringLiteral("a")}},
     };
     const QString file = xls();
     Sheets::Limits limits;
@@ -202,7 +246,8 @@ TEST_F(XlsReaderProcess, ReaderOutputIsCheckedRecordByRecord) {
         if (r.ok) {
             EXPECT_EQ(r.table.sheetName, QStringLiteral("乙"));
             EXPECT_EQ(r.table.columns, (QStringList{QStringLiteral("名称"), QString(), QStringLiteral("x")}));
-            EXPECT_EQ(r.table.rows, QList<QStringList>{(QStringList{QStringLiteral("a\nb"), QString(), QString()})});
+            EXPECT_EQ(r.table.rows,
+                      QList<QStringList>{(QStringList{QStringLiteral("a\nb"), QString(), QString()})});
         }
     }
 }

@@ -60,7 +60,8 @@ protected:
         Printing::setForcePdf(true);
         Db& db = t.db();
         db.exec(QStringLiteral("DELETE FROM bbmc"));
-        db.exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = NULL, 直接打印 = 0, 有数量 = 1, 是否生成单号 = 0"));
+        db.exec(QStringLiteral(
+            "UPDATE 销货单位 SET 默认格式 = NULL, 直接打印 = 0, 有数量 = 1, 是否生成单号 = 0"));
         formats::AddFormat(db, QStringLiteral("欠款格式"), formats::kDeliveryCategory, figuresFormat());
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('甲公司', 100)"));
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('乙公司', NULL)"));
@@ -123,7 +124,8 @@ TEST_F(EntryPrintFiguresTest, APrintedNoteShowsTheFiguresItWasStoredWith) {
     const struct {
         const char* object;
         const char* text;
-    } expected[] = {{"kh", "乙公司"}, {"sqje", "￥0.00"}, {"bcje", "￥10.00"}, {"ljqk", "￥10.00"}, {"xje", "￥10.00"}, {"sl", "1"}};
+    } expected[] = {{"kh", "乙公司"},    {"sqje", "￥0.00"}, {"bcje", "￥10.00"},
+                    {"ljqk", "￥10.00"}, {"xje", "￥10.00"}, {"sl", "1"}};
     for (const auto& e : expected)
         EXPECT_EQ(paper.value(QString::fromUtf8(e.object)), QString::fromUtf8(e.text)) << e.object;
 }

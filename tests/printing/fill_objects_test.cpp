@@ -9,9 +9,10 @@
 
 namespace {
 
-const char* const kFilled[] = {"gsbz", "kdr", "shr", "shdbz", "memo22", "dj", "je", "zje", "dxje", "m1", "m8",
-                               "yy", "mm", "dd", "gsmc", "ywmc", "gsdz", "dhcz", "cz", "wz", "yx", "sj", "lxr",
-                               "qq", "shrq", "shdno", "xje", "shdbc", "sqje", "bcje", "bcsk", "ljqk"};
+const char* const kFilled[] = {"gsbz", "kdr",   "shr", "shdbz", "memo22", "dj",   "je",   "zje",
+                               "dxje", "m1",    "m8",  "yy",    "mm",     "dd",   "gsmc", "ywmc",
+                               "gsdz", "dhcz",  "cz",  "wz",    "yx",     "sj",   "lxr",  "qq",
+                               "shrq", "shdno", "xje", "shdbc", "sqje",   "bcje", "bcsk", "ljqk"};
 
 // A template holding every object the program fills, each with a text of its own.
 report::Report reportWithAllObjects() {
@@ -38,10 +39,12 @@ report::Report reportWithAllObjects() {
 class FillObjectsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        t.db().exec(QStringLiteral(
-            "UPDATE 销货单位 SET 中文名称 = '华南五金', 英文名称 = 'South Hardware', 公司地址 = '广州市', 公司电话 = '020-1',"
-            " 公司传真 = '020-2', 公司网址 = 'www.x.cn', 公司邮箱 = 'a@x.cn', 手机 = '139', 联系人 = '王五', qq = '888',"
-            " 开单人 = '李开单', 送货人 = '赵送货', 送货单备注 = '货物当面点清', 是否打印标志 = 0, 打印用户名 = 0, 小数位数 = 3"));
+        t.db().exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = '华南五金', 英文名称 = 'South Hardware', "
+                                   "公司地址 = '广州市', 公司电话 = '020-1',"
+                                   " 公司传真 = '020-2', 公司网址 = 'www.x.cn', 公司邮箱 = 'a@x.cn', 手机 = "
+                                   "'139', 联系人 = '王五', qq = '888',"
+                                   " 开单人 = '李开单', 送货人 = '赵送货', 送货单备注 = '货物当面点清', "
+                                   "是否打印标志 = 0, 打印用户名 = 0, 小数位数 = 3"));
         seller.load(t.db());
         note.dateText = QStringLiteral("2026年03月05日");
         note.number = QStringLiteral("2026030007");
@@ -50,7 +53,9 @@ protected:
         note.delivered = 46;
         note.debtAfter = 146;
     }
-    QString textOf(report::Report& r, const char* name) { return r.findObject(QString::fromUtf8(name))->text; }
+    QString textOf(report::Report& r, const char* name) {
+        return r.findObject(QString::fromUtf8(name))->text;
+    }
 
     TempDb t;
     SettingsRecord seller;
@@ -63,12 +68,28 @@ TEST_F(FillObjectsTest, SellerAndNoteValues) {
     o.formatName = QStringLiteral("送货单(A4)");
     FillNoteObjects(r, seller, o, note);
     const std::pair<const char*, const char*> expected[] = {
-        {"kdr", "李开单"},       {"shr", "赵送货"},        {"shdbz", "货物当面点清"}, {"yy", "26"},
-        {"mm", "03"},            {"dd", "05"},             {"gsmc", "华南五金"},      {"gsdz", "广州市"},
-        {"dhcz", "电话: 020-1"}, {"cz", "传真: 020-2"},    {"sj", "139"},             {"lxr", "王五"},
-        {"shrq", "2026年03月05日"}, {"shdno", "2026030007"}, {"xje", "￥46.00"},       {"sqje", "￥100.00"},
-        {"bcje", "￥46.00"},     {"bcsk", ""},             {"ljqk", "￥146.00"},
-        {"ywmc", "模板"},        {"shdbc", "模板"},        {"dj", "模板"}, // not this format's, prices kept
+        {"kdr", "李开单"},
+        {"shr", "赵送货"},
+        {"shdbz", "货物当面点清"},
+        {"yy", "26"},
+        {"mm", "03"},
+        {"dd", "05"},
+        {"gsmc", "华南五金"},
+        {"gsdz", "广州市"},
+        {"dhcz", "电话: 020-1"},
+        {"cz", "传真: 020-2"},
+        {"sj", "139"},
+        {"lxr", "王五"},
+        {"shrq", "2026年03月05日"},
+        {"shdno", "2026030007"},
+        {"xje", "￥46.00"},
+        {"sqje", "￥100.00"},
+        {"bcje", "￥46.00"},
+        {"bcsk", ""},
+        {"ljqk", "￥146.00"},
+        {"ywmc", "模板"},
+        {"shdbc", "模板"},
+        {"dj", "模板"}, // not this format's, prices kept
     };
     for (const auto& [name, text] : expected)
         EXPECT_EQ(textOf(r, name), QString::fromUtf8(text)) << name;
@@ -127,7 +148,8 @@ TEST_F(FillObjectsTest, DecimalsOnlyFromOneToEight) {
         seller.load(t.db());
         report::Report r = reportWithAllObjects();
         FillNoteObjects(r, seller, FillOptions(), note);
-        EXPECT_EQ(r.findObject(QStringLiteral("memo22"))->displayFormat, QString::fromUtf8(c.format)) << c.stored;
+        EXPECT_EQ(r.findObject(QStringLiteral("memo22"))->displayFormat, QString::fromUtf8(c.format))
+            << c.stored;
     }
 }
 
@@ -218,17 +240,20 @@ TEST(ShippedFormatsTest, ANewDatabaseHasThemWithADefault) {
         report::ReportDocument doc;
         EXPECT_TRUE(doc.loadXml(formats::TemplateOf(t.db(), f.name).value())) << f.name.toStdString();
     }
-    EXPECT_EQ(names, QStringList({QStringLiteral("送货单(三联241×93)"), QStringLiteral("送货单(A4)"),
-                                  QStringLiteral("Oberlin科技格式"), QStringLiteral("Oberlin科技格式(不打单价)"),
-                                  QStringLiteral("Castell塑胶格式"), QStringLiteral("客户对账单")}));
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(), formats::kDefaultFormat);
+    EXPECT_EQ(names,
+              QStringList({QStringLiteral("送货单(三联241×93)"), QStringLiteral("送货单(A4)"),
+                           QStringLiteral("Oberlin科技格式"), QStringLiteral("Oberlin科技格式(不打单价)"),
+                           QStringLiteral("Castell塑胶格式"), QStringLiteral("客户对账单")}));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(),
+              formats::kDefaultFormat);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 类别 FROM bbmc WHERE 报表名称 = '客户对账单'")).toString(),
               formats::kOtherCategory);
     // Installing again adds nothing and keeps a chosen default.
     t.db().exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = 'Castell塑胶格式'"));
     formats::InstallShippedFormats(t.db());
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc")).toInt(), 6);
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(), QStringLiteral("Castell塑胶格式"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(),
+              QStringLiteral("Castell塑胶格式"));
 }
 
 } // namespace

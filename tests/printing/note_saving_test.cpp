@@ -28,7 +28,9 @@ TEST_F(NoteSavingTest, SavingRecomputesTotalCapitalsAndMovesTheDebtByTheChange) 
     // 125 owed, of which this note added 25; it now adds 56.59 − 36.59 = 20.
     EXPECT_DOUBLE_EQ(customerDebt("甲公司"), 120);
     EXPECT_DOUBLE_EQ(customerDebt("乙公司"), 40);
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = :no"), {{QStringLiteral("no"), kNote}}), 2);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = :no"),
+                  {{QStringLiteral("no"), kNote}}),
+              2);
     // The window shows what was stored and is locked again.
     EXPECT_EQ(box("bcje")->text(), QStringLiteral("56.59"));
     EXPECT_EQ(box("qkje")->text(), QStringLiteral("120"));
@@ -49,7 +51,8 @@ TEST_F(NoteSavingTest, SavingTwiceDoesNotMoveTheDebtTwice) {
 
 TEST_F(NoteSavingTest, ALaterNoteKeepsItsPartOfTheCustomersDebt) {
     // A later note of 10: the customer owes 135 and the later note carries it.
-    addNote(QStringLiteral("2026030005"), QStringLiteral("甲公司"), QStringLiteral("已打印"), 125, 10, std::nullopt, 135);
+    addNote(QStringLiteral("2026030005"), QStringLiteral("甲公司"), QStringLiteral("已打印"), 125, 10,
+            std::nullopt, 135);
     db().exec(QStringLiteral("UPDATE cust SET 上欠金额 = 135 WHERE 客户名称 = '甲公司'"));
     ASSERT_TRUE(form->loadNote(kNote));
     form->unlock();
@@ -68,7 +71,8 @@ TEST_F(NoteSavingTest, AFailedLineWriteLeavesEverythingAsItWas) {
     form->unlock();
     addTaxedLine();
     box("bcsk")->setText(QStringLiteral("36.59"));
-    db().exec(QStringLiteral("CREATE TRIGGER no_line_writes BEFORE UPDATE ON shdsp BEGIN SELECT RAISE(ABORT, '行被锁定'); END"));
+    db().exec(QStringLiteral(
+        "CREATE TRIGGER no_line_writes BEFORE UPDATE ON shdsp BEGIN SELECT RAISE(ABORT, '行被锁定'); END"));
     const QString before = snapshot();
 
     EXPECT_FALSE(form->save());
@@ -87,7 +91,8 @@ TEST_F(NoteSavingTest, AFailedLineWriteLeavesEverythingAsItWas) {
 }
 
 TEST_F(NoteSavingTest, ANewNumberIsCheckedAndCarriedToEveryLine) {
-    addNote(QStringLiteral("2026030002"), QStringLiteral("乙公司"), QStringLiteral("已打印"), 40, 0, std::nullopt, 40);
+    addNote(QStringLiteral("2026030002"), QStringLiteral("乙公司"), QStringLiteral("已打印"), 40, 0,
+            std::nullopt, 40);
     ASSERT_TRUE(form->loadNote(kNote));
     form->unlock();
 
@@ -110,8 +115,12 @@ TEST_F(NoteSavingTest, ANewNumberIsCheckedAndCarriedToEveryLine) {
     box("shdno")->setText(QStringLiteral(" 2026039999 "));
     ASSERT_TRUE(form->save());
     EXPECT_EQ(form->loadedNumber(), QStringLiteral("2026039999"));
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 送货单号 = :no"), {{QStringLiteral("no"), kNote}}), 0);
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = :no"), {{QStringLiteral("no"), kNote}}), 0);
+    EXPECT_EQ(
+        num(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 送货单号 = :no"), {{QStringLiteral("no"), kNote}}),
+        0);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = :no"),
+                  {{QStringLiteral("no"), kNote}}),
+              0);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = '2026039999'")), 2);
     EXPECT_DOUBLE_EQ(noteColumn(QStringLiteral("2026039999"), "总金额"), 56.59);
     // Keeping its own number is no clash.
@@ -140,8 +149,8 @@ TEST_F(NoteSavingTest, OnlyAnUnprintedNoteIsSaved) {
     // Printed on another workstation after it was opened here.
     db().exec(QStringLiteral("UPDATE shd SET 状态 = '已打印'"));
     const QString before = snapshot();
-    const EditResult r = SaveEditedNote(db(), kNote, HeaderInput{kNote, QStringLiteral("甲公司"), {}, {}, {}, {}},
-                                        form->lines()->changes());
+    const EditResult r = SaveEditedNote(
+        db(), kNote, HeaderInput{kNote, QStringLiteral("甲公司"), {}, {}, {}, {}}, form->lines()->changes());
     EXPECT_EQ(r.outcome, EditResult::Outcome::NotUnprinted);
     EXPECT_EQ(r.message, kNotUnprintedUnlock);
     EXPECT_EQ(snapshot(), before);

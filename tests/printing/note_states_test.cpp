@@ -24,19 +24,25 @@ protected:
         Db& db = t.db();
         const bool applied = notes::EffectsApplied(state);
         const double owed = notes::DebtContribution(state, 100, 20);
-        db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('甲公司', :d)"), {{QStringLiteral("d"), owed + 50}});
-        db.exec(QStringLiteral("INSERT INTO cp (商品编号, 库存) VALUES ('A', :s)"), {{QStringLiteral("s"), applied ? 90 : 100}});
-        db.exec(QStringLiteral("INSERT INTO sp (商品编号, 库存) VALUES ('M1', :s)"), {{QStringLiteral("s"), applied ? 30 : 50}});
+        db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('甲公司', :d)"),
+                {{QStringLiteral("d"), owed + 50}});
+        db.exec(QStringLiteral("INSERT INTO cp (商品编号, 库存) VALUES ('A', :s)"),
+                {{QStringLiteral("s"), applied ? 90 : 100}});
+        db.exec(QStringLiteral("INSERT INTO sp (商品编号, 库存) VALUES ('M1', :s)"),
+                {{QStringLiteral("s"), applied ? 30 : 50}});
         db.exec(QStringLiteral("INSERT INTO pfm (编号) VALUES ('A')"));
         db.exec(QStringLiteral("INSERT INTO pfd (idn, 原料编号, 数量) SELECT idn, 'M1', 2 FROM pfm"));
-        db.exec(QStringLiteral("INSERT INTO xdd (订单号, 产品编号, 数量, 送货数量, 剩余数量) VALUES ('D1', 'A', 12, :s, :r)"),
+        db.exec(QStringLiteral("INSERT INTO xdd (订单号, 产品编号, 数量, 送货数量, 剩余数量) VALUES ('D1', "
+                               "'A', 12, :s, :r)"),
                 {{QStringLiteral("s"), applied ? 10 : 0}, {QStringLiteral("r"), applied ? 2 : 12}});
         db.exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 状态, 总金额, 本次收款, 累计欠款) VALUES"
                                " ('N1', '甲公司', :s, 100, 20, 80), ('N2', '甲公司', '已打印', 50, 0, :l)"),
                 {{QStringLiteral("s"), state}, {QStringLiteral("l"), owed + 50}});
-        db.exec(QStringLiteral("INSERT INTO shdsp (送货单号, 商品编号, 数量, 金额, 订单号) VALUES ('N1', 'A', 10, 100, 'D1')"));
+        db.exec(QStringLiteral(
+            "INSERT INTO shdsp (送货单号, 商品编号, 数量, 金额, 订单号) VALUES ('N1', 'A', 10, 100, 'D1')"));
         if (state == notes::kPaid)
-            db.exec(QStringLiteral("INSERT INTO sk (日期, 客户名称, 收款金额, 备注) VALUES ('2026-03-01', '甲公司', 100, 'N1')"));
+            db.exec(QStringLiteral("INSERT INTO sk (日期, 客户名称, 收款金额, 备注) VALUES ('2026-03-01', "
+                                   "'甲公司', 100, 'N1')"));
     }
     double num(const char* sql) { return t.db().scalar(QString::fromUtf8(sql)).toDouble(); }
 
@@ -44,7 +50,9 @@ protected:
     void expectBooksOf(const QString& state, const std::string& what) {
         const bool applied = notes::EffectsApplied(state);
         const double owed = notes::DebtContribution(state, 100, 20);
-        EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = 'N1'")).toString(), state) << what;
+        EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = 'N1'")).toString(),
+                  state)
+            << what;
         EXPECT_DOUBLE_EQ(num("SELECT 库存 FROM cp"), applied ? 90 : 100) << what;
         EXPECT_DOUBLE_EQ(num("SELECT 库存 FROM sp"), applied ? 30 : 50) << what;
         EXPECT_DOUBLE_EQ(num("SELECT 送货数量 FROM xdd"), applied ? 10 : 0) << what;
@@ -67,7 +75,8 @@ TEST_F(NoteStatesTest, TheStateAloneDecidesStockOrdersReceiptsAndDebt) {
             for (const char* table : {"cust", "cp", "sp", "pfm", "pfd", "xdd", "shd", "shdsp", "sk"})
                 t.db().exec(QStringLiteral("DELETE FROM %1").arg(QString::fromUtf8(table)));
             arrange(from);
-            const notes::StateChangeResult r = notes::ChangeNoteState(t.db(), QStringLiteral("N1"), to, QStringLiteral("小王"));
+            const notes::StateChangeResult r =
+                notes::ChangeNoteState(t.db(), QStringLiteral("N1"), to, QStringLiteral("小王"));
             ASSERT_TRUE(r.found);
             expectBooksOf(to, (from + QStringLiteral(" -> ") + to).toStdString());
         }
@@ -98,7 +107,8 @@ TEST_F(NoteStatesTest, PathsThatUsedToDrift) {
 
 TEST_F(NoteStatesTest, VoidedNoteMarkedPaidBooksItsReceiptAndLeavesTheDebt) {
     arrange(notes::kVoid);
-    const notes::StateChangeResult r = notes::ChangeNoteState(t.db(), QStringLiteral("N1"), notes::kPaid, QStringLiteral("小王"));
+    const notes::StateChangeResult r =
+        notes::ChangeNoteState(t.db(), QStringLiteral("N1"), notes::kPaid, QStringLiteral("小王"));
     EXPECT_TRUE(r.receiptBooked);
     EXPECT_TRUE(r.effectsApplied);
     EXPECT_DOUBLE_EQ(r.debtMoved, 0);
@@ -132,9 +142,11 @@ TEST_F(NoteStatesTest, DeletingTakesOnlyUnprintedNotesAndTheirAmount) {
 TEST_F(NoteStatesTest, CorrectedLinesMoveTheDebtByTheChange) {
     arrange(notes::kUnprinted);
     t.db().exec(QStringLiteral("UPDATE shd SET 上欠金额 = 30 WHERE 送货单号 = 'N1'"));
-    t.db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 商品编号, 数量, 金额) VALUES ('N1', 'B', 1, 20.5)"));
+    t.db().exec(
+        QStringLiteral("INSERT INTO shdsp (送货单号, 商品编号, 数量, 金额) VALUES ('N1', 'B', 1, 20.5)"));
     EXPECT_DOUBLE_EQ(notes::RecomputeNoteTotal(t.db(), QStringLiteral("N1")), 120.5);
-    const Row n = t.db().first(QStringLiteral("SELECT 总金额, 累计欠款, 大写金额 FROM shd WHERE 送货单号 = 'N1'"));
+    const Row n =
+        t.db().first(QStringLiteral("SELECT 总金额, 累计欠款, 大写金额 FROM shd WHERE 送货单号 = 'N1'"));
     EXPECT_DOUBLE_EQ(n.num(QStringLiteral("累计欠款")), 130.5); // 30 + 120.5 − 20
     EXPECT_EQ(n.text(QStringLiteral("大写金额")), QStringLiteral("人民币壹佰贰拾圆伍角整"));
     EXPECT_DOUBLE_EQ(num("SELECT 上欠金额 FROM cust"), 150.5); // 80 + 50, then 20.5 more

@@ -247,7 +247,8 @@ TEST_F(PclFormTest, EachOpeningStartsWithoutAnAction) {
     form->show();
     EXPECT_EQ(form->chosenAction(), -1);
     for (int i = 0; i < 8; ++i)
-        EXPECT_FALSE(child<QRadioButton>(QStringLiteral("zt_%1").arg(i).toUtf8().constData())->isChecked()) << i;
+        EXPECT_FALSE(child<QRadioButton>(QStringLiteral("zt_%1").arg(i).toUtf8().constData())->isChecked())
+            << i;
     form->model()->setTicked(N(1), true);
     act(-1);
     EXPECT_EQ(listed().size(), 7);

@@ -18,22 +18,24 @@ TEST(LineQuantityTest, QuantityAndLoosePieces) {
         QVariant quantity, loose, unit;
         std::optional<double> q;
     } cases[] = {
-        {3.0, 5.0, 10.0, 3.5},     // both, with a unit quantity
-        {3.0, 5.0, none, 3.0},     // loose pieces without unit quantity count as none
+        {3.0, 5.0, 10.0, 3.5}, // both, with a unit quantity
+        {3.0, 5.0, none, 3.0}, // loose pieces without unit quantity count as none
         {3.0, none, 10.0, 3.0},
         {none, 5.0, 10.0, 0.5},
-        {none, 5.0, none, 0.0},    // a line that moves nothing but is not empty
+        {none, 5.0, none, 0.0}, // a line that moves nothing but is not empty
         {none, none, 10.0, std::nullopt},
-        {none, 1.0, 8.0, 0.12},    // 0.125 rounds to the even neighbour
-        {none, 3.0, 8.0, 0.38},    // 0.375 rounds to the even neighbour
-        {2.0, 5.0, 0.0, 2.0},      // a unit quantity of 0 cannot divide
-        {-2.0, none, none, -2.0},  // a return line moves back
+        {none, 1.0, 8.0, 0.12},   // 0.125 rounds to the even neighbour
+        {none, 3.0, 8.0, 0.38},   // 0.375 rounds to the even neighbour
+        {2.0, 5.0, 0.0, 2.0},     // a unit quantity of 0 cannot divide
+        {-2.0, none, none, -2.0}, // a return line moves back
     };
     for (const Case& c : cases) {
         const std::optional<double> q = LineQuantity(c.quantity, c.loose, c.unit);
-        ASSERT_EQ(q.has_value(), c.q.has_value()) << c.quantity.toString().toStdString() << " " << c.loose.toString().toStdString();
+        ASSERT_EQ(q.has_value(), c.q.has_value())
+            << c.quantity.toString().toStdString() << " " << c.loose.toString().toStdString();
         if (q) {
-            EXPECT_NEAR(*q, *c.q, 1e-9) << c.quantity.toString().toStdString() << " " << c.loose.toString().toStdString();
+            EXPECT_NEAR(*q, *c.q, 1e-9)
+                << c.quantity.toString().toStdString() << " " << c.loose.toString().toStdString();
         }
     }
 }
@@ -45,28 +47,36 @@ protected:
     void SetUp() override {
         Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
         Db& db = t.db();
-        db.exec(QStringLiteral("UPDATE 销货单位 SET 有数量 = 1, 是否追加 = 0, 是否删除 = 0, 是否生成单号 = 0"));
+        db.exec(
+            QStringLiteral("UPDATE 销货单位 SET 有数量 = 1, 是否追加 = 0, 是否删除 = 0, 是否生成单号 = 0"));
         db.exec(QStringLiteral("UPDATE djno SET 送货单号 = 7, 送货单日期 = '202603'"));
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('甲公司', 100)"));
         psid = db.scalar(QStringLiteral("SELECT psid FROM cust")).toLongLong();
-        db.exec(QStringLiteral("INSERT INTO cp (商品编号, 名称, 库存) VALUES ('A', '螺丝', 100), ('B', '支架', NULL)"));
-        db.exec(QStringLiteral("INSERT INTO sp (商品编号, 名称, 库存) VALUES ('M1', '钢板', 50), ('M2', '油漆', 9)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO cp (商品编号, 名称, 库存) VALUES ('A', '螺丝', 100), ('B', '支架', NULL)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO sp (商品编号, 名称, 库存) VALUES ('M1', '钢板', 50), ('M2', '油漆', 9)"));
         db.exec(QStringLiteral("INSERT INTO pfm (编号, 名称) VALUES ('B', '支架')"));
         const qint64 bom = db.scalar(QStringLiteral("SELECT idn FROM pfm")).toLongLong();
         db.exec(QStringLiteral("INSERT INTO pfd (idn, 原料编号, 数量) VALUES (:i, 'M1', 2), (:i, 'M2', 0.5)"),
                 {{QStringLiteral("i"), bom}});
-        db.exec(QStringLiteral("INSERT INTO xdd (订单号, 产品编号, 数量, 送货数量) VALUES ('D1', 'A', 10, 1), ('D1', 'B', 10, 0)"));
+        db.exec(QStringLiteral("INSERT INTO xdd (订单号, 产品编号, 数量, 送货数量) VALUES ('D1', 'A', 10, "
+                               "1), ('D1', 'B', 10, 0)"));
         db.exec(QStringLiteral("INSERT INTO cid (单据编号, 商品编号, 数量) VALUES ('R1', 'B', 20)"));
         // A material receipt that happens to carry the same number must not be credited.
         db.exec(QStringLiteral("INSERT INTO cgind (订单号, 产品编号, 数量) VALUES ('R1', 'B', 30)"));
-        db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称, 数量, 散数, 单位数量, 售价, 金额, 订单号)"
+        db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称, 数量, 散数, 单位数量, "
+                               "售价, 金额, 订单号)"
                                " VALUES ('甲公司', :p, 'A', '螺丝', 3, 5, 10, 2, 6, 'D1')"),
                 {{QStringLiteral("p"), psid}});
-        db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称, 数量, 售价, 金额, 入库单号)"
-                               " VALUES ('甲公司', :p, 'B', '支架', 4, 10, 40, 'R1')"),
-                {{QStringLiteral("p"), psid}});
-        db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称) VALUES ('甲公司', :p, 'A', '螺丝')"),
-                {{QStringLiteral("p"), psid}});
+        db.exec(
+            QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称, 数量, 售价, 金额, 入库单号)"
+                           " VALUES ('甲公司', :p, 'B', '支架', 4, 10, 40, 'R1')"),
+            {{QStringLiteral("p"), psid}});
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称) VALUES ('甲公司', :p, 'A', '螺丝')"),
+            {{QStringLiteral("p"), psid}});
         settings.load(db);
     }
     void TearDown() override { Clock::clearFixed(); }
@@ -88,12 +98,15 @@ protected:
     // Everything a print may touch, to compare before and after.
     QString snapshot() {
         QStringList out;
-        for (const char* sql : {"SELECT group_concat(商品编号 || ':' || COALESCE(库存, 'null'), ',') FROM cp",
-                                "SELECT group_concat(商品编号 || ':' || COALESCE(库存, 'null'), ',') FROM sp",
-                                "SELECT group_concat(COALESCE(送货数量, 'null') || '/' || COALESCE(剩余数量, 'null'), ',') FROM xdd",
-                                "SELECT group_concat(COALESCE(送货数量, 'null') || '/' || COALESCE(剩余数量, 'null'), ',') FROM cid",
-                                "SELECT COUNT(*) FROM shd", "SELECT COUNT(*) FROM shdsp", "SELECT 送货单号 FROM djno",
-                                "SELECT 上欠金额 FROM cust", "SELECT group_concat(COALESCE(数量, 'null'), ',') FROM cust_sp"})
+        for (const char* sql :
+             {"SELECT group_concat(商品编号 || ':' || COALESCE(库存, 'null'), ',') FROM cp",
+              "SELECT group_concat(商品编号 || ':' || COALESCE(库存, 'null'), ',') FROM sp",
+              "SELECT group_concat(COALESCE(送货数量, 'null') || '/' || COALESCE(剩余数量, 'null'), ',') "
+              "FROM xdd",
+              "SELECT group_concat(COALESCE(送货数量, 'null') || '/' || COALESCE(剩余数量, 'null'), ',') "
+              "FROM cid",
+              "SELECT COUNT(*) FROM shd", "SELECT COUNT(*) FROM shdsp", "SELECT 送货单号 FROM djno",
+              "SELECT 上欠金额 FROM cust", "SELECT group_concat(COALESCE(数量, 'null'), ',') FROM cust_sp"})
             out << t.db().scalar(QString::fromUtf8(sql)).toString();
         return out.join(QStringLiteral(" | "));
     }
@@ -132,7 +145,8 @@ TEST_F(PrintCommitTest, APrintedNoteIsStoredWithAllItsEffects) {
 TEST_F(PrintCommitTest, AFailureBeforeTheEndLeavesEverythingAsItWas) {
     const QString before = snapshot();
     // The last effect, the purchase credit, fails.
-    t.db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON cid BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    t.db().exec(QStringLiteral(
+        "CREATE TRIGGER refuse BEFORE UPDATE ON cid BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     const SaveResult r = PrintNewNote(t.db(), input(), SaveSettings::fromRecord(settings));
     EXPECT_EQ(r.outcome, SaveResult::Outcome::Failed);
     EXPECT_TRUE(r.message.contains(QStringLiteral("disk full")));

@@ -6,11 +6,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "platform/grid_registry.h"
 #include "app/main_window.h"
-#include "delivery/xzcp_form.h"
 #include "delivery/entry_page.h"
+#include "delivery/xzcp_form.h"
 #include "platform/datagrid.h"
+#include "platform/grid_registry.h"
 #include "platform/inifile.h"
 #include "platform/window_host.h"
 #include "printing/printing_windows.h"
@@ -77,12 +77,14 @@ public:
 // The printing windows need a frame and an entry page only as the interfaces they are.
 TEST(RecordsInstallTest, AnyFrameAndEntryWillDo) {
     RecordsFixture f;
-    f.note(QStringLiteral("M1"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-09"), 20);
+    f.note(QStringLiteral("M1"), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+           QStringLiteral("2026-03-09"), 20);
     f.line(QStringLiteral("M1"), QStringLiteral("A1"), 2, 20);
     TestFrame frame;
     TestEntry entry;
     entry.name = QStringLiteral("乙商行");
-    entry.psid = f.t.db().scalar(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = '乙商行'")).toLongLong();
+    entry.psid =
+        f.t.db().scalar(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = '乙商行'")).toLongLong();
     installPrintingWindows(frame, f.ctx, &entry);
 
     RecordsPage* page = recordsPage(frame);
@@ -97,7 +99,8 @@ TEST(RecordsInstallTest, AnyFrameAndEntryWillDo) {
     EXPECT_EQ(f.dialogs.lastText(), QStringLiteral("送货单记录已复制"));
     EXPECT_EQ(entry.writeBacks, 1);
     EXPECT_EQ(frame.shown, QStringList{QStringLiteral("p2")});
-    EXPECT_EQ(f.t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = '乙商行'")).toInt(), 1);
+    EXPECT_EQ(
+        f.t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = '乙商行'")).toInt(), 1);
 
     // "打印&P" of the entry opens the format window, kept by the frame.
     ASSERT_TRUE(entry.print);
@@ -115,12 +118,15 @@ TEST(RecordsInstallTest, AnyFrameAndEntryWillDo) {
 
 TEST(RecordsInstallTest, PageInTheMainWindowPrintsThroughTheFormatWindow) {
     RecordsFixture f;
-    f.note(QStringLiteral("M1"), QStringLiteral("甲公司"), QStringLiteral("未打印"), QStringLiteral("2026-03-09"), 20);
+    f.note(QStringLiteral("M1"), QStringLiteral("甲公司"), QStringLiteral("未打印"),
+           QStringLiteral("2026-03-09"), 20);
     f.line(QStringLiteral("M1"), QStringLiteral("A1"), 2, 20);
     GridRegistry grids(QDir(f.t.folder()).filePath(QStringLiteral("kvjxc.ini")));
     MainWindow main(f.ctx, grids);
     QStringList opened;
-    installRecordsPage(main, f.ctx, main.entryPage(), xzcpChooserMaker(f.t.db()), [&](const QString& n) { opened << n; }, [&] { opened << QStringLiteral("batch"); });
+    installRecordsPage(
+        main, f.ctx, main.entryPage(), xzcpChooserMaker(f.t.db()), [&](const QString& n) { opened << n; },
+        [&] { opened << QStringLiteral("batch"); });
     RecordsPage* page = recordsPage(main);
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(main.page(QStringLiteral("p3"))->isAncestorOf(page));
@@ -155,11 +161,12 @@ TEST(RecordsInstallTest, PageInTheMainWindowPrintsThroughTheFormatWindow) {
 // program, and follow notes saved since.
 TEST(RecordsInstallTest, PickListsAreFilledWhenThePageIsShown) {
     RecordsFixture f;
-    f.note(QStringLiteral("M1"), QStringLiteral("甲公司"), QStringLiteral("未打印"), QStringLiteral("2026-03-09"), 20,
-           QStringLiteral("张三|现金|李四"));
+    f.note(QStringLiteral("M1"), QStringLiteral("甲公司"), QStringLiteral("未打印"),
+           QStringLiteral("2026-03-09"), 20, QStringLiteral("张三|现金|李四"));
     GridRegistry grids(QDir(f.t.folder()).filePath(QStringLiteral("kvjxc.ini")));
     MainWindow main(f.ctx, grids);
-    installRecordsPage(main, f.ctx, main.entryPage(), xzcpChooserMaker(f.t.db()), [](const QString&) {}, [] {});
+    installRecordsPage(
+        main, f.ctx, main.entryPage(), xzcpChooserMaker(f.t.db()), [](const QString&) {}, [] {});
     main.afterLogin();
     main.show();
     main.pages()->setCurrentWidget(main.page(QStringLiteral("p3")));
@@ -178,15 +185,15 @@ TEST(RecordsInstallTest, PickListsAreFilledWhenThePageIsShown) {
         QStringList expected;
     } lists[] = {
         {"khedit", {QStringLiteral("甲公司")}}, {"szt", {QStringLiteral("未打印")}},
-        {"syw", {QStringLiteral("张三")}},     {"skloc", {QStringLiteral("现金")}},
+        {"syw", {QStringLiteral("张三")}},      {"skloc", {QStringLiteral("现金")}},
         {"sqh", {QStringLiteral("李四")}},
     };
     for (const auto& l : lists)
         EXPECT_EQ(items(l.combo), l.expected) << l.combo;
 
     // A note saved since: a list offers its values when it drops down.
-    f.note(QStringLiteral("M2"), QStringLiteral("乙商行"), QStringLiteral("已打印"), QStringLiteral("2026-03-10"), 30,
-           QStringLiteral("王五|转账|赵六"));
+    f.note(QStringLiteral("M2"), QStringLiteral("乙商行"), QStringLiteral("已打印"),
+           QStringLiteral("2026-03-10"), 30, QStringLiteral("王五|转账|赵六"));
     for (const char* name : {"khedit", "syw"}) {
         auto* c = page->findChild<QComboBox*>(QString::fromLatin1(name));
         c->showPopup();

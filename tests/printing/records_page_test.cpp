@@ -30,10 +30,16 @@ protected:
         return nullptr;
     }
     double stock(const char* code) {
-        return t.db().scalar(QStringLiteral("SELECT 库存 FROM cp WHERE 商品编号 = :c"), {{QStringLiteral("c"), QString::fromLatin1(code)}}).toDouble();
+        return t.db()
+            .scalar(QStringLiteral("SELECT 库存 FROM cp WHERE 商品编号 = :c"),
+                    {{QStringLiteral("c"), QString::fromLatin1(code)}})
+            .toDouble();
     }
     double debt(const QString& customer) {
-        return t.db().scalar(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = :c"), {{QStringLiteral("c"), customer}}).toDouble();
+        return t.db()
+            .scalar(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = :c"),
+                    {{QStringLiteral("c"), customer}})
+            .toDouble();
     }
     void show(const QString& number) {
         page.showAll();
@@ -50,8 +56,9 @@ TEST_F(RecordsPageTest, StateMenuRightsAndEffects) {
     const QString r2 = QStringLiteral("管理权限才能将送货单改为已打印状态,!");
     const QString r3 = QStringLiteral("管理或财务权限才能将送货单改为已收款状态,!");
     const QString r4 = QStringLiteral("管理权限才能将送货单改为已作废状态,!");
-    const QStringList captions = {QStringLiteral("未打印 &W"), QStringLiteral("已打印 &Y"), QStringLiteral("已签回 &Q"),
-                                  QStringLiteral("已收款 &S"), QStringLiteral("已作废 &F"), QStringLiteral("外发单 &E")};
+    const QStringList captions = {QStringLiteral("未打印 &W"), QStringLiteral("已打印 &Y"),
+                                  QStringLiteral("已签回 &Q"), QStringLiteral("已收款 &S"),
+                                  QStringLiteral("已作废 &F"), QStringLiteral("外发单 &E")};
     const QStringList states = {QStringLiteral("未打印"), QStringLiteral("已打印"), QStringLiteral("已签回"),
                                 QStringLiteral("已收款"), QStringLiteral("已作废"), QStringLiteral("外发单")};
     struct Row {
@@ -76,7 +83,8 @@ TEST_F(RecordsPageTest, StateMenuRightsAndEffects) {
         for (int i = 0; i < captions.size(); ++i) {
             // Each case on a fresh printed note; the paid one starts elsewhere so it books.
             const QString number = QStringLiteral("S%1").arg(++n, 3, 10, QLatin1Char('0'));
-            note(number, QStringLiteral("乙商行"), QStringLiteral("已签回"), QStringLiteral("2026-03-09"), 10);
+            note(number, QStringLiteral("乙商行"), QStringLiteral("已签回"), QStringLiteral("2026-03-09"),
+                 10);
             show(number);
             dialogs.clear();
             entry(page.stateMenu(), captions[i])->trigger();
@@ -95,12 +103,14 @@ TEST_F(RecordsPageTest, StateMenuRightsAndEffects) {
 }
 
 TEST_F(RecordsPageTest, StateChangesReachTheNoteStates) {
-    note(QStringLiteral("E1"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-09"), 20);
+    note(QStringLiteral("E1"), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+         QStringLiteral("2026-03-09"), 20);
     line(QStringLiteral("E1"), QStringLiteral("A1"), 2, 20);
     login(QStringLiteral("操作乙"));
     show(QStringLiteral("E1"));
     entry(page.stateMenu(), QStringLiteral("已签回 &Q"))->trigger();
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 签回人员 FROM shd WHERE 送货单号 = 'E1'")).toString(), QStringLiteral("操作乙"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 签回人员 FROM shd WHERE 送货单号 = 'E1'")).toString(),
+              QStringLiteral("操作乙"));
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 签回时间 FROM shd WHERE 送货单号 = 'E1'")).toString(),
               QStringLiteral("2026-03-10 09:00:00"));
 
@@ -117,13 +127,16 @@ TEST_F(RecordsPageTest, StateChangesReachTheNoteStates) {
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sk WHERE 备注 = 'E1'")).toInt(), 1);
     // The list shows the new state on the same note.
     EXPECT_EQ(page.currentNumber(), QStringLiteral("E1"));
-    EXPECT_EQ(page.notesGrid()->value(page.notesGrid()->currentSourceRow(), QStringLiteral("状态")).toString(),
-              QStringLiteral("已收款"));
+    EXPECT_EQ(
+        page.notesGrid()->value(page.notesGrid()->currentSourceRow(), QStringLiteral("状态")).toString(),
+        QStringLiteral("已收款"));
 }
 
 TEST_F(RecordsPageTest, DeletingOnlyUnprintedNotesAfterTheQuestion) {
-    note(QStringLiteral("D1"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-09"), 20);
-    note(QStringLiteral("D2"), QStringLiteral("甲公司"), QStringLiteral("未打印"), QStringLiteral("2026-03-09"), 30);
+    note(QStringLiteral("D1"), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+         QStringLiteral("2026-03-09"), 20);
+    note(QStringLiteral("D2"), QStringLiteral("甲公司"), QStringLiteral("未打印"),
+         QStringLiteral("2026-03-09"), 30);
     line(QStringLiteral("D2"), QStringLiteral("A1"), 3, 30);
     QAction* del = entry(page.stateMenu(), QStringLiteral("删除   &D"));
 
@@ -149,22 +162,27 @@ TEST_F(RecordsPageTest, DeletingOnlyUnprintedNotesAfterTheQuestion) {
     del->trigger();
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd WHERE 送货单号 = 'D2'")).toInt(), 0);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'D2'")).toInt(), 0);
-    EXPECT_DOUBLE_EQ(debt(QStringLiteral("甲公司")), before - 30); // the unprinted note's amount leaves the debt
+    EXPECT_DOUBLE_EQ(debt(QStringLiteral("甲公司")),
+                     before - 30); // the unprinted note's amount leaves the debt
     EXPECT_FALSE(page.selectNumber(QStringLiteral("D2")));
 }
 
 TEST_F(RecordsPageTest, CorrectingLinesOfAnUnprintedNote) {
-    note(QStringLiteral("L1"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-09"), 20);
+    note(QStringLiteral("L1"), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+         QStringLiteral("2026-03-09"), 20);
     line(QStringLiteral("L1"), QStringLiteral("A1"), 2, 20);
-    note(QStringLiteral("L2"), QStringLiteral("甲公司"), QStringLiteral("未打印"), QStringLiteral("2026-03-09"), 50);
-    t.db().exec(QStringLiteral("UPDATE shd SET 上欠金额 = 100, 本次收款 = 30, 累计欠款 = 120 WHERE 送货单号 = 'L2'"));
+    note(QStringLiteral("L2"), QStringLiteral("甲公司"), QStringLiteral("未打印"),
+         QStringLiteral("2026-03-09"), 50);
+    t.db().exec(
+        QStringLiteral("UPDATE shd SET 上欠金额 = 100, 本次收款 = 30, 累计欠款 = 120 WHERE 送货单号 = 'L2'"));
     line(QStringLiteral("L2"), QStringLiteral("A1"), 1, 25);
     line(QStringLiteral("L2"), QStringLiteral("B2"), 1, 25);
     QMenu* menu = page.lineMenu();
     QStringList shown;
     for (QAction* a : menu->actions())
         shown << a->text();
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("增加"), QStringLiteral("修改"), QStringLiteral("删除"), QStringLiteral("保存")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("增加"), QStringLiteral("修改"), QStringLiteral("删除"),
+                                  QStringLiteral("保存")}));
 
     // A printed note's lines stay read-only.
     show(QStringLiteral("L1"));
@@ -177,7 +195,8 @@ TEST_F(RecordsPageTest, CorrectingLinesOfAnUnprintedNote) {
 
     // An unprinted one: edit, save, and the header follows the lines.
     show(QStringLiteral("L2"));
-    QAbstractItemModelTester tester(page.linesModel(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(page.linesModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     const double before = debt(QStringLiteral("甲公司"));
     entry(menu, QStringLiteral("修改"))->trigger();
     EXPECT_FALSE(page.linesGrid()->isReadOnly());
@@ -196,7 +215,8 @@ TEST_F(RecordsPageTest, CorrectingLinesOfAnUnprintedNote) {
     entry(menu, QStringLiteral("删除"))->trigger();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("您真的要删除这个商品吗?"));
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'L2'")).toInt(), 1);
-    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 总金额 FROM shd WHERE 送货单号 = 'L2'")).toDouble(), 31.59);
+    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 总金额 FROM shd WHERE 送货单号 = 'L2'")).toDouble(),
+                     31.59);
 
     // Leaving the grid with unsaved edits asks; yes saves.
     entry(menu, QStringLiteral("修改"))->trigger();
@@ -205,7 +225,8 @@ TEST_F(RecordsPageTest, CorrectingLinesOfAnUnprintedNote) {
     dialogs.answerNext(true);
     page.leaveLines();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("您修改了这笔记录,要保存吗?"));
-    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 金额 FROM shdsp WHERE 送货单号 = 'L2'")).toDouble(), 40.0);
+    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 金额 FROM shdsp WHERE 送货单号 = 'L2'")).toDouble(),
+                     40.0);
     EXPECT_TRUE(page.linesGrid()->isReadOnly());
 
     // No drops the edit.
@@ -213,7 +234,8 @@ TEST_F(RecordsPageTest, CorrectingLinesOfAnUnprintedNote) {
     ASSERT_TRUE(page.linesGrid()->setValue(0, QStringLiteral("金额"), 70.0));
     dialogs.answerNext(false);
     page.leaveLines();
-    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 金额 FROM shdsp WHERE 送货单号 = 'L2'")).toDouble(), 40.0);
+    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 金额 FROM shdsp WHERE 送货单号 = 'L2'")).toDouble(),
+                     40.0);
     EXPECT_DOUBLE_EQ(page.linesGrid()->value(0, QStringLiteral("金额")).toDouble(), 40.0);
 }
 
@@ -222,10 +244,13 @@ TEST_F(RecordsPageTest, CorrectingLinesOfAnUnprintedNote) {
 // typed code of a product fills the line from the goods.
 TEST_F(RecordsPageTest, CorrectedLinesAreComputedAndAddedGoodsComeFromTheChooser) {
     t.db().exec(QStringLiteral("UPDATE cp SET 售价 = 10, 单位 = '盒'"));
-    t.db().exec(QStringLiteral("INSERT INTO khdj (客户名称, 商品编号, 客户价格) VALUES ('甲公司', 'B2', 8.5)"));
-    note(QStringLiteral("L1"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-09"), 20);
+    t.db().exec(
+        QStringLiteral("INSERT INTO khdj (客户名称, 商品编号, 客户价格) VALUES ('甲公司', 'B2', 8.5)"));
+    note(QStringLiteral("L1"), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+         QStringLiteral("2026-03-09"), 20);
     line(QStringLiteral("L1"), QStringLiteral("A1"), 2, 20);
-    note(QStringLiteral("L2"), QStringLiteral("甲公司"), QStringLiteral("未打印"), QStringLiteral("2026-03-09"), 50);
+    note(QStringLiteral("L2"), QStringLiteral("甲公司"), QStringLiteral("未打印"),
+         QStringLiteral("2026-03-09"), 50);
     line(QStringLiteral("L2"), QStringLiteral("A1"), 1, 25);
     line(QStringLiteral("L2"), QStringLiteral("B2"), 1, 25);
     QMenu* menu = page.lineMenu();
@@ -252,13 +277,9 @@ TEST_F(RecordsPageTest, CorrectedLinesAreComputedAndAddedGoodsComeFromTheChooser
         double tax; // -1: empty
         double amount;
     } steps[] = {
-        {"数量", "3", -1, 75},
-        {"折扣", "90", -1, 67.5},
-        {"售价", "10", -1, 27},
-        {"税率", "10", 2.7, 29.7},
-        {"散数", "2", 2.7, 29.7}, // no loose price yet
-        {"税率", "", -1, 27},
-        {"折扣", "", -1, 30},
+        {"数量", "3", -1, 75},     {"折扣", "90", -1, 67.5}, {"售价", "10", -1, 27},
+        {"税率", "10", 2.7, 29.7}, {"散数", "2", 2.7, 29.7}, // no loose price yet
+        {"税率", "", -1, 27},      {"折扣", "", -1, 30},
     };
     DataGrid* grid = page.linesGrid();
     for (const auto& st : steps) {
@@ -268,11 +289,13 @@ TEST_F(RecordsPageTest, CorrectedLinesAreComputedAndAddedGoodsComeFromTheChooser
         if (st.tax >= 0) {
             EXPECT_DOUBLE_EQ(tax.toDouble(), st.tax) << st.field << "=" << st.text;
         }
-        EXPECT_DOUBLE_EQ(grid->value(0, QStringLiteral("金额")).toDouble(), st.amount) << st.field << "=" << st.text;
+        EXPECT_DOUBLE_EQ(grid->value(0, QStringLiteral("金额")).toDouble(), st.amount)
+            << st.field << "=" << st.text;
     }
     EXPECT_FALSE(grid->setValue(0, QStringLiteral("数量"), QStringLiteral("三")));
     entry(menu, QStringLiteral("保存"))->trigger();
-    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 总金额 FROM shd WHERE 送货单号 = 'L2'")).toDouble(), 55);
+    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 总金额 FROM shd WHERE 送货单号 = 'L2'")).toDouble(),
+                     55);
 
     // 增加: the ticked product becomes a line at the customer's price; nothing is stored before 保存.
     auto chooserRow = [](XzcpForm* c, const char* code) {
@@ -296,7 +319,8 @@ TEST_F(RecordsPageTest, CorrectedLinesAreComputedAndAddedGoodsComeFromTheChooser
     EXPECT_EQ(grid->value(2, QStringLiteral("商品编号")).toString(), QStringLiteral("B2"));
     EXPECT_EQ(grid->value(2, QStringLiteral("名称")).toString(), QStringLiteral("支架"));
     records::NoteLineTable* lines = page.linesModel();
-    EXPECT_EQ(lines->index(2, lines->fieldIndex(QStringLiteral("送货单号"))).data().toString(), QStringLiteral("L2"));
+    EXPECT_EQ(lines->index(2, lines->fieldIndex(QStringLiteral("送货单号"))).data().toString(),
+              QStringLiteral("L2"));
     EXPECT_DOUBLE_EQ(grid->value(2, QStringLiteral("售价")).toDouble(), 8.5);
     EXPECT_FALSE(grid->isReadOnly());
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'L2'")).toInt(), 2);
@@ -306,7 +330,9 @@ TEST_F(RecordsPageTest, CorrectedLinesAreComputedAndAddedGoodsComeFromTheChooser
 
     // A double click adds the product too; a typed code of another product brings that one.
     // The note has A1 already: the chooser asks first.
-    inChooser = [&](XzcpForm* c) { Q_EMIT c->grid()->doubleClicked(chooserRow(c, "A1"), QStringLiteral("名称")); };
+    inChooser = [&](XzcpForm* c) {
+        Q_EMIT c->grid()->doubleClicked(chooserRow(c, "A1"), QStringLiteral("名称"));
+    };
     dialogs.clear();
     dialogs.answerNext(true);
     entry(menu, QStringLiteral("增加"))->trigger();
@@ -324,18 +350,24 @@ TEST_F(RecordsPageTest, CorrectedLinesAreComputedAndAddedGoodsComeFromTheChooser
 
     entry(menu, QStringLiteral("保存"))->trigger();
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'L2'")).toInt(), 4);
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp WHERE 客户名称 = '甲公司' AND 送货单号 = 'L2'"))
+    EXPECT_EQ(t.db()
+                  .scalar(QStringLiteral(
+                      "SELECT COUNT(*) FROM shdsp WHERE 客户名称 = '甲公司' AND 送货单号 = 'L2'"))
                   .toInt(),
               2); // the fixture's own lines carry no customer
-    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 总金额 FROM shd WHERE 送货单号 = 'L2'")).toDouble(), 97.5);
+    EXPECT_DOUBLE_EQ(t.db().scalar(QStringLiteral("SELECT 总金额 FROM shd WHERE 送货单号 = 'L2'")).toDouble(),
+                     97.5);
 }
 
 TEST_F(RecordsPageTest, CopyGoesToTheEntryPagesCustomer) {
-    note(QStringLiteral("C1"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-09"), 50);
+    note(QStringLiteral("C1"), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+         QStringLiteral("2026-03-09"), 50);
     line(QStringLiteral("C1"), QStringLiteral("A1"), 2, 20);
     line(QStringLiteral("C1"), QStringLiteral("B2"), 3, 30);
-    const qint64 other = t.db().scalar(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = '乙商行'")).toLongLong();
-    t.db().exec(QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称, 数量) VALUES ('乙商行', :p, 'OLD', '旧行', 9),"
+    const qint64 other =
+        t.db().scalar(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = '乙商行'")).toLongLong();
+    t.db().exec(QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称, 数量) VALUES ('乙商行', "
+                               ":p, 'OLD', '旧行', 9),"
                                " ('甲公司', 1, 'KEEP', '甲的行', 1)"),
                 {{QStringLiteral("p"), other}});
     DeliveryEntryPage entryPage(ctx);
@@ -354,18 +386,21 @@ TEST_F(RecordsPageTest, CopyGoesToTheEntryPagesCustomer) {
     page.findChild<QPushButton*>(QStringLiteral("BitBtn12"))->click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("送货单记录已复制"));
     EXPECT_TRUE(switched);
-    const QList<Row> rows = t.db().rows(QStringLiteral("SELECT * FROM cust_sp WHERE 客户名称 = '乙商行' ORDER BY id"));
+    const QList<Row> rows =
+        t.db().rows(QStringLiteral("SELECT * FROM cust_sp WHERE 客户名称 = '乙商行' ORDER BY id"));
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].text(QStringLiteral("商品编号")), QStringLiteral("A1"));
     EXPECT_EQ(rows[1].text(QStringLiteral("商品编号")), QStringLiteral("B2"));
     EXPECT_DOUBLE_EQ(rows[1].num(QStringLiteral("数量")), 3);
     EXPECT_EQ(rows[1].integer(QStringLiteral("psid")), other);
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = '甲公司'")).toInt(), 1);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = '甲公司'")).toInt(),
+              1);
     EXPECT_EQ(entryPage.grid()->rowCount(), 2); // the entry page shows the copied lines
 }
 
 TEST_F(RecordsPageTest, PrintingMarksAnUnprintedNotePrinted) {
-    note(QStringLiteral("P1"), QStringLiteral("甲公司"), QStringLiteral("未打印"), QStringLiteral("2026-03-09"), 20);
+    note(QStringLiteral("P1"), QStringLiteral("甲公司"), QStringLiteral("未打印"),
+         QStringLiteral("2026-03-09"), 20);
     line(QStringLiteral("P1"), QStringLiteral("A1"), 2, 20);
     QStringList printed;
     page.setPrintHandler([&](const QString& number) {
@@ -376,8 +411,9 @@ TEST_F(RecordsPageTest, PrintingMarksAnUnprintedNotePrinted) {
     auto* print = page.findChild<QPushButton*>(QStringLiteral("BitBtn7"));
     print->click();
     EXPECT_EQ(printed, QStringList{QStringLiteral("P1:已打印")});
-    EXPECT_EQ(page.notesGrid()->value(page.notesGrid()->currentSourceRow(), QStringLiteral("状态")).toString(),
-              QStringLiteral("已打印"));
+    EXPECT_EQ(
+        page.notesGrid()->value(page.notesGrid()->currentSourceRow(), QStringLiteral("状态")).toString(),
+        QStringLiteral("已打印"));
     const double afterFirst = stock("A1");
     print->click(); // printing again changes nothing
     EXPECT_EQ(printed.size(), 2);
@@ -385,7 +421,8 @@ TEST_F(RecordsPageTest, PrintingMarksAnUnprintedNotePrinted) {
 }
 
 TEST_F(RecordsPageTest, ButtonsOpenEditorAndBatch) {
-    note(QStringLiteral("B1"), QStringLiteral("甲公司"), QStringLiteral("未打印"), QStringLiteral("2026-03-09"), 20);
+    note(QStringLiteral("B1"), QStringLiteral("甲公司"), QStringLiteral("未打印"),
+         QStringLiteral("2026-03-09"), 20);
     QStringList opened;
     page.setEditorOpener([&](const QString& n) { opened << n; });
     page.setBatchOpener([&] { opened << QStringLiteral("batch"); });

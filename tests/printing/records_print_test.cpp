@@ -9,13 +9,13 @@
 #include <QProcess>
 #include <QPushButton>
 
-#include "data/app_context.h"
-#include "platform/grid_registry.h"
 #include "app/main_window.h"
+#include "data/app_context.h"
+#include "data/db.h"
 #include "delivery/entry_page.h"
 #include "delivery/xzcp_form.h"
-#include "data/db.h"
 #include "platform/clock.h"
+#include "platform/grid_registry.h"
 #include "platform/printing.h"
 #include "platform/report/report_document.h"
 #include "platform/report/report_preview.h"

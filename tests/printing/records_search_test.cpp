@@ -2,9 +2,9 @@
 
 #include <QComboBox>
 #include <QHeaderView>
-#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 
 #include "platform/datagrid.h"
 #include "printing/records_search.h"
@@ -17,15 +17,17 @@ namespace {
 class RecordsSearchTest : public ::testing::Test, public RecordsFixture {
 protected:
     void SetUp() override {
-        note(QStringLiteral("N01"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-01"), 10,
-             QStringLiteral("张三|现金|李四"));
-        note(QStringLiteral("N02"), QStringLiteral("乙商行"), QStringLiteral("未打印"), QStringLiteral("2026-03-05"), 20,
-             QStringLiteral("王五|转账|"));
+        note(QStringLiteral("N01"), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+             QStringLiteral("2026-03-01"), 10, QStringLiteral("张三|现金|李四"));
+        note(QStringLiteral("N02"), QStringLiteral("乙商行"), QStringLiteral("未打印"),
+             QStringLiteral("2026-03-05"), 20, QStringLiteral("王五|转账|"));
         // The last day of a range, stored with a time of day.
-        note(QStringLiteral("N03"), QStringLiteral("甲公司"), QStringLiteral("已签回"), QStringLiteral("2026-03-10 15:30:00"), 30,
-             QStringLiteral("张三||赵六"));
-        note(QStringLiteral("N04"), QStringLiteral("甲公司"), QStringLiteral("已收款"), QStringLiteral("2026-02-28"), 40);
-        note(QStringLiteral("N05"), QStringLiteral("O'Brien五金"), QStringLiteral("已作废"), QStringLiteral("2026-03-11"), 50);
+        note(QStringLiteral("N03"), QStringLiteral("甲公司"), QStringLiteral("已签回"),
+             QStringLiteral("2026-03-10 15:30:00"), 30, QStringLiteral("张三||赵六"));
+        note(QStringLiteral("N04"), QStringLiteral("甲公司"), QStringLiteral("已收款"),
+             QStringLiteral("2026-02-28"), 40);
+        note(QStringLiteral("N05"), QStringLiteral("O'Brien五金"), QStringLiteral("已作废"),
+             QStringLiteral("2026-03-11"), 50);
         // A note none of whose searched columns holds anything.
         t.db().exec(QStringLiteral("INSERT INTO shd (总金额) VALUES (1)"));
         line(QStringLiteral("N01"), QStringLiteral("A1"), 2, 20);
@@ -53,12 +55,16 @@ TEST_F(RecordsSearchTest, TextDatesAndEachFilter) {
     const QList<QList<Case>> cases = {
         // An empty text lists every note with something in a searched column.
         {{"locedit", QString(), everyNote}},
-        {{"locedit", QStringLiteral("甲公司"), {QStringLiteral("N04"), QStringLiteral("N03"), QStringLiteral("N01")}}},
+        {{"locedit",
+          QStringLiteral("甲公司"),
+          {QStringLiteral("N04"), QStringLiteral("N03"), QStringLiteral("N01")}}},
         {{"locedit", QStringLiteral("O'Brien"), {QStringLiteral("N05")}}},
         {{"locedit", QStringLiteral("2026年03月0"), {QStringLiteral("N02"), QStringLiteral("N01")}}},
         // Both ends of the range are included, the last day with any time of day.
         {{"rqedit", QStringLiteral("2026/3/1"), everyNote},
-         {"TqEdit", QStringLiteral("2026/3/10"), {QStringLiteral("N03"), QStringLiteral("N02"), QStringLiteral("N01")}}},
+         {"TqEdit",
+          QStringLiteral("2026/3/10"),
+          {QStringLiteral("N03"), QStringLiteral("N02"), QStringLiteral("N01")}}},
         {{"rqedit", QStringLiteral("2026-03-02"), everyNote},
          {"TqEdit", QStringLiteral("2026年3月9日"), {QStringLiteral("N02")}}},
         {{"khedit", QStringLiteral("乙"), {QStringLiteral("N02")}}},
@@ -85,8 +91,8 @@ TEST_F(RecordsSearchTest, TextDatesAndEachFilter) {
 
 TEST_F(RecordsSearchTest, NewestAllAndProducts) {
     page.showNewest();
-    EXPECT_EQ(listed(page).mid(0, 4),
-              (QStringList{QStringLiteral("N05"), QStringLiteral("N03"), QStringLiteral("N02"), QStringLiteral("N01")}));
+    EXPECT_EQ(listed(page).mid(0, 4), (QStringList{QStringLiteral("N05"), QStringLiteral("N03"),
+                                                   QStringLiteral("N02"), QStringLiteral("N01")}));
     EXPECT_EQ(listed(page).size(), 6);
     ctx.db.exec(QStringLiteral("DELETE FROM shd WHERE 送货单号 IS NULL"));
     EXPECT_EQ(records::NewestQuery(ctx.db.dialect(), 2).sql.right(8), QStringLiteral(" LIMIT 2"));
@@ -116,7 +122,8 @@ TEST_F(RecordsSearchTest, StartUpRangeAndPickLists) {
             out << c->itemText(i);
         return out;
     };
-    EXPECT_EQ(items("khedit"), (QStringList{QStringLiteral("O'Brien五金"), QStringLiteral("乙商行"), QStringLiteral("甲公司")}));
+    EXPECT_EQ(items("khedit"), (QStringList{QStringLiteral("O'Brien五金"), QStringLiteral("乙商行"),
+                                            QStringLiteral("甲公司")}));
     EXPECT_EQ(items("szt").size(), 5);
     EXPECT_EQ(items("sqh"), (QStringList{QStringLiteral("李四"), QStringLiteral("赵六")}));
     // Choosing from a drop-down writes the value into its edit, which searches.
@@ -130,10 +137,13 @@ TEST_F(RecordsSearchTest, StartUpRangeAndPickLists) {
 // every later day of the month, and a note without 日期2 comes last.
 TEST_F(RecordsSearchTest, NewestNotesByTheRealDate) {
     ctx.db.exec(QStringLiteral("DELETE FROM shd"));
-    note(QStringLiteral("D1"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-09"));
+    note(QStringLiteral("D1"), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+         QStringLiteral("2026-03-09"));
     ctx.db.exec(QStringLiteral("UPDATE shd SET 日期 = '2026年3月9日' WHERE 送货单号 = 'D1'"));
-    note(QStringLiteral("D2"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-10"));
-    note(QStringLiteral("D3"), QStringLiteral("甲公司"), QStringLiteral("已打印"), QStringLiteral("2026-03-10"));
+    note(QStringLiteral("D2"), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+         QStringLiteral("2026-03-10"));
+    note(QStringLiteral("D3"), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+         QStringLiteral("2026-03-10"));
     ctx.db.exec(QStringLiteral("INSERT INTO shd (送货单号, 日期) VALUES ('D9', '2026年03月11日')"));
     page.showNewest();
     EXPECT_EQ(listed(page), (QStringList{QStringLiteral("D3"), QStringLiteral("D2"), QStringLiteral("D1"),
@@ -163,7 +173,7 @@ TEST_F(RecordsSearchTest, SumsAndSortingCoverNotesNotYetFetched) {
     };
     const Case cases[] = {
         {"全部", [&] { page.showAll(); }, 1803, 200},
-        {"newest 200", [&] { page.showNewest(); }, 1001, 67}, // L0401 … L0600
+        {"newest 200", [&] { page.showNewest(); }, 1001, 67},                            // L0401 … L0600
         {"search", [&] { edit("locedit")->setText(QStringLiteral("L05")); }, 549.5, 33}, // L0500 … L0599
     };
     for (const Case& c : cases) {
@@ -184,7 +194,9 @@ TEST_F(RecordsSearchTest, SumsAndSortingCoverNotesNotYetFetched) {
         if (grid->columns().at(i).field == QStringLiteral("总金额"))
             column = i;
     ASSERT_GE(column, 0);
-    auto firstShown = [&] { return grid->value(grid->sourceRowOfViewRow(0), QStringLiteral("送货单号")).toString(); };
+    auto firstShown = [&] {
+        return grid->value(grid->sourceRowOfViewRow(0), QStringLiteral("送货单号")).toString();
+    };
     header->sectionClicked(column);
     const QString first = firstShown();
     header->sectionClicked(column);

@@ -17,7 +17,8 @@ TEST(RecordsShotTest, EveryStateColoured) {
     for (const char* s : states) {
         for (int k = 0; k < 2; ++k) {
             const QString number = QStringLiteral("202603%1").arg(++n, 4, 10, QLatin1Char('0'));
-            f.note(number, k ? QStringLiteral("佛山明辉五金建材店") : QStringLiteral("广州永盛装饰工程有限公司"),
+            f.note(number,
+                   k ? QStringLiteral("佛山明辉五金建材店") : QStringLiteral("广州永盛装饰工程有限公司"),
                    QString::fromUtf8(s), QStringLiteral("2026-03-%1").arg(n / 2 + 1, 2, 10, QLatin1Char('0')),
                    100.5 * n, QStringLiteral("张三|现金|李四"));
             f.line(number, QStringLiteral("A1"), n, 2.5 * n);
@@ -37,7 +38,8 @@ TEST(RecordsShotTest, EveryStateColoured) {
     if (dir.isEmpty())
         return;
     QDir().mkpath(QString::fromLocal8Bit(dir));
-    EXPECT_TRUE(page.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("records_page.png"))));
+    EXPECT_TRUE(
+        page.grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("records_page.png"))));
 }
 
 } // namespace

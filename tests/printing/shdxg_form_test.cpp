@@ -11,16 +11,16 @@
 #include <QTableView>
 #include <QTest>
 
-#include "platform/grid_registry.h"
 #include "app/main_window.h"
 #include "delivery/entry_page.h"
 #include "delivery/xzcp_form.h"
+#include "platform/datagrid.h"
+#include "platform/grid_registry.h"
 #include "platform/inifile.h"
+#include "printing/goods_code_delegate.h"
 #include "printing/printing_windows.h"
 #include "printing/records_install.h"
 #include "printing/records_page.h"
-#include "printing/goods_code_delegate.h"
-#include "platform/datagrid.h"
 
 using namespace editing;
 
@@ -59,14 +59,18 @@ TEST_F(ShdxgFormTest, ANoteThatIsNotUnprintedRefusesEveryChange) {
         std::function<void(ShdxgForm&)> run;
         QString message;
     } actions[] = {
-        {"修改 &E", [](ShdxgForm& f) { f.unlock(); }, QStringLiteral("送货单记录不是未打印状态，不能修改资料!")},
+        {"修改 &E", [](ShdxgForm& f) { f.unlock(); },
+         QStringLiteral("送货单记录不是未打印状态，不能修改资料!")},
         {"修改", [](ShdxgForm& f) { f.editLines(); }, QStringLiteral("送货单不是未打印状态，不能再修改!")},
         {"增加", [](ShdxgForm& f) { f.addLine(); }, QStringLiteral("送货单不是未打印状态，不能再修改!")},
-        {"商品编号", [](ShdxgForm& f) { f.openProductChooser(0); }, QStringLiteral("送货单不是未打印状态，不能再修改!")},
-        {"删除", [](ShdxgForm& f) { f.deleteLine(); }, QStringLiteral("送货单记录不是未打印状态，不能删除资料!")},
+        {"商品编号", [](ShdxgForm& f) { f.openProductChooser(0); },
+         QStringLiteral("送货单不是未打印状态，不能再修改!")},
+        {"删除", [](ShdxgForm& f) { f.deleteLine(); },
+         QStringLiteral("送货单记录不是未打印状态，不能删除资料!")},
     };
     for (const char* state : {"已打印", "已签回", "已收款", "已作废", "外发单"}) {
-        db().exec(QStringLiteral("UPDATE shd SET 状态 = :s"), {{QStringLiteral("s"), QString::fromUtf8(state)}});
+        db().exec(QStringLiteral("UPDATE shd SET 状态 = :s"),
+                  {{QStringLiteral("s"), QString::fromUtf8(state)}});
         ASSERT_TRUE(form->loadNote(kNote));
         EXPECT_TRUE(form->areLinesReadOnly()) << state;
         form->grid()->setCurrentSourceRow(0);
@@ -137,18 +141,24 @@ TEST_F(ShdxgFormTest, ClosingWithUnsavedEditsAsksToSave) {
     } cases[] = {
         {"nothing changed", [] {}, std::nullopt, 25, ""},
         {"unlocked, nothing changed", [this] { form->unlock(); }, std::nullopt, 25, ""},
-        {"header, yes", [this] {
+        {"header, yes",
+         [this] {
              form->unlock();
              box("bz")->setText(QStringLiteral("改过"));
-         }, true, 25, "改过"},
-        {"header, no", [this] {
+         },
+         true, 25, "改过"},
+        {"header, no",
+         [this] {
              form->unlock();
              box("bz")->setText(QStringLiteral("改过"));
-         }, false, 25, ""},
-        {"date, yes", [this] {
+         },
+         false, 25, ""},
+        {"date, yes",
+         [this] {
              form->unlock();
              child<QDateEdit>("kp")->setDate(QDate(2026, 3, 8));
-         }, true, 25, ""},
+         },
+         true, 25, ""},
         {"line, no", [this] { type(0, "数量", QStringLiteral("4")); }, false, 25, ""},
         {"line, yes", [this] { type(0, "数量", QStringLiteral("4")); }, true, 10, ""},
     };
@@ -164,7 +174,8 @@ TEST_F(ShdxgFormTest, ClosingWithUnsavedEditsAsksToSave) {
         EXPECT_FALSE(form->isVisible()) << c.what;
         if (c.answer) {
             ASSERT_FALSE(dialogs.messages().isEmpty()) << c.what;
-            EXPECT_EQ(dialogs.messages().first().text, QStringLiteral("您修改了这笔记录,要保存吗?")) << c.what;
+            EXPECT_EQ(dialogs.messages().first().text, QStringLiteral("您修改了这笔记录,要保存吗?"))
+                << c.what;
             EXPECT_EQ(dialogs.messages().first().caption, QStringLiteral("信息")) << c.what;
             EXPECT_TRUE(dialogs.messages().first().question) << c.what;
         } else {
@@ -276,14 +287,10 @@ TEST_F(ShdxgFormTest, TypedNumbersRecomputeTheLineWithoutDerivingThePrice) {
         std::optional<double> tax;
         double amount;
     } steps[] = {
-        {"数量", "4", 2.5, std::nullopt, 10},
-        {"售价", "5", 5, std::nullopt, 20},
-        {"折扣", "50", 5, std::nullopt, 10},
-        {"税率", "10", 5, 1, 11},
-        {"含税单价", "117", 5, 1, 11},
-        {"散数", "2", 5, 1, 11},       // no loose price yet
-        {"散数单价", "1", 5, 1.1, 12.1},
-        {"税率", "", 5, std::nullopt, 11},
+        {"数量", "4", 2.5, std::nullopt, 10}, {"售价", "5", 5, std::nullopt, 20},
+        {"折扣", "50", 5, std::nullopt, 10},  {"税率", "10", 5, 1, 11},
+        {"含税单价", "117", 5, 1, 11},        {"散数", "2", 5, 1, 11}, // no loose price yet
+        {"散数单价", "1", 5, 1.1, 12.1},      {"税率", "", 5, std::nullopt, 11},
         {"折扣", "0", 5, std::nullopt, 0},
     };
     for (const auto& s : steps) {
@@ -294,7 +301,8 @@ TEST_F(ShdxgFormTest, TypedNumbersRecomputeTheLineWithoutDerivingThePrice) {
         if (s.tax) {
             EXPECT_DOUBLE_EQ(tax.toDouble(), *s.tax) << s.field << "=" << s.text;
         }
-        EXPECT_DOUBLE_EQ(m->value(0, QStringLiteral("金额")).toDouble(), s.amount) << s.field << "=" << s.text;
+        EXPECT_DOUBLE_EQ(m->value(0, QStringLiteral("金额")).toDouble(), s.amount)
+            << s.field << "=" << s.text;
     }
     EXPECT_FALSE(m->setData(m->index(0, m->fieldColumn(QStringLiteral("数量"))), QStringLiteral("十")));
 }
@@ -359,7 +367,8 @@ protected:
         EditorFixture::SetUp();
         db().exec(QStringLiteral("INSERT INTO cp (商品编号, 名称, 规格型号, 单位, 售价) VALUES"
                                  " ('P1', '螺丝', 'M6', '盒', 10), ('P2', '螺母', 'M8', '袋', 20)"));
-        db().exec(QStringLiteral("INSERT INTO khdj (客户名称, 商品编号, 客户价格) VALUES ('甲公司', 'P1', 8.5)"));
+        db().exec(
+            QStringLiteral("INSERT INTO khdj (客户名称, 商品编号, 客户价格) VALUES ('甲公司', 'P1', 8.5)"));
         ASSERT_TRUE(form->loadNote(kNote));
     }
     // Runs the chooser: the handler acts on it while it is shown.
@@ -402,7 +411,8 @@ TEST_F(ChooserTest, TickedGoodsBecomeLinesOfTheNoteAtTheCustomersPrices) {
         double price;
     } added[] = {{"P1", 8.5}, {"P2", 20}};
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(lines->value(1 + i, QStringLiteral("商品编号")).toString(), QString::fromUtf8(added[i].code));
+        EXPECT_EQ(lines->value(1 + i, QStringLiteral("商品编号")).toString(),
+                  QString::fromUtf8(added[i].code));
         EXPECT_DOUBLE_EQ(lines->value(1 + i, QStringLiteral("售价")).toDouble(), added[i].price);
         EXPECT_EQ(lines->value(1 + i, QStringLiteral("送货单号")).toString(), kNote);
         EXPECT_EQ(lines->value(1 + i, QStringLiteral("客户名称")).toString(), QStringLiteral("甲公司"));
@@ -446,21 +456,23 @@ TEST_F(ShdxgFormTest, Screenshot) {
     const QString shots = qEnvironmentVariable("TRFP_SHOTS");
     if (shots.isEmpty())
         GTEST_SKIP() << "TRFP_SHOTS not set";
-    db().exec(QStringLiteral("UPDATE shd SET 送货地址 = '深圳市宝安区西乡街道固戍一路 88 号', 联系人 = '张三',"
-                             " 手机 = '13800000001', 业务员 = '王五', 收款方式 = '月结', 发货方式 = '送货上门',"
-                             " 开票方式 = '增值税专票', 订单号码 = 'DD-2026-031', 备注 = '周五前送到，请提前电话联系'"));
+    db().exec(QStringLiteral(
+        "UPDATE shd SET 送货地址 = '深圳市宝安区西乡街道固戍一路 88 号', 联系人 = '张三',"
+        " 手机 = '13800000001', 业务员 = '王五', 收款方式 = '月结', 发货方式 = '送货上门',"
+        " 开票方式 = '增值税专票', 订单号码 = 'DD-2026-031', 备注 = '周五前送到，请提前电话联系'"));
     const char* goods[][5] = {{"B2", "不锈钢六角螺栓", "M8×40", "盒", "31.59"},
                               {"C3", "尼龙自锁螺母", "M10", "袋", "18.6"},
                               {"D4", "镀锌平垫圈", "Φ12", "包", "7.2"}};
     for (const auto& g : goods) {
         const QString code = QString::fromUtf8(g[0]);
         addLine(kNote, QStringLiteral("甲公司"), code, 3, 10, QString::fromUtf8(g[4]).toDouble());
-        db().exec(QStringLiteral("UPDATE shdsp SET 名称 = :n, 规格型号 = :g, 单位 = :u, 颜色 = '银色', 折扣 = 90,"
-                                 " 税率 = 17 WHERE 商品编号 = :c"),
-                  {{QStringLiteral("n"), QString::fromUtf8(g[1])},
-                   {QStringLiteral("g"), QString::fromUtf8(g[2])},
-                   {QStringLiteral("u"), QString::fromUtf8(g[3])},
-                   {QStringLiteral("c"), code}});
+        db().exec(
+            QStringLiteral("UPDATE shdsp SET 名称 = :n, 规格型号 = :g, 单位 = :u, 颜色 = '银色', 折扣 = 90,"
+                           " 税率 = 17 WHERE 商品编号 = :c"),
+            {{QStringLiteral("n"), QString::fromUtf8(g[1])},
+             {QStringLiteral("g"), QString::fromUtf8(g[2])},
+             {QStringLiteral("u"), QString::fromUtf8(g[3])},
+             {QStringLiteral("c"), code}});
     }
     ASSERT_TRUE(form->loadNote(kNote));
     form->show();

@@ -9,8 +9,8 @@
 
 #include <QDate>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QProcess>
@@ -21,9 +21,9 @@
 #include "data/settings_record.h"
 #include "delivery/amount_in_capitals.h"
 #include "platform/report/report_engine.h"
+#include "platform/report/report_output.h"
 #include "printing/note_printing.h"
 #include "printing/report_formats.h"
-#include "platform/report/report_output.h"
 #include "support/temp_db.h"
 
 // Failure messages show texts as text.
@@ -75,9 +75,11 @@ struct Expectation {
 
 const Expectation kExpected[] = {
     {"送货单(三联241×93)",
-     "gsbz gsmc gsdz dhcz cz shrq shdno kdr shr shdbz dj je zje dxje memo22 sqje bcje bcsk ljqk", "ywmc shdbc"},
+     "gsbz gsmc gsdz dhcz cz shrq shdno kdr shr shdbz dj je zje dxje memo22 sqje bcje bcsk ljqk",
+     "ywmc shdbc"},
     {"送货单(A4)",
-     "gsbz gsmc gsdz dhcz cz wz yx qq sj lxr yy mm dd shdno kdr shr shdbz dj je zje dxje memo22 sqje bcje bcsk "
+     "gsbz gsmc gsdz dhcz cz wz yx qq sj lxr yy mm dd shdno kdr shr shdbz dj je zje dxje memo22 sqje bcje "
+     "bcsk "
      "ljqk",
      "ywmc shdbc"},
     {"Oberlin科技格式",
@@ -86,7 +88,8 @@ const Expectation kExpected[] = {
     {"Oberlin科技格式(不打单价)", "gsbz gsmc ywmc gsdz dhcz cz wz yx shrq shdno kdr shr shdbz memo22",
      "dj je zje dxje sqje bcje bcsk ljqk shdbc"},
     {"Castell塑胶格式",
-     "gsbz gsmc gsdz dhcz cz shdbc shrq shdno kdr shr shdbz dj je zje dxje memo22 sqje bcje bcsk ljqk", "ywmc"},
+     "gsbz gsmc gsdz dhcz cz shdbc shrq shdno kdr shr shdbz dj je zje dxje memo22 sqje bcje bcsk ljqk",
+     "ywmc"},
     {"客户对账单", "gsmc gsdz gsdh yf kfmc dh cz dz", "shdno"},
 };
 
@@ -242,13 +245,16 @@ report::Dataset linesDataset(Db& db) {
 // The statement's rows: deliveries of two notes and one return (negative quantity and amount).
 report::Dataset statementDataset() {
     report::Dataset d;
-    d.columns = words("送货单号 客户名称 送货车牌 月份 日期2 状态 业务员 id 订单号码 商品编号 名称 产地 类别 规格型号 单位 "
-                      "数量 售价 散数 散数单价 折扣 税率 含税单价 税额 金额 备注 其它1 其它2 其它3 货号 长 宽 高 面积 颜色");
+    d.columns = words(
+        "送货单号 客户名称 送货车牌 月份 日期2 状态 业务员 id 订单号码 商品编号 名称 产地 类别 规格型号 单位 "
+        "数量 售价 散数 散数单价 折扣 税率 含税单价 税额 金额 备注 其它1 其它2 其它3 货号 长 宽 高 面积 "
+        "颜色");
     int i = 0;
     for (const Line& l : kLines) {
         const bool isReturn = i == 11;
-        const QString number = isReturn ? QStringLiteral("TH20240526001")
-                                        : (i < 6 ? QString::fromUtf8(kNumber) : QStringLiteral("SH20240522004"));
+        const QString number = isReturn
+                                   ? QStringLiteral("TH20240526001")
+                                   : (i < 6 ? QString::fromUtf8(kNumber) : QStringLiteral("SH20240522004"));
         const double sign = isReturn ? -1 : 1;
         const QHash<QString, QVariant> values = {
             {QStringLiteral("送货单号"), number},
@@ -276,7 +282,6 @@ double statementTotal() {
         t += (i == 11 ? -1 : 1) * lineAmount(kLines[i]);
     return t;
 }
-
 
 bool isStatement(const Shipped& s) {
     return s.name == QString::fromUtf8("客户对账单");
@@ -307,7 +312,8 @@ void prepareLikeTheProgram(report::Report& r, const Shipped& s, Db& db) {
 
 QString pdfText(const QString& pdf) {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     if (!p.waitForFinished(60000))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput()).remove(QRegularExpression(QStringLiteral("\\s")));
@@ -339,7 +345,8 @@ TEST(ShippedTemplatesList, ListsEveryTemplateOnceWithAKnownCategory) {
     for (const Shipped& s : list) {
         EXPECT_FALSE(names.contains(s.name)) << s.name;
         names.insert(s.name);
-        EXPECT_TRUE(s.category == QString::fromUtf8("送货单") || s.category == QString::fromUtf8("其它")) << s.name;
+        EXPECT_TRUE(s.category == QString::fromUtf8("送货单") || s.category == QString::fromUtf8("其它"))
+            << s.name;
         EXPECT_FALSE(templateBytes(s).isEmpty()) << s.file;
         EXPECT_NE(expectationFor(s.name), nullptr) << s.name << " has no entry in the table of object names";
         EXPECT_LE(s.name.size(), 50) << s.name; // bbmc.报表名称 holds 50 characters
@@ -509,7 +516,8 @@ TEST_P(ShippedTemplates, PdfReadsBackAsPrinted) {
     const QByteArray shots = qgetenv("TRFP_SHOTS");
     if (!shots.isEmpty()) {
         QDir().mkpath(QString::fromLocal8Bit(shots));
-        const QString base = QString::fromLocal8Bit(shots) + QLatin1Char('/') + QFileInfo(s.file).completeBaseName();
+        const QString base =
+            QString::fromLocal8Bit(shots) + QLatin1Char('/') + QFileInfo(s.file).completeBaseName();
         for (int p = 0; p < prepared.pages.size(); ++p)
             report::pageImage(prepared.pages[p], 100 / 25.4, report::OutputPurpose::Print)
                 .save(base + QStringLiteral("_%1.png").arg(p + 1));
@@ -558,7 +566,8 @@ TEST_P(ShippedTemplates, ACustomerWithoutPricesSeesNoAmountThatRevealsThem) {
     if (!shots.isEmpty()) {
         QDir().mkpath(QString::fromLocal8Bit(shots));
         report::exportPdf(prepared, QString::fromLocal8Bit(shots) + QLatin1Char('/') +
-                                        QFileInfo(s.file).completeBaseName() + QStringLiteral("_no_prices.pdf"));
+                                        QFileInfo(s.file).completeBaseName() +
+                                        QStringLiteral("_no_prices.pdf"));
     }
 }
 

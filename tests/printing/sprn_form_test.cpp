@@ -46,7 +46,8 @@ QByteArray smallFormat() {
     Band title;
     title.kind = BandKind::ReportTitle;
     title.heightMm = 30;
-    title.objects = {text("gsmc", QStringLiteral("公司"), 0, 100), text("kh", QStringLiteral("客户：[xhbdbst.\"客户名称\"]"), 100, 80)};
+    title.objects = {text("gsmc", QStringLiteral("公司"), 0, 100),
+                     text("kh", QStringLiteral("客户：[xhbdbst.\"客户名称\"]"), 100, 80)};
     ReportObject no = text("shdno", QStringLiteral("单号"), 0, 60);
     no.rect.moveTop(8);
     ReportObject wz = text("wz", QStringLiteral("网址"), 60, 60);
@@ -57,8 +58,8 @@ QByteArray smallFormat() {
     lines.dataset = QStringLiteral("sdbst");
     lines.heightMm = 7;
     ReportObject price = text("dj", QStringLiteral("[sdbst.\"售价\"]"), 100, 30);
-    lines.objects = {text("mc", QStringLiteral("[sdbst.\"名称\"]"), 0, 60), text("sl", QStringLiteral("[sdbst.\"数量\"]"), 60, 30),
-                     price};
+    lines.objects = {text("mc", QStringLiteral("[sdbst.\"名称\"]"), 0, 60),
+                     text("sl", QStringLiteral("[sdbst.\"数量\"]"), 60, 30), price};
     Band summary;
     summary.kind = BandKind::Summary;
     summary.heightMm = 10;
@@ -81,8 +82,9 @@ protected:
         Printing::setForcePdf(true);
         Db& db = t.db();
         db.exec(QStringLiteral("DELETE FROM bbmc"));
-        db.exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = NULL, 直接打印 = 0, 有数量 = 1, 是否生成单号 = 0,"
-                               " 公司网址 = 'www.x.cn', 中文名称 = '华南五金'"));
+        db.exec(
+            QStringLiteral("UPDATE 销货单位 SET 默认格式 = NULL, 直接打印 = 0, 有数量 = 1, 是否生成单号 = 0,"
+                           " 公司网址 = 'www.x.cn', 中文名称 = '华南五金'"));
         for (const char* name : {"甲格式", "乙格式"})
             formats::AddFormat(db, QString::fromUtf8(name), formats::kDeliveryCategory, smallFormat());
         formats::AddFormat(db, formats::kStatementName, formats::kOtherCategory, smallFormat());
@@ -122,7 +124,8 @@ protected:
         return name;
     }
     QStringList pdfsWritten() {
-        return QDir(QDir(t.folder()).filePath(QStringLiteral("打印输出"))).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        return QDir(QDir(t.folder()).filePath(QStringLiteral("打印输出")))
+            .entryList({QStringLiteral("*.pdf")}, QDir::Files);
     }
     QString pdfPath(const QString& name) {
         return QDir(QDir(t.folder()).filePath(QStringLiteral("打印输出"))).filePath(name);
@@ -145,10 +148,22 @@ TEST_F(SprnFormTest, EachModeListsItsFormatsAndShowsItsButtons) {
         QStringList names;
         bool print, maintain;
     } cases[] = {
-        {SprnForm::Mode::EntryPrint, "z", {QStringLiteral("空格式"), QStringLiteral("乙格式"), QStringLiteral("甲格式")}, true, false},
-        {SprnForm::Mode::Records, "s", {QStringLiteral("空格式"), QStringLiteral("乙格式"), QStringLiteral("甲格式")}, true, false},
-        {SprnForm::Mode::Settings, "s",
-         {QStringLiteral("甲格式"), QStringLiteral("乙格式"), formats::kStatementName, QStringLiteral("空格式")}, false, true},
+        {SprnForm::Mode::EntryPrint,
+         "z",
+         {QStringLiteral("空格式"), QStringLiteral("乙格式"), QStringLiteral("甲格式")},
+         true,
+         false},
+        {SprnForm::Mode::Records,
+         "s",
+         {QStringLiteral("空格式"), QStringLiteral("乙格式"), QStringLiteral("甲格式")},
+         true,
+         false},
+        {SprnForm::Mode::Settings,
+         "s",
+         {QStringLiteral("甲格式"), QStringLiteral("乙格式"), formats::kStatementName,
+          QStringLiteral("空格式")},
+         false,
+         true},
     };
     for (const auto& c : cases) {
         form->prepare(c.mode);
@@ -205,7 +220,8 @@ TEST_F(SprnFormTest, PrintingFromTheEntryPageCommitsAndClosingThePreviewUndoesNo
     });
     child<QPushButton>("prnbtn")->click();
     EXPECT_EQ(pages, 1);
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = '2026030001'")).toString(), QStringLiteral("已打印"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = '2026030001'")).toString(),
+              QStringLiteral("已打印"));
     EXPECT_DOUBLE_EQ(num("SELECT 库存 FROM cp"), 40);
     EXPECT_DOUBLE_EQ(num("SELECT 上欠金额 FROM cust"), 201.5);
     EXPECT_EQ(page->shownNumber(), QStringLiteral("2026030002"));
@@ -224,9 +240,10 @@ TEST_F(SprnFormTest, DirectPrintWritesThePagesWhereThereIsNoPrinter) {
     ASSERT_FALSE(dialogs.messages().isEmpty());
     EXPECT_TRUE(dialogs.lastText().contains(pdfPath(pdfs.first()))) << dialogs.lastText().toStdString();
     const QString text = pdfText(pdfPath(pdfs.first()));
-    for (const QString& expected : {QStringLiteral("华南五金"), QStringLiteral("客户：甲公司"), QStringLiteral("2026030001"),
-                                    QStringLiteral("螺丝"), QStringLiteral("10.15"), QStringLiteral("壹佰零壹圆伍角整"),
-                                    QStringLiteral("网址:www.x.cn")})
+    for (const QString& expected :
+         {QStringLiteral("华南五金"), QStringLiteral("客户：甲公司"), QStringLiteral("2026030001"),
+          QStringLiteral("螺丝"), QStringLiteral("10.15"), QStringLiteral("壹佰零壹圆伍角整"),
+          QStringLiteral("网址:www.x.cn")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
 }
 
@@ -234,8 +251,10 @@ TEST_F(SprnFormTest, StoredNotePrintUsesItsOwnCustomersPriceSetting) {
     // A stored note of a customer who wants no prices, reprinted while another customer is on the
     // entry page.
     t.db().exec(QStringLiteral("INSERT INTO cust (客户名称, 是否打印单价) VALUES ('乙公司', 1)"));
-    t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态, 总金额) VALUES ('N9', '乙公司', '2026年03月01日', '已签回', 30)"));
-    t.db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 名称, 数量, 售价, 金额) VALUES ('N9', '垫片', 3, 10, 30)"));
+    t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态, 总金额) VALUES ('N9', "
+                               "'乙公司', '2026年03月01日', '已签回', 30)"));
+    t.db().exec(QStringLiteral(
+        "INSERT INTO shdsp (送货单号, 名称, 数量, 售价, 金额) VALUES ('N9', '垫片', 3, 10, 30)"));
     storedNote = QStringLiteral("N9");
     ctx->settings.setValue(QStringLiteral("直接打印"), true);
     form->prepare(SprnForm::Mode::Records);
@@ -249,7 +268,8 @@ TEST_F(SprnFormTest, StoredNotePrintUsesItsOwnCustomersPriceSetting) {
     EXPECT_TRUE(text.contains(QStringLiteral("网址：www.x.cn")));
     EXPECT_FALSE(text.contains(QStringLiteral("10"))) << text.toStdString(); // the price object is blank
     // A reprint changes neither state nor stock.
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = 'N9'")).toString(), QStringLiteral("已签回"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 状态 FROM shd WHERE 送货单号 = 'N9'")).toString(),
+              QStringLiteral("已签回"));
 }
 
 TEST_F(SprnFormTest, PreviewSavesNothing) {
@@ -272,7 +292,8 @@ TEST_F(SprnFormTest, DefaultDeleteAndAdd) {
     form->list()->setCurrentRow(1);
     EXPECT_EQ(child<QLineEdit>("REdit")->text(), QStringLiteral("乙格式"));
     child<QPushButton>("BitBtn1")->click();
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(), QStringLiteral("乙格式"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(),
+              QStringLiteral("乙格式"));
     form->prepare(SprnForm::Mode::EntryPrint);
     EXPECT_EQ(child<QLineEdit>("REdit")->text(), QStringLiteral("乙格式"));
 
@@ -295,7 +316,8 @@ TEST_F(SprnFormTest, DefaultDeleteAndAdd) {
         return QDialog::Accepted;
     });
     child<QPushButton>("addbtn")->click();
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT bc FROM bbmc WHERE 报表名称 = '丙格式'")).toByteArray(), smallFormat());
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT bc FROM bbmc WHERE 报表名称 = '丙格式'")).toByteArray(),
+              smallFormat());
     EXPECT_EQ(child<QLineEdit>("REdit")->text(), QStringLiteral("丙格式"));
     // The same name again is refused.
     child<QPushButton>("addbtn")->click();
@@ -309,8 +331,10 @@ TEST_F(SprnFormTest, DefaultDeleteAndAdd) {
     });
     child<QPushButton>("addbtn")->click();
     report::ReportDocument blank;
-    EXPECT_TRUE(blank.loadXml(t.db().scalar(QStringLiteral("SELECT bc FROM bbmc WHERE 报表名称 = '空白'")).toByteArray()));
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 类别 FROM bbmc WHERE 报表名称 = '空白'")).toString(), QStringLiteral("其它"));
+    EXPECT_TRUE(blank.loadXml(
+        t.db().scalar(QStringLiteral("SELECT bc FROM bbmc WHERE 报表名称 = '空白'")).toByteArray()));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 类别 FROM bbmc WHERE 报表名称 = '空白'")).toString(),
+              QStringLiteral("其它"));
 }
 
 TEST_F(SprnFormTest, AFormatChangedInTheDesignerPrintsAsDesigned) {
@@ -330,7 +354,8 @@ TEST_F(SprnFormTest, AFormatChangedInTheDesignerPrintsAsDesigned) {
     child<QPushButton>("setbtn")->click();
     report::ReportDocument stored;
     ASSERT_TRUE(stored.loadXml(formats::TemplateOf(t.db(), QStringLiteral("甲格式")).value()));
-    EXPECT_EQ(stored.findObject(QStringLiteral("kh"))->text, QStringLiteral("收货单位：[xhbdbst.\"客户名称\"]"));
+    EXPECT_EQ(stored.findObject(QStringLiteral("kh"))->text,
+              QStringLiteral("收货单位：[xhbdbst.\"客户名称\"]"));
 
     // Printed from the entry page with the designed format.
     ctx->settings.setValue(QStringLiteral("直接打印"), true);
@@ -343,8 +368,10 @@ TEST_F(SprnFormTest, AFormatChangedInTheDesignerPrintsAsDesigned) {
 }
 
 TEST_F(SprnFormTest, TheDesignersPreviewShowsWhatThePrintWill) {
-    t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态, 总金额) VALUES ('N9', '甲公司', '2026年03月01日', '已打印', 30)"));
-    t.db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 名称, 数量, 售价, 金额) VALUES ('N9', '垫片', 3, 10, 30)"));
+    t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态, 总金额) VALUES ('N9', "
+                               "'甲公司', '2026年03月01日', '已打印', 30)"));
+    t.db().exec(QStringLiteral(
+        "INSERT INTO shdsp (送货单号, 名称, 数量, 售价, 金额) VALUES ('N9', '垫片', 3, 10, 30)"));
     storedNote = QStringLiteral("N9");
     form->prepare(SprnForm::Mode::Settings);
     form->list()->setCurrentRow(0);
@@ -368,14 +395,13 @@ TEST_F(SprnFormTest, TheDesignersPreviewShowsWhatThePrintWill) {
 // Whether the pages go straight to the printer is what the box shows when 打印 is pressed, even
 // where the stored setting says otherwise.
 TEST_F(SprnFormTest, TheDirectPrintBoxAsItStandsDecides) {
-    const struct {
-        bool stored, ticked, previewed;
-    } cases[] = {{false, true, false}, {true, false, true}};
+    const struct { bool stored, ticked, previewed; } cases[] = {{false, true, false}, {true, false, true}};
     for (const auto& c : cases) {
         ctx->settings.setValue(QStringLiteral("直接打印"), c.stored);
         storedNote = QStringLiteral("N7");
         t.db().exec(QStringLiteral("DELETE FROM shd"));
-        t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('N7', '甲公司', '2026年03月01日', '已打印')"));
+        t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('N7', '甲公司', "
+                                   "'2026年03月01日', '已打印')"));
         form->prepare(SprnForm::Mode::Records);
         child<QCheckBox>("zjdy")->setChecked(c.ticked);
         choose(QStringLiteral("甲格式"));
@@ -403,7 +429,7 @@ TEST_F(SprnFormTest, TypedNamesAreLookedUpInTheWindowsCategoryIgnoringCase) {
     });
     const struct {
         SprnForm::Mode mode;
-        const char* typed; // null: the default format as the window opens with it
+        const char* typed;  // null: the default format as the window opens with it
         const char* listed; // the list's row afterwards
         bool previewed;
     } cases[] = {
@@ -425,7 +451,8 @@ TEST_F(SprnFormTest, TypedNamesAreLookedUpInTheWindowsCategoryIgnoringCase) {
             EXPECT_TRUE(dialogs.messages().isEmpty()) << what.toStdString();
             EXPECT_EQ(form->list()->currentItem()->text(), QString::fromUtf8(c.listed)) << what.toStdString();
         } else {
-            EXPECT_EQ(dialogs.lastText(), QStringLiteral("没有名为“%1”的报表格式，请在列表中选择。").arg(what));
+            EXPECT_EQ(dialogs.lastText(),
+                      QStringLiteral("没有名为“%1”的报表格式，请在列表中选择。").arg(what));
         }
     }
 }
@@ -445,7 +472,8 @@ TEST_F(SprnFormTest, PageSetupIsKeptWithTheFormatAndMovesThePrint) {
     } printers;
     Printing::setForcePdf(false);
     Printing::setPrinters(&printers);
-    t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('N7', '甲公司', '2026年03月01日', '已打印')"));
+    t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态) VALUES ('N7', '甲公司', "
+                               "'2026年03月01日', '已打印')"));
     storedNote = QStringLiteral("N7");
     form->prepare(SprnForm::Mode::Records);
     choose(QStringLiteral("乙格式"));
@@ -467,7 +495,8 @@ TEST_F(SprnFormTest, PageSetupIsKeptWithTheFormatAndMovesThePrint) {
     EXPECT_DOUBLE_EQ(kept.page.offsetXMm, 4);
     EXPECT_DOUBLE_EQ(kept.page.offsetYMm, -1.5);
     EXPECT_DOUBLE_EQ(kept.page.heightMm, 140);
-    EXPECT_EQ(formats::TemplateOf(t.db(), QStringLiteral("甲格式")).value(), smallFormat()); // others untouched
+    EXPECT_EQ(formats::TemplateOf(t.db(), QStringLiteral("甲格式")).value(),
+              smallFormat()); // others untouched
 
     ctx->settings.setValue(QStringLiteral("直接打印"), true);
     form->prepare(SprnForm::Mode::Records);

@@ -11,10 +11,12 @@ using namespace goodstest;
 TEST(PurchaseGoods, EachCatalogueWritesItsOwnLine) {
     TempDb t;
     Db& db = t.db();
-    const qint64 cp = addGoods(db, QStringLiteral("cp"), {QStringLiteral("P01"), QStringLiteral("水杯"), 12.5, 6.0,
-                                                          QStringLiteral("日用"), QStringLiteral("350ml")});
-    const qint64 sp = addGoods(db, QStringLiteral("sp"), {QStringLiteral("M01"), QStringLiteral("塑料粒"), 3.0,
-                                                          noNumber(), QStringLiteral("原料"), QStringLiteral("PP")});
+    const qint64 cp = addGoods(db, QStringLiteral("cp"),
+                               {QStringLiteral("P01"), QStringLiteral("水杯"), 12.5, 6.0,
+                                QStringLiteral("日用"), QStringLiteral("350ml")});
+    const qint64 sp = addGoods(db, QStringLiteral("sp"),
+                               {QStringLiteral("M01"), QStringLiteral("塑料粒"), 3.0, noNumber(),
+                                QStringLiteral("原料"), QStringLiteral("PP")});
     ChooserTarget target;
     target.documentNumber = QStringLiteral("CG0001");
 
@@ -32,8 +34,8 @@ TEST(PurchaseGoods, EachCatalogueWritesItsOwnLine) {
          "AND 类别 = '原料' AND 规格 = 'PP' AND 单位 = '个' AND 单价 = 6 AND 折扣 = 95 AND 产地 = '广州'"},
     };
     for (const Case& c : cases) {
-        const Row goods = goodsRow(db, c.kind == GoodsKind::Products ? QStringLiteral("cp") : QStringLiteral("sp"),
-                                   c.number);
+        const Row goods = goodsRow(
+            db, c.kind == GoodsKind::Products ? QStringLiteral("cp") : QStringLiteral("sp"), c.number);
         EXPECT_TRUE(WritePurchaseLine(db, c.kind, goods, target).isValid()) << c.check;
         EXPECT_EQ(count(db, QString::fromUtf8(c.check)), 1) << c.check;
     }

@@ -30,7 +30,9 @@ void write(const QString& root, const QString& path, const QString& text) {
     f.write(text.toUtf8());
 }
 
-QString includeOf(const QString& header) { return QStringLiteral("#include \"%1\"\n").arg(header); }
+QString includeOf(const QString& header) {
+    return QStringLiteral("#include \"%1\"\n").arg(header);
+}
 
 } // namespace
 
@@ -42,15 +44,15 @@ TEST(CheckDependencies, FlagsIncludesThatPointUpOrIntoAnotherSubsystemsWindows) 
         bool offends;
     };
     const Case cases[] = {
-        {"printing/page.cpp", "app/main_window.h", true},        // a subsystem reaching the frame
+        {"printing/page.cpp", "app/main_window.h", true}, // a subsystem reaching the frame
         {"data/schema.cpp", "app/main_window.h", true},
-        {"platform/grid.cpp", "delivery/entry_logic.h", true},   // the layers below know no subsystem
+        {"platform/grid.cpp", "delivery/entry_logic.h", true}, // the layers below know no subsystem
         {"data/db.cpp", "masterdata/goods_logic.h", true},
-        {"printing/page.cpp", "delivery/entry_window.h", true},  // another subsystem's dialog
+        {"printing/page.cpp", "delivery/entry_window.h", true},     // another subsystem's dialog
         {"masterdata/tree.cpp", "delivery/derived_window.h", true}, // derived from one of its windows
-        {"printing/page.cpp", "delivery/entry_logic.h", false},  // another subsystem's logic
-        {"printing/page.cpp", "delivery/interface.h", false},    // a QObject and an interface are no window
-        {"printing/page.cpp", "delivery/commented.h", false},    // a window named only in a comment
+        {"printing/page.cpp", "delivery/entry_logic.h", false},     // another subsystem's logic
+        {"printing/page.cpp", "delivery/interface.h", false},     // a QObject and an interface are no window
+        {"printing/page.cpp", "delivery/commented.h", false},     // a window named only in a comment
         {"delivery/other.cpp", "delivery/entry_window.h", false}, // its own windows
         {"printing/page.cpp", "platform/grid.h", false},
         {"platform/grid.cpp", "data/db.h", false},
@@ -59,7 +61,8 @@ TEST(CheckDependencies, FlagsIncludesThatPointUpOrIntoAnotherSubsystemsWindows) 
     for (const Case& c : cases) {
         QTemporaryDir dir;
         const QString root = dir.path();
-        write(root, QStringLiteral("app/main_window.h"), QStringLiteral("class MainWindow : public QMainWindow {};\n"));
+        write(root, QStringLiteral("app/main_window.h"),
+              QStringLiteral("class MainWindow : public QMainWindow {};\n"));
         write(root, QStringLiteral("data/db.h"), QStringLiteral("class Db {};\n"));
         write(root, QStringLiteral("platform/grid.h"), QStringLiteral("class Grid : public QWidget {};\n"));
         write(root, QStringLiteral("delivery/entry_logic.h"), QStringLiteral("class Entry {};\n"));
@@ -73,11 +76,14 @@ TEST(CheckDependencies, FlagsIncludesThatPointUpOrIntoAnotherSubsystemsWindows) 
         write(root, QStringLiteral("delivery/commented.h"),
               QStringLiteral("// class Old : public QWidget { was here\nstruct Plain {};\n"));
         write(root, QStringLiteral("masterdata/goods_logic.h"), QStringLiteral("struct Goods {};\n"));
-        write(root, QStringLiteral("printing/records_window.h"), QStringLiteral("class Records : public QWidget {};\n"));
-        write(root, QString::fromUtf8(c.file), QStringLiteral("// leading line\n") + includeOf(QString::fromUtf8(c.includes)));
+        write(root, QStringLiteral("printing/records_window.h"),
+              QStringLiteral("class Records : public QWidget {};\n"));
+        write(root, QString::fromUtf8(c.file),
+              QStringLiteral("// leading line\n") + includeOf(QString::fromUtf8(c.includes)));
 
         const Outcome out = runCheck(root);
-        EXPECT_EQ(out.exitCode, c.offends ? 1 : 0) << c.file << " -> " << c.includes << "\n" << out.report.toStdString();
+        EXPECT_EQ(out.exitCode, c.offends ? 1 : 0) << c.file << " -> " << c.includes << "\n"
+                                                   << out.report.toStdString();
         if (c.offends) {
             // The report names the file, the line and the include.
             EXPECT_TRUE(out.report.contains(QStringLiteral("src/%1:2:").arg(QString::fromUtf8(c.file))))
@@ -95,8 +101,9 @@ TEST(CheckDependencies, FlagsQueriesRunOutsideTheDataFolder) {
     } cases[] = {{"printing/page.cpp", true}, {"app/main_window.cpp", true}, {"data/db.cpp", false}};
     for (const auto& c : cases) {
         QTemporaryDir dir;
-        write(dir.path(), QString::fromUtf8(c.file),
-              QStringLiteral("#include <QSqlQueryModel>\n#include <QSqlQuery>\n// a QSqlQuery in a comment\n"));
+        write(
+            dir.path(), QString::fromUtf8(c.file),
+            QStringLiteral("#include <QSqlQueryModel>\n#include <QSqlQuery>\n// a QSqlQuery in a comment\n"));
         const Outcome out = runCheck(dir.path());
         EXPECT_EQ(out.exitCode, c.offends ? 1 : 0) << c.file << "\n" << out.report.toStdString();
         if (c.offends) {

@@ -3,9 +3,13 @@
 #include <QDialog>
 #include <QStringList>
 
-ScriptedDialogs::ScriptedDialogs() { Dialogs::setResponder(this); }
+ScriptedDialogs::ScriptedDialogs() {
+    Dialogs::setResponder(this);
+}
 
-ScriptedDialogs::~ScriptedDialogs() { Dialogs::setResponder(nullptr); }
+ScriptedDialogs::~ScriptedDialogs() {
+    Dialogs::setResponder(nullptr);
+}
 
 QStringList ScriptedDialogs::texts() const {
     QStringList out;

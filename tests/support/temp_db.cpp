@@ -6,13 +6,21 @@
 
 #include "data/open_database.h"
 
-TempDb::TempDb() : m_name(QStringLiteral("test_") + QUuid::createUuid().toString(QUuid::Id128)) { reopen(); }
+TempDb::TempDb() : m_name(QStringLiteral("test_") + QUuid::createUuid().toString(QUuid::Id128)) {
+    reopen();
+}
 
-TempDb::~TempDb() { close(); }
+TempDb::~TempDb() {
+    close();
+}
 
-QString TempDb::path() const { return QDir(m_dir.path()).filePath(QStringLiteral("trfp.db")); }
+QString TempDb::path() const {
+    return QDir(m_dir.path()).filePath(QStringLiteral("trfp.db"));
+}
 
-void TempDb::close() { closeDatabase(m_db); }
+void TempDb::close() {
+    closeDatabase(m_db);
+}
 
 void TempDb::reopen() {
     close();

@@ -28,8 +28,10 @@ int main(int argc, char* argv[]) {
         if (attempts > count * 20)
             return 4;
         try {
-            db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 数量, 售价, 金额) VALUES (:c, 'P1', 1, 1, 1)"),
-                    {{QStringLiteral("c"), customer}});
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO cust_sp (客户名称, 商品编号, 数量, 售价, 金额) VALUES (:c, 'P1', 1, 1, 1)"),
+                {{QStringLiteral("c"), customer}});
         } catch (const DbError&) {
             continue; // the other workstation holds the file; try again
         }

@@ -16,16 +16,16 @@ namespace report {
 
 struct PreparedItem {
     ObjectKind kind = ObjectKind::Text;
-    QString name;           // the template object's name
+    QString name; // the template object's name
     BandKind band = BandKind::MasterData;
-    int row = -1;           // MasterData: the dataset row the item belongs to; -1 otherwise
-    QRectF rect;            // millimetres on the page
-    QString text;           // Text: the final text; Barcode: the encoded data
+    int row = -1; // MasterData: the dataset row the item belongs to; -1 otherwise
+    QRectF rect;  // millimetres on the page
+    QString text; // Text: the final text; Barcode: the encoded data
     TextStyle style;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false;
     FrameStyle frame;
-    bool printable = true;  // false: shown in the preview only
+    bool printable = true; // false: shown in the preview only
     QImage picture;
     bool keepAspect = true;
     QString barcodeType;

@@ -433,7 +433,9 @@ ReportDesigner::~ReportDesigner() {
     delete m_ui;
 }
 
-void ReportDesigner::setBeforePreview(std::function<void(report::Report&)> fill) { m_ui->beforePreview = std::move(fill); }
+void ReportDesigner::setBeforePreview(std::function<void(report::Report&)> fill) {
+    m_ui->beforePreview = std::move(fill);
+}
 
 report::ReportDocument& ReportDesigner::document() {
     return m_ui->doc;

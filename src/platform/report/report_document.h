@@ -20,10 +20,10 @@
 //             italic="0" underline="0" color="#000000" align="left|center|right" valign="top|center|bottom"
 //             wrap="0" frame="ltrb" frameWidth="0.2" frameColor="#000000" format="%2.2n"
 //             visible="1" printable="1">text with [sdbst."数量"]</text>
-//       <picture name="gsbz" x=".." y=".." w=".." h=".." keepAspect="1" frame="" visible="1" printable="1">base64 PNG</picture>
-//       <barcode name="shdbc" x=".." y=".." w=".." h=".." type="Code128" showText="1">[xhbdbst."送货单号"]</barcode>
-//       <line name="l1" x="0" y="7" w="190" h="0" width="0.3" color="#000000"/>
-//       <box name="b1" x="0" y="0" w="190" h="30" width="0.3" color="#000000" fill=""/>
+//       <picture name="gsbz" x=".." y=".." w=".." h=".." keepAspect="1" frame="" visible="1"
+//       printable="1">base64 PNG</picture> <barcode name="shdbc" x=".." y=".." w=".." h=".." type="Code128"
+//       showText="1">[xhbdbst."送货单号"]</barcode> <line name="l1" x="0" y="7" w="190" h="0" width="0.3"
+//       color="#000000"/> <box name="b1" x="0" y="0" w="190" h="30" width="0.3" color="#000000" fill=""/>
 //     </band>
 //   </report>
 //
@@ -54,8 +54,8 @@ struct FrameStyle {
 
 struct ReportObject {
     ObjectKind kind = ObjectKind::Text;
-    QString name;       // the program finds objects by it ("shdno", "kdr", …); unique in a document
-    QRectF rect;        // millimetres, relative to the band
+    QString name; // the program finds objects by it ("shdno", "kdr", …); unique in a document
+    QRectF rect;  // millimetres, relative to the band
     // Text: literal text with [expressions] ("数量：[sdbst.\"数量\"]", "[LTU(SUM(sdbst.\"金额\"))]").
     // Barcode: the data to encode, expressions allowed.
     QString text;
@@ -68,27 +68,28 @@ struct ReportObject {
     TextStyle style;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
     bool wordWrap = false;
-    FrameStyle frame;     // Text and Picture: frame sides; Box: always all four sides
-    bool visible = true;  // hidden objects are neither shown in the preview nor printed
-    bool printable = true; // shown in the preview but left out when printing or exporting
-    QImage picture;       // Picture: the image (stored as PNG inside the XML)
+    FrameStyle frame;       // Text and Picture: frame sides; Box: always all four sides
+    bool visible = true;    // hidden objects are neither shown in the preview nor printed
+    bool printable = true;  // shown in the preview but left out when printing or exporting
+    QImage picture;         // Picture: the image (stored as PNG inside the XML)
     bool keepAspect = true; // Picture: scale to fit without distortion
     QString barcodeType = QStringLiteral("Code128"); // Barcode: "Code128", "Code39", "EAN13", "QR"
-    bool barcodeShowText = true;                      // Barcode: human-readable text below the bars
-    double lineWidthMm = 0.3; // Line (from rect.topLeft() to rect.bottomRight()) and Box; both draw in frame.color
-    QColor fillColor;         // Box: invalid = no fill
+    bool barcodeShowText = true;                     // Barcode: human-readable text below the bars
+    double lineWidthMm =
+        0.3;          // Line (from rect.topLeft() to rect.bottomRight()) and Box; both draw in frame.color
+    QColor fillColor; // Box: invalid = no fill
 };
 
 struct Band {
     BandKind kind = BandKind::MasterData;
-    QString name;           // "页眉", "明细", …; shown in the designer
+    QString name; // "页眉", "明细", …; shown in the designer
     double heightMm = 10;
-    QString dataset;        // MasterData: the dataset whose rows it repeats for ("sdbst")
+    QString dataset; // MasterData: the dataset whose rows it repeats for ("sdbst")
     QList<ReportObject> objects;
 };
 
 struct PageSetup {
-    double widthMm = 210;   // as the paper is used: width and height already swapped for landscape
+    double widthMm = 210; // as the paper is used: width and height already swapped for landscape
     double heightMm = 297;
     double leftMm = 10, topMm = 10, rightMm = 10, bottomMm = 10;
     bool landscape = false; // remembered for the printer's orientation
@@ -99,9 +100,9 @@ struct PageSetup {
 };
 
 struct ReportDocument {
-    QString title;          // document name for print jobs and exported files
+    QString title; // document name for print jobs and exported files
     PageSetup page;
-    QList<Band> bands;      // in any order; layout takes them by kind (one band of each kind)
+    QList<Band> bands; // in any order; layout takes them by kind (one band of each kind)
 
     // Null when no object has that name.
     ReportObject* findObject(const QString& name);

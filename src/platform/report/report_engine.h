@@ -26,10 +26,10 @@ struct Dataset {
 
 // A function a template may call in an expression, such as LTU(SUM(sdbst."金额")).
 struct UserFunction {
-    QString name;         // "LTU"
-    QString declaration;  // "function LTU(Value:Extended):string"
-    QString category;     // "Money"
-    QString description;  // "L TO U"
+    QString name;        // "LTU"
+    QString declaration; // "function LTU(Value:Extended):string"
+    QString category;    // "Money"
+    QString description; // "L TO U"
     // Receives the evaluated arguments (an empty list when called without any) and returns the
     // value; a null QVariant prints as nothing.
     std::function<QVariant(const QVariantList& args)> call;

@@ -146,7 +146,9 @@ QPageLayout layoutFor(const QSizeF& mm) {
                        QPageLayout::Millimeter);
 }
 
-QString noPages() { return QStringLiteral("报表没有页面，没有可导出的内容。"); }
+QString noPages() {
+    return QStringLiteral("报表没有页面，没有可导出的内容。");
+}
 
 QString saveError(const QSaveFile& file) {
     return QStringLiteral("无法写入文件 %1：%2").arg(file.fileName(), file.errorString());
@@ -176,7 +178,8 @@ void renderPage(const PreparedPage& page, QPainter& painter, double dotsPerMm, O
             break;
         case ObjectKind::Line:
             if (item.lineWidthMm > 0) {
-                painter.setPen(penFor(item.frame.color, item.lineWidthMm, dotsPerMm)); // lines draw in the frame colour
+                painter.setPen(
+                    penFor(item.frame.color, item.lineWidthMm, dotsPerMm)); // lines draw in the frame colour
                 painter.drawLine(r.topLeft(), r.bottomRight());
             }
             break;

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr int kMargin = 20;  // grey around the pages
-constexpr int kGap = 20;     // grey between two pages
-constexpr int kShadow = 5;   // shadow offset
+constexpr int kMargin = 20; // grey around the pages
+constexpr int kGap = 20;    // grey between two pages
+constexpr int kShadow = 5;  // shadow offset
 const double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 constexpr double kMinZoom = 0.1;
 constexpr double kMaxZoom = 5.0;
@@ -164,9 +164,12 @@ struct ReportPreview::Ui : public QObject {
             QString filter;
         };
         const Kind kinds[] = {
-            {"previewExportPdf", QStringLiteral("PDF 文件(&P)"), QStringLiteral("pdf"), QStringLiteral("PDF 文件 (*.pdf)")},
-            {"previewExportPng", QStringLiteral("PNG 图片(&N)"), QStringLiteral("png"), QStringLiteral("PNG 图片 (*.png)")},
-            {"previewExportJpeg", QStringLiteral("JPEG 图片(&J)"), QStringLiteral("jpg"), QStringLiteral("JPEG 图片 (*.jpg *.jpeg)")},
+            {"previewExportPdf", QStringLiteral("PDF 文件(&P)"), QStringLiteral("pdf"),
+             QStringLiteral("PDF 文件 (*.pdf)")},
+            {"previewExportPng", QStringLiteral("PNG 图片(&N)"), QStringLiteral("png"),
+             QStringLiteral("PNG 图片 (*.png)")},
+            {"previewExportJpeg", QStringLiteral("JPEG 图片(&J)"), QStringLiteral("jpg"),
+             QStringLiteral("JPEG 图片 (*.jpg *.jpeg)")},
             {"previewExportXlsx", QStringLiteral("Excel 工作簿 (.xlsx)(&E)"), QStringLiteral("xlsx"),
              QStringLiteral("Excel 工作簿 (*.xlsx)")},
         };
@@ -174,7 +177,8 @@ struct ReportPreview::Ui : public QObject {
             QAction* a = menu->addAction(k.label);
             a->setObjectName(QString::fromLatin1(k.name));
             const QString suffix = k.suffix, filter = k.filter;
-            QObject::connect(a, &QAction::triggered, this, [this, suffix, filter] { exportAs(suffix, filter); });
+            QObject::connect(a, &QAction::triggered, this,
+                             [this, suffix, filter] { exportAs(suffix, filter); });
         }
         auto* exportAction = new QAction(QStringLiteral("导出(&E)"), q);
         exportAction->setObjectName(QStringLiteral("previewExport"));
@@ -196,10 +200,14 @@ struct ReportPreview::Ui : public QObject {
 
     void addZoom() {
         toolbar->addSeparator();
-        add("previewZoomIn", QStringLiteral("放大"), QStringLiteral("放大 (Ctrl+滚轮)"), [this] { stepZoom(+1); });
-        add("previewZoomOut", QStringLiteral("缩小"), QStringLiteral("缩小 (Ctrl+滚轮)"), [this] { stepZoom(-1); });
-        add("previewZoomWhole", QStringLiteral("整页"), QStringLiteral("显示整页"), [this] { setFit(Fit::WholePage); });
-        add("previewZoomWidth", QStringLiteral("页宽"), QStringLiteral("按页宽显示"), [this] { setFit(Fit::PageWidth); });
+        add("previewZoomIn", QStringLiteral("放大"), QStringLiteral("放大 (Ctrl+滚轮)"),
+            [this] { stepZoom(+1); });
+        add("previewZoomOut", QStringLiteral("缩小"), QStringLiteral("缩小 (Ctrl+滚轮)"),
+            [this] { stepZoom(-1); });
+        add("previewZoomWhole", QStringLiteral("整页"), QStringLiteral("显示整页"),
+            [this] { setFit(Fit::WholePage); });
+        add("previewZoomWidth", QStringLiteral("页宽"), QStringLiteral("按页宽显示"),
+            [this] { setFit(Fit::PageWidth); });
 
         zoomBox = new QComboBox(toolbar);
         zoomBox->setObjectName(QStringLiteral("previewZoom"));
@@ -235,8 +243,10 @@ struct ReportPreview::Ui : public QObject {
 
     void addNavigation() {
         toolbar->addSeparator();
-        first = add("previewFirst", QStringLiteral("首页"), QStringLiteral("第一页 (Home)"), [this] { goTo(0); });
-        prev = add("previewPrev", QStringLiteral("上页"), QStringLiteral("上一页 (PgUp)"), [this] { goTo(current - 1); });
+        first =
+            add("previewFirst", QStringLiteral("首页"), QStringLiteral("第一页 (Home)"), [this] { goTo(0); });
+        prev = add("previewPrev", QStringLiteral("上页"), QStringLiteral("上一页 (PgUp)"),
+                   [this] { goTo(current - 1); });
         pageBox = new QSpinBox(toolbar);
         pageBox->setObjectName(QStringLiteral("previewPage"));
         pageBox->setAccessibleName(QStringLiteral("页码"));
@@ -249,15 +259,17 @@ struct ReportPreview::Ui : public QObject {
             if (n - 1 != current)
                 goTo(n - 1);
         });
-        next = add("previewNext", QStringLiteral("下页"), QStringLiteral("下一页 (PgDn)"), [this] { goTo(current + 1); });
+        next = add("previewNext", QStringLiteral("下页"), QStringLiteral("下一页 (PgDn)"),
+                   [this] { goTo(current + 1); });
         last = add("previewLast", QStringLiteral("末页"), QStringLiteral("最后一页 (End)"),
                    [this] { goTo(q->pageCount() - 1); });
     }
 
     void addFind() {
         toolbar->addSeparator();
-        QAction* find = add("previewFind", QStringLiteral("查找(&F)"),
-                            QStringLiteral("在报表中查找文字 (Ctrl+F)；查找下一个 (F3)"), [this] { askAndFind(); });
+        QAction* find =
+            add("previewFind", QStringLiteral("查找(&F)"),
+                QStringLiteral("在报表中查找文字 (Ctrl+F)；查找下一个 (F3)"), [this] { askAndFind(); });
         find->setShortcut(QKeySequence::Find);
         // F3 only: the toolbar keeps its room for the buttons people click.
         auto* again = new QAction(QStringLiteral("查找下一个"), q);
@@ -407,7 +419,8 @@ struct ReportPreview::Ui : public QObject {
             return *it;
         report::PreparedPage page = pages()[i];
         page.sizeMm = pageMm(i);
-        QPixmap pm = QPixmap::fromImage(report::pageImage(page, dotsPerMm() * ratio, report::OutputPurpose::Screen));
+        QPixmap pm =
+            QPixmap::fromImage(report::pageImage(page, dotsPerMm() * ratio, report::OutputPurpose::Screen));
         pm.setDevicePixelRatio(ratio);
         // Only pages near the one shown stay drawn; a long report does not fill the memory.
         if (cache.size() > 8)
@@ -469,7 +482,8 @@ struct ReportPreview::Ui : public QObject {
         }
         if (event->type() == QEvent::KeyPress && (watched == scroll || watched == q)) {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (key->modifiers() & ~(Qt::KeypadModifier)) // plain keys only; Ctrl+End etc. stay with the widgets
+            if (key->modifiers() &
+                ~(Qt::KeypadModifier)) // plain keys only; Ctrl+End etc. stay with the widgets
                 return false;
             switch (key->key()) {
             case Qt::Key_PageUp:
@@ -613,11 +627,17 @@ ReportPreview::ReportPreview(const report::PreparedReport& report, Buttons butto
     m_ui->setFit(Fit::PageWidth);
 }
 
-ReportPreview::~ReportPreview() { delete m_ui; }
+ReportPreview::~ReportPreview() {
+    delete m_ui;
+}
 
-int ReportPreview::currentPage() const { return m_ui->current; }
+int ReportPreview::currentPage() const {
+    return m_ui->current;
+}
 
-int ReportPreview::pageCount() const { return int(m_report.pages.size()); }
+int ReportPreview::pageCount() const {
+    return int(m_report.pages.size());
+}
 
 double ReportPreview::zoom() const {
     return m_ui->zoom;

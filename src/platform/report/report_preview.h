@@ -49,7 +49,7 @@ public:
     report::TextHit found() const; // the text "查找" marked last
     int currentPage() const;       // zero-based
     int pageCount() const;
-    double zoom() const;       // 1.0 = actual size
+    double zoom() const; // 1.0 = actual size
     bool printed() const { return m_printed; }
     const Printing::Outcome& lastPrint() const { return m_lastPrint; }
 

@@ -10,9 +10,13 @@ namespace report {
 
 namespace {
 
-double textNumber(const QString& text, bool* ok) { return text.trimmed().toDouble(ok); }
+double textNumber(const QString& text, bool* ok) {
+    return text.trimmed().toDouble(ok);
+}
 
-bool isNull(const QVariant& value) { return !value.isValid() || value.isNull(); }
+bool isNull(const QVariant& value) {
+    return !value.isValid() || value.isNull();
+}
 
 } // namespace
 

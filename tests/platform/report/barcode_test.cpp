@@ -15,7 +15,8 @@ struct Drawn {
 };
 
 // Draws into the middle of a white image, so ink outside the rectangle shows.
-Drawn drawBarcode(const QString& type, const QString& data, bool showText, const QSize& size = QSize(400, 160)) {
+Drawn drawBarcode(const QString& type, const QString& data, bool showText,
+                  const QSize& size = QSize(400, 160)) {
     Drawn d;
     d.image = QImage(size + QSize(40, 40), QImage::Format_RGB32);
     d.image.fill(Qt::white);
@@ -50,11 +51,12 @@ TEST(Barcode, ValidDataDrawsBarsInsideItsRectangle) {
 
 // A matrix code keeps its squares square in a wide rectangle; linear bars fill the width.
 TEST(Barcode, QrStaysSquareAndLinearFillsTheWidth) {
-    const QRect qr = fixture::inkBounds(drawBarcode(QStringLiteral("QR"), QStringLiteral("201012240001"), true).image);
+    const QRect qr =
+        fixture::inkBounds(drawBarcode(QStringLiteral("QR"), QStringLiteral("201012240001"), true).image);
     EXPECT_NEAR(qr.width(), qr.height(), 2);
     EXPECT_NEAR(qr.center().x(), 220, 2);
-    const QRect bars =
-        fixture::inkBounds(drawBarcode(QStringLiteral("Code128"), QStringLiteral("201012240001"), false).image);
+    const QRect bars = fixture::inkBounds(
+        drawBarcode(QStringLiteral("Code128"), QStringLiteral("201012240001"), false).image);
     EXPECT_GE(bars.width(), 380);
     EXPECT_GE(bars.height(), 155); // no text: the bars take the whole height
 }
@@ -88,8 +90,8 @@ TEST(Barcode, DrawnOnAPage) {
     page.items.append(item);
     const QImage image = report::pageImage(page, 8, report::OutputPurpose::Print);
     const QRect ink = fixture::inkBounds(image);
-    EXPECT_TRUE(QRect(40, 40, 560, 160).contains(ink)) << ink.x() << "," << ink.y() << " " << ink.width() << "x"
-                                                       << ink.height();
+    EXPECT_TRUE(QRect(40, 40, 560, 160).contains(ink))
+        << ink.x() << "," << ink.y() << " " << ink.width() << "x" << ink.height();
     EXPECT_GT(ink.width(), 500);
 }
 

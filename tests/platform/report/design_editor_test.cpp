@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/report/designer_editor.h"
 #include "designer_fixture.h"
+#include "platform/report/designer_editor.h"
 #include "support/qstring_printer.h"
 
 using namespace report;

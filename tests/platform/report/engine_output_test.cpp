@@ -29,12 +29,14 @@ TEST(EngineToPdf, RowsOfAMasterBandReadBackFromEveryPage) {
     Band header;
     header.kind = BandKind::PageHeader;
     header.heightMm = 10;
-    header.objects.append(textObject(QStringLiteral("t"), QRectF(0, 0, 190, 10), QStringLiteral("送货单 第[PAGE]页")));
+    header.objects.append(
+        textObject(QStringLiteral("t"), QRectF(0, 0, 190, 10), QStringLiteral("送货单 第[PAGE]页")));
     Band rows;
     rows.kind = BandKind::MasterData;
     rows.dataset = QStringLiteral("sdbst");
     rows.heightMm = 7;
-    rows.objects.append(textObject(QStringLiteral("pm"), QRectF(0, 0, 100, 7), QStringLiteral("[sdbst.\"品名\"]")));
+    rows.objects.append(
+        textObject(QStringLiteral("pm"), QRectF(0, 0, 100, 7), QStringLiteral("[sdbst.\"品名\"]")));
     doc.bands = {header, rows};
 
     Dataset lines;

@@ -45,7 +45,8 @@ TEST_F(ReportFiles, PdfPageSizeIsTheReportsPaper) {
     const QSizeF cases[] = {{210, 297}, {241, 140}, {297, 210}, {100, 60}};
     for (const QSizeF& mm : cases) {
         PreparedReport r = fixture::withPages(1, mm);
-        r.pages[0].items.append(fixture::text(QStringLiteral("t"), QRectF(5, 5, 40, 8), QStringLiteral("纸张")));
+        r.pages[0].items.append(
+            fixture::text(QStringLiteral("t"), QRectF(5, 5, 40, 8), QStringLiteral("纸张")));
         const QString pdf = path(QStringLiteral("paper.pdf"));
         ASSERT_EQ(exportPdf(r, pdf), QString());
         const QString info = fixture::pdfInfo(pdf);
@@ -64,7 +65,8 @@ TEST(ReportRender, NotPrintableItemsOnlyOnScreen) {
     PreparedPage page;
     page.sizeMm = QSizeF(100, 50);
     page.items.append(fixture::box(QStringLiteral("mark"), QRectF(10, 10, 20, 10), Qt::black, false));
-    page.items.append(fixture::text(QStringLiteral("hint"), QRectF(50, 10, 40, 10), QStringLiteral("仅预览"), false));
+    page.items.append(
+        fixture::text(QStringLiteral("hint"), QRectF(50, 10, 40, 10), QStringLiteral("仅预览"), false));
     page.items.last().style.pointSize = 20;
     const double dpm = 4;
     const QRect boxArea(44, 44, 72, 32);    // inside the box, off its outline
@@ -108,8 +110,12 @@ TEST_F(ReportFiles, ImagesOnePerPageNamedAfterTheFirst) {
         QStringList expected;
         QByteArray format;
     } cases[] = {
-        {"单据.png", {QStringLiteral("单据.png"), QStringLiteral("单据_2.png"), QStringLiteral("单据_3.png")}, "png"},
-        {"单据.jpg", {QStringLiteral("单据.jpg"), QStringLiteral("单据_2.jpg"), QStringLiteral("单据_3.jpg")}, "jpeg"},
+        {"单据.png",
+         {QStringLiteral("单据.png"), QStringLiteral("单据_2.png"), QStringLiteral("单据_3.png")},
+         "png"},
+        {"单据.jpg",
+         {QStringLiteral("单据.jpg"), QStringLiteral("单据_2.jpg"), QStringLiteral("单据_3.jpg")},
+         "jpeg"},
     };
     for (const Case& c : cases) {
         QTemporaryDir out;
@@ -122,7 +128,7 @@ TEST_F(ReportFiles, ImagesOnePerPageNamedAfterTheFirst) {
         EXPECT_EQ(second.format(), c.format);
         const QImage image = second.read();
         EXPECT_EQ(image.size(), QSize(1000, 500));
-        EXPECT_LT(qGray(image.pixel(100, 100)), 30);  // page 2 carries the box
+        EXPECT_LT(qGray(image.pixel(100, 100)), 30); // page 2 carries the box
         EXPECT_GT(qGray(image.pixel(900, 100)), 225);
     }
 }
@@ -158,7 +164,8 @@ TEST_F(ReportFiles, FailedExportKeepsTheExistingFile) {
 TEST_F(ReportFiles, XlsxPutsTextsIntoRowsAndColumnsByPosition) {
     PreparedReport r = fixture::withPages(2);
     auto add = [](PreparedPage& page, double x, double y, const char* t, bool printable = true) {
-        page.items.append(fixture::text(QStringLiteral("t"), QRectF(x, y, 30, 7), QString::fromUtf8(t), printable));
+        page.items.append(
+            fixture::text(QStringLiteral("t"), QRectF(x, y, 30, 7), QString::fromUtf8(t), printable));
     };
     PreparedPage& p1 = r.pages[0];
     // Given out of order, as bands and objects come.
@@ -180,7 +187,8 @@ TEST_F(ReportFiles, XlsxPutsTextsIntoRowsAndColumnsByPosition) {
     const Sheets::ReadResult back = Sheets::readSheet(file, QString());
     ASSERT_TRUE(back.ok) << back.error.toStdString();
     EXPECT_EQ(back.sheetNames, QStringList{QStringLiteral("送货单")});
-    EXPECT_EQ(back.table.columns, (QStringList{QStringLiteral("品名"), QStringLiteral("数量"), QStringLiteral("金额")}));
+    EXPECT_EQ(back.table.columns,
+              (QStringList{QStringLiteral("品名"), QStringLiteral("数量"), QStringLiteral("金额")}));
     const QList<QStringList> rows{
         {QStringLiteral("螺丝 M6"), QStringLiteral("10"), QStringLiteral("5.00")},
         {QStringLiteral("垫片"), QString(), QStringLiteral("1,234.50")},

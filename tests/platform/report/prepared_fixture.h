@@ -12,7 +12,8 @@
 // Hand-made prepared reports: the output code draws pages, it does not lay them out.
 namespace fixture {
 
-inline report::PreparedItem text(const QString& name, const QRectF& mm, const QString& text, bool printable = true) {
+inline report::PreparedItem text(const QString& name, const QRectF& mm, const QString& text,
+                                 bool printable = true) {
     report::PreparedItem item;
     item.kind = report::ObjectKind::Text;
     item.name = name;
@@ -22,7 +23,8 @@ inline report::PreparedItem text(const QString& name, const QRectF& mm, const QS
     return item;
 }
 
-inline report::PreparedItem box(const QString& name, const QRectF& mm, const QColor& fill, bool printable = true) {
+inline report::PreparedItem box(const QString& name, const QRectF& mm, const QColor& fill,
+                                bool printable = true) {
     report::PreparedItem item;
     item.kind = report::ObjectKind::Box;
     item.name = name;
@@ -70,7 +72,8 @@ inline report::PreparedReport everyKind() {
     report::PreparedReport r = withPages(1, QSizeF(210, 140));
     auto& items = r.pages[0].items;
     items.append(box(QStringLiteral("head"), QRectF(10, 8, 190, 14), QColor(0xee, 0xee, 0xee)));
-    items.append(text(QStringLiteral("title"), QRectF(10, 8, 190, 14), QStringLiteral("深圳市华强五金有限公司 送货单")));
+    items.append(text(QStringLiteral("title"), QRectF(10, 8, 190, 14),
+                      QStringLiteral("深圳市华强五金有限公司 送货单")));
     items.last().style.pointSize = 16;
     items.last().style.bold = true;
     items.last().alignment = Qt::AlignCenter;
@@ -91,7 +94,8 @@ inline report::PreparedReport everyKind() {
         items.last().style.pointSize = 9;
         items.last().alignment = (i >= 2 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     }
-    items.append(text(QStringLiteral("dxje"), QRectF(10, 46, 130, 7), QStringLiteral("合计人民币（大写）：叁佰伍拾圆整")));
+    items.append(text(QStringLiteral("dxje"), QRectF(10, 46, 130, 7),
+                      QStringLiteral("合计人民币（大写）：叁佰伍拾圆整")));
     items.last().style.color = QColor(0xc0, 0, 0);
     items.last().style.underline = true;
     report::PreparedItem line;
@@ -131,7 +135,8 @@ inline report::PreparedReport everyKind() {
 // The text of a PDF as pdftotext extracts it, pages separated by form feeds.
 inline QString pdfText(const QString& pdf) {
     QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    p.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -27,7 +27,8 @@ report::PreparedReport threePages() {
     report::PreparedReport r = fixture::twoPageNote();
     report::PreparedPage third;
     third.sizeMm = QSizeF(210, 297);
-    third.items.append(fixture::text(QStringLiteral("end"), QRectF(10, 10, 80, 10), QStringLiteral("第三页")));
+    third.items.append(
+        fixture::text(QStringLiteral("end"), QRectF(10, 10, 80, 10), QStringLiteral("第三页")));
     r.pages.append(third);
     return r;
 }
@@ -41,19 +42,23 @@ QStringList actionNames(const QWidget& w) {
     return names;
 }
 
-QAction* action(const QWidget& w, const char* name) { return w.findChild<QAction*>(QString::fromLatin1(name)); }
+QAction* action(const QWidget& w, const char* name) {
+    return w.findChild<QAction*>(QString::fromLatin1(name));
+}
 
 TEST(ReportPreview, OffersOnlyTheActionsOfItsButtonSet) {
     const QStringList exportAndZoom{
-        QStringLiteral("previewClose"),      QStringLiteral("previewExport"),     QStringLiteral("previewExportJpeg"),
-        QStringLiteral("previewExportPdf"),  QStringLiteral("previewExportPng"),  QStringLiteral("previewExportXlsx"),
-        QStringLiteral("previewFirst"),      QStringLiteral("previewLast"),       QStringLiteral("previewNext"),
-        QStringLiteral("previewPrev"),       QStringLiteral("previewZoomIn"),     QStringLiteral("previewZoomOut"),
+        QStringLiteral("previewClose"),      QStringLiteral("previewExport"),
+        QStringLiteral("previewExportJpeg"), QStringLiteral("previewExportPdf"),
+        QStringLiteral("previewExportPng"),  QStringLiteral("previewExportXlsx"),
+        QStringLiteral("previewFirst"),      QStringLiteral("previewLast"),
+        QStringLiteral("previewNext"),       QStringLiteral("previewPrev"),
+        QStringLiteral("previewZoomIn"),     QStringLiteral("previewZoomOut"),
         QStringLiteral("previewZoomWhole"),  QStringLiteral("previewZoomWidth"),
     };
     QStringList all = exportAndZoom;
-    all << QStringLiteral("previewPrint") << QStringLiteral("previewFind") << QStringLiteral("previewFindNext")
-        << QStringLiteral("previewPageSetup");
+    all << QStringLiteral("previewPrint") << QStringLiteral("previewFind")
+        << QStringLiteral("previewFindNext") << QStringLiteral("previewPageSetup");
     all.sort();
     struct Case {
         const char* what;
@@ -63,14 +68,19 @@ TEST(ReportPreview, OffersOnlyTheActionsOfItsButtonSet) {
     } cases[] = {
         {"all", ReportPreview::allButtons(), all, true, true},
         {"exportAndZoom", ReportPreview::exportAndZoom(), exportAndZoom, true, true},
-        {"print only", ReportPreview::Buttons(ReportPreview::Button::Print),
-         {QStringLiteral("previewClose"), QStringLiteral("previewPrint")}, false, false},
+        {"print only",
+         ReportPreview::Buttons(ReportPreview::Button::Print),
+         {QStringLiteral("previewClose"), QStringLiteral("previewPrint")},
+         false,
+         false},
     };
     for (const Case& c : cases) {
         ReportPreview preview(fixture::twoPageNote(), c.buttons, QString());
         EXPECT_EQ(actionNames(preview), c.actions) << c.what;
-        EXPECT_EQ(preview.findChild<QComboBox*>(QStringLiteral("previewZoom")) != nullptr, c.zoomBox) << c.what;
-        EXPECT_EQ(preview.findChild<QSpinBox*>(QStringLiteral("previewPage")) != nullptr, c.pageBox) << c.what;
+        EXPECT_EQ(preview.findChild<QComboBox*>(QStringLiteral("previewZoom")) != nullptr, c.zoomBox)
+            << c.what;
+        EXPECT_EQ(preview.findChild<QSpinBox*>(QStringLiteral("previewPage")) != nullptr, c.pageBox)
+            << c.what;
         EXPECT_EQ(preview.objectName(), QStringLiteral("ReportPreview"));
         EXPECT_EQ(preview.windowTitle(), QStringLiteral("打印预览"));
     }
@@ -103,7 +113,11 @@ TEST(ReportPreview, NavigatesByButtonsKeysAndPageBox) {
     struct Key {
         Qt::Key key;
         int page;
-    } keys[] = {{Qt::Key_PageDown, 1}, {Qt::Key_PageDown, 2}, {Qt::Key_PageUp, 1}, {Qt::Key_End, 2}, {Qt::Key_Home, 0}};
+    } keys[] = {{Qt::Key_PageDown, 1},
+                {Qt::Key_PageDown, 2},
+                {Qt::Key_PageUp, 1},
+                {Qt::Key_End, 2},
+                {Qt::Key_Home, 0}};
     for (const Key& k : keys) {
         QTest::keyClick(pages, k.key);
         EXPECT_EQ(preview.currentPage(), k.page) << k.key;
@@ -258,7 +272,8 @@ TEST_F(PreviewOutput, FindsTextAcrossPagesAndSaysWhenItIsNotThere) {
 
 TEST(ReportFind, FindsInOrderIgnoringCaseAndWrapsRound) {
     report::PreparedReport r;
-    for (const QStringList& texts : {QStringList{QStringLiteral("Abc"), QStringLiteral("x")}, QStringList{QStringLiteral("aBC 2")}}) {
+    for (const QStringList& texts :
+         {QStringList{QStringLiteral("Abc"), QStringLiteral("x")}, QStringList{QStringLiteral("aBC 2")}}) {
         report::PreparedPage p;
         for (const QString& t : texts)
             p.items.append(fixture::text(QStringLiteral("t"), QRectF(0, 0, 10, 5), t));

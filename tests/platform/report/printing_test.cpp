@@ -32,7 +32,8 @@ TEST_F(PrintingToPdf, WritesIntoThePrintFolderAndSaysWhere) {
     const QString expected =
         QDir(data.path()).filePath(QStringLiteral("打印输出/送货单 2010_12_24__20101224_103005.pdf"));
     EXPECT_EQ(out.pdfPath, expected);
-    EXPECT_EQ(out.message, QStringLiteral("本机没有安装打印机，已打印到文件：\n") + QDir::toNativeSeparators(expected));
+    EXPECT_EQ(out.message,
+              QStringLiteral("本机没有安装打印机，已打印到文件：\n") + QDir::toNativeSeparators(expected));
     EXPECT_TRUE(fixture::pdfText(out.pdfPath).contains(QStringLiteral("壹佰零壹圆伍角整")));
     EXPECT_FALSE(fixture::pdfText(out.pdfPath).contains(QStringLiteral("仅预览提示")));
 
@@ -46,7 +47,8 @@ TEST_F(PrintingToPdf, WritesIntoThePrintFolderAndSaysWhere) {
 }
 
 TEST_F(PrintingToPdf, FailuresSayWhy) {
-    const Printing::Outcome empty = Printing::printReport(report::PreparedReport(), data.path(), QStringLiteral("空"));
+    const Printing::Outcome empty =
+        Printing::printReport(report::PreparedReport(), data.path(), QStringLiteral("空"));
     EXPECT_FALSE(empty.ok);
     EXPECT_FALSE(empty.message.isEmpty());
 
@@ -55,7 +57,8 @@ TEST_F(PrintingToPdf, FailuresSayWhy) {
     QFile f(notAFolder);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    const Printing::Outcome blocked = Printing::printReport(fixture::twoPageNote(), notAFolder, QStringLiteral("送货单"));
+    const Printing::Outcome blocked =
+        Printing::printReport(fixture::twoPageNote(), notAFolder, QStringLiteral("送货单"));
     EXPECT_FALSE(blocked.ok);
     EXPECT_TRUE(blocked.message.contains(QStringLiteral("打印输出"))) << blocked.message.toStdString();
 }

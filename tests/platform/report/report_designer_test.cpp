@@ -15,11 +15,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "designer_fixture.h"
 #include "platform/report/designer_canvas.h"
 #include "platform/report/designer_properties.h"
 #include "platform/report/report_designer.h"
 #include "platform/report/report_preview.h"
-#include "designer_fixture.h"
 #include "support/scripted_dialogs.h"
 
 using namespace report;
