@@ -25,6 +25,54 @@ struct HeaderField {
     bool readOnly = false;
     bool beside = false;    // sits right of the previous field's box, in the same cell
     QString accessibleName; // for a box without a label
+
+    // Builders, so that a window's table reads one line per box. Texts are UTF-8.
+    static HeaderField text(const char* name, const char* caption, const char* column, int row, int cell,
+                            int span = 1) {
+        return make(Kind::Text, name, caption, column, row, cell, span);
+    }
+    static HeaderField pickList(const char* name, const char* caption, const char* column, int row, int cell,
+                                int span = 1) {
+        return make(Kind::PickList, name, caption, column, row, cell, span);
+    }
+    static HeaderField date(const char* name, const char* caption, int row, int cell, int span = 1) {
+        return make(Kind::Date, name, caption, "", row, cell, span);
+    }
+    // A box without a label, named for screen readers: at its own cell, or beside() the previous.
+    static HeaderField unlabelled(const char* name, const char* accessible, int row = 0, int cell = 0) {
+        HeaderField f = make(Kind::Text, name, "", "", row, cell, 1);
+        f.accessibleName = QString::fromUtf8(accessible);
+        return f;
+    }
+    HeaderField atLeast(int width) const {
+        HeaderField f = *this;
+        f.minWidth = width;
+        return f;
+    }
+    HeaderField readOnlyBox() const {
+        HeaderField f = *this;
+        f.readOnly = true;
+        return f;
+    }
+    HeaderField besidePrevious() const {
+        HeaderField f = *this;
+        f.beside = true;
+        return f;
+    }
+
+private:
+    static HeaderField make(Kind kind, const char* name, const char* caption, const char* column, int row,
+                            int cell, int span) {
+        HeaderField f;
+        f.kind = kind;
+        f.name = QString::fromUtf8(name);
+        f.caption = QString::fromUtf8(caption);
+        f.column = QString::fromUtf8(column);
+        f.row = row;
+        f.cell = cell;
+        f.span = span;
+        return f;
+    }
 };
 
 // The header of a document window (the entry page, the record editor; orders, purchases and

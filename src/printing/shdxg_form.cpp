@@ -74,80 +74,34 @@ ShdxgForm::~ShdxgForm() = default;
 
 namespace {
 
-using Kind = HeaderField::Kind;
-
 // The editor's header: the note's number, date and customer, the customer's contact, how it was
 // delivered and paid, and the debt figures.
 QList<HeaderField> headerFields() {
-    const auto text = [](const char* name, const char* caption, const char* column, int row, int cell,
-                         int span = 1) {
-        return HeaderField{.name = QString::fromUtf8(name),
-                           .caption = QString::fromUtf8(caption),
-                           .column = QString::fromUtf8(column),
-                           .row = row,
-                           .cell = cell,
-                           .span = span};
-    };
-    const auto pick = [](const char* name, const char* caption, const char* column, int row, int cell) {
-        return HeaderField{.name = QString::fromUtf8(name),
-                           .caption = QString::fromUtf8(caption),
-                           .column = QString::fromUtf8(column),
-                           .kind = Kind::PickList,
-                           .row = row,
-                           .cell = cell};
-    };
-    const auto figure = [](const char* name, const char* caption, int cell, bool readOnly) {
-        return HeaderField{.name = QString::fromUtf8(name),
-                           .caption = QString::fromUtf8(caption),
-                           .row = 4,
-                           .cell = cell,
-                           .readOnly = readOnly};
-    };
+    using F = HeaderField;
     return {
-        {.name = QStringLiteral("shdno"),
-         .caption = QStringLiteral("送货单号"),
-         .row = 0,
-         .cell = 0,
-         .minWidth = 130},
-        {.name = QStringLiteral("kp"),
-         .caption = QStringLiteral("送货日期"),
-         .kind = Kind::Date,
-         .row = 0,
-         .cell = 2,
-         .span = 3},
+        F::text("shdno", "送货单号", "", 0, 0).atLeast(130),
+        F::date("kp", "送货日期", 0, 2, 3),
         // 日期 and 日期2 both come from the picker: a typed 日期 text could name another day than
         // the 日期2 the lists order and filter by.
-        {.name = QStringLiteral("kpdate"),
-         .readOnly = true,
-         .beside = true,
-         .accessibleName = QStringLiteral("送货日期文字")},
-        {.name = QStringLiteral("shrq"),
-         .readOnly = true,
-         .beside = true,
-         .accessibleName = QStringLiteral("送货日期(短日期)")},
-        {.name = QStringLiteral("custname"),
-         .caption = QStringLiteral("客户名称"),
-         .kind = Kind::PickList,
-         .row = 0,
-         .cell = 6,
-         .span = 3,
-         .minWidth = 220},
-        text("khno", "客户编号", "客户编号", 1, 0),
-        text("shdz", "送货地址", "送货地址", 1, 2, 3),
-        text("lxr", "联系人", "联系人", 1, 6),
-        text("lxdh", "联系电话", "联系电话", 1, 8),
-        text("sjedit", "手机", "手机", 2, 0),
-        pick("shcp", "送货车牌", "送货车牌", 2, 2),
-        pick("kpfs", "开票方式", "开票方式", 2, 4),
-        pick("fhedit", "发货方式", "发货方式", 2, 6),
-        pick("skfs", "付款方式", "收款方式", 2, 8),
-        pick("ywy", "业务员", "业务员", 3, 0),
-        text("ddno", "订单号码", "订单号码", 3, 2),
-        text("bz", "备  注", "备注", 3, 4, 5),
-        figure("sqje", "上欠金额", 0, false),
-        figure("bcje", "本次发货", 2, true),
-        figure("bcsk", "本次收款", 4, false),
-        figure("qkje", "累计欠款", 6, true),
+        F::unlabelled("kpdate", "送货日期文字").readOnlyBox().besidePrevious(),
+        F::unlabelled("shrq", "送货日期(短日期)").readOnlyBox().besidePrevious(),
+        F::pickList("custname", "客户名称", "", 0, 6, 3).atLeast(220),
+        F::text("khno", "客户编号", "客户编号", 1, 0),
+        F::text("shdz", "送货地址", "送货地址", 1, 2, 3),
+        F::text("lxr", "联系人", "联系人", 1, 6),
+        F::text("lxdh", "联系电话", "联系电话", 1, 8),
+        F::text("sjedit", "手机", "手机", 2, 0),
+        F::pickList("shcp", "送货车牌", "送货车牌", 2, 2),
+        F::pickList("kpfs", "开票方式", "开票方式", 2, 4),
+        F::pickList("fhedit", "发货方式", "发货方式", 2, 6),
+        F::pickList("skfs", "付款方式", "收款方式", 2, 8),
+        F::pickList("ywy", "业务员", "业务员", 3, 0),
+        F::text("ddno", "订单号码", "订单号码", 3, 2),
+        F::text("bz", "备  注", "备注", 3, 4, 5),
+        F::text("sqje", "上欠金额", "", 4, 0),
+        F::text("bcje", "本次发货", "", 4, 2).readOnlyBox(),
+        F::text("bcsk", "本次收款", "", 4, 4),
+        F::text("qkje", "累计欠款", "", 4, 6).readOnlyBox(),
     };
 }
 
