@@ -115,10 +115,10 @@ void PendingRowsModel::reload() {
     }
     // The first batch belongs to the reset: the grid shows rows at once.
     QList<Line> first;
-    while ((m_readWhole || first.size() < kBatch) && m_query.next())
+    while ((m_readWhole || first.size() < m_firstBatch) && m_query.next())
         first.append(currentLine());
     m_read = int(first.size());
-    if (m_readWhole || first.size() < kBatch) {
+    if (m_readWhole || first.size() < m_firstBatch) {
         m_exhausted = true;
         m_query = Cursor();
     }

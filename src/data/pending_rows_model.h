@@ -75,6 +75,9 @@ public:
     // Every row is read at once instead of a batch at a time (a short list whose footer sums
     // every row).
     void setReadWhole(bool whole) { m_readWhole = whole; }
+    // How many rows a statement reads at once before the grid asks for more (kBatch by default):
+    // a list searched at every keystroke reads only a screenful or two.
+    void setFirstBatch(int rows) { m_firstBatch = rows; }
 
     QStringList fields() const { return m_fields; }
     int fieldIndex(const QString& field) const { return m_fields.indexOf(field); }
@@ -188,6 +191,7 @@ private:
     bool m_signalling = false;
     bool m_keepDeleted = false;
     bool m_readWhole = false;
+    int m_firstBatch = kBatch;
     bool m_editing = false;
     QList<Line> m_lines;
     QList<QVariant> m_deleted;                 // keys of stored rows that left the list

@@ -38,9 +38,16 @@ QString SqlDialect::falseLiteral() const {
 QString SqlDialect::likeNoCase(const QString& column, const QString& param) const {
     // SQLite's like already ignores the case of latin letters. The escape character is not a
     // backslash, whose meaning in a PostgreSQL literal depends on a server setting.
-    const QString escape = QStringLiteral(" ESCAPE '") + QChar(likeEscape) + QLatin1Char('\'');
+    const QString escape =
+        m_escape ? QStringLiteral(" ESCAPE '") + QChar(likeEscape) + QLatin1Char('\'') : QString();
     return m_kind == Kind::Sqlite ? column + QStringLiteral(" LIKE :") + param + escape
                                   : column + QStringLiteral(" ILIKE :") + param + escape;
+}
+
+SqlDialect SqlDialect::forPatternsOf(const QString& text) const {
+    SqlDialect d = *this;
+    d.m_escape = likePattern(text) != text;
+    return d;
 }
 
 QString SqlDialect::likePattern(const QString& text) {

@@ -40,6 +40,10 @@ public:
     // column like :param, ignoring letter case. The pattern bound to :param is written with
     // likePattern/containsPattern: the like clause names its escape character.
     QString likeNoCase(const QString& column, const QString& param) const;
+    // The same dialect for clauses whose patterns all come from this text: when the text holds
+    // none of %, _ and the escape character, its like clauses name no escape character, which
+    // the embedded database then need not check at every row.
+    SqlDialect forPatternsOf(const QString& text) const;
     // "(a like :param OR b like :param …)": any of the columns matches, ignoring letter case.
     QString anyLikeNoCase(const QStringList& columns, const QString& param) const;
     // The character that makes the next %, _ or itself stand for itself in a like pattern.
@@ -61,4 +65,5 @@ public:
 
 private:
     Kind m_kind;
+    bool m_escape = true;
 };

@@ -28,7 +28,8 @@ Statement CustomerListFilter(const SqlDialect& d, const QString& text) {
     Params params;
     for (const Column& c : kColumns) {
         const QString param = QString::fromLatin1(c.param);
-        conditions << QLatin1Char('(') + d.likeNoCase(QString::fromUtf8(c.name), param) + QLatin1Char(')');
+        conditions << QLatin1Char('(') + d.forPatternsOf(text).likeNoCase(QString::fromUtf8(c.name), param) +
+                          QLatin1Char(')');
         params.insert(param, contains(text));
     }
     return {QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(' ') + order,
@@ -44,6 +45,8 @@ CustomerListModel::CustomerListModel(Db& db, QObject* parent) : PendingRowsModel
     setTable(QStringLiteral("cust"), QStringLiteral("psid"));
     // A deleted customer stays in sight, greyed, until the list is saved.
     setKeepDeletedRows(true);
+    // A search runs at every keystroke over thousands of customers: a screenful or two first.
+    setFirstBatch(64);
     // Every row written carries the code of its name.
     setBeforeWrite([this](int row) { withPinyin(row); });
 }

@@ -34,7 +34,8 @@ Statement GoodsListQuery(const SqlDialect& dialect, const QString& searchText, c
         const QString pattern = SqlDialect::containsPattern(searchText);
         for (const auto& [column, param] : columns) {
             parts << QLatin1Char('(') +
-                         dialect.likeNoCase(QString::fromUtf8(column), QString::fromLatin1(param)) +
+                         dialect.forPatternsOf(searchText)
+                             .likeNoCase(QString::fromUtf8(column), QString::fromLatin1(param)) +
                          QLatin1Char(')');
             s.params.insert(QString::fromLatin1(param), pattern);
         }

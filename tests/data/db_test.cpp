@@ -239,15 +239,25 @@ TEST(SqlDialect, LikePatternsTakeTheUsersWildcardsAsPlainCharacters) {
     };
     const SqlDialect d = db.dialect();
     for (const Case& c : cases) {
-        QStringList found;
-        for (const Row& r :
-             db.rows(QStringLiteral("SELECT 客户名称 FROM cust WHERE ") +
-                         d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("p")) +
-                         QStringLiteral(" ORDER BY psid"),
-                     {{QStringLiteral("p"), SqlDialect::containsPattern(QString::fromUtf8(c.typed))}}))
-            found << r.text(QStringLiteral("客户名称"));
-        EXPECT_EQ(found, c.found) << c.typed;
+        const QString typed = QString::fromUtf8(c.typed);
+        // The dialect fitted to the text (no escape clause where none is needed) finds the same.
+        for (const SqlDialect& dialect : {d, d.forPatternsOf(typed)}) {
+            QStringList found;
+            for (const Row& r :
+                 db.rows(QStringLiteral("SELECT 客户名称 FROM cust WHERE ") +
+                             dialect.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("p")) +
+                             QStringLiteral(" ORDER BY psid"),
+                         {{QStringLiteral("p"), SqlDialect::containsPattern(typed)}}))
+                found << r.text(QStringLiteral("客户名称"));
+            EXPECT_EQ(found, c.found) << c.typed;
+        }
     }
+    EXPECT_FALSE(d.forPatternsOf(QStringLiteral("abc"))
+                     .likeNoCase(QStringLiteral("c"), QStringLiteral("p"))
+                     .contains(QStringLiteral("ESCAPE")));
+    EXPECT_TRUE(d.forPatternsOf(QStringLiteral("a%"))
+                    .likeNoCase(QStringLiteral("c"), QStringLiteral("p"))
+                    .contains(QStringLiteral("ESCAPE")));
     // A whole value, not a part of it.
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE ") +
                             d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("p")),
