@@ -91,7 +91,7 @@ Statement SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
     QStringList searched;
     for (const QString& c : SearchedColumns())
         searched << quoted(c);
-    QStringList where = {dialect.anyLikeNoCase(searched, QStringLiteral("k"))};
+    QStringList where = {dialect.forPatternsOf(f.text).anyLikeNoCase(searched, QStringLiteral("k"))};
     q.params.insert(QStringLiteral("k"), SqlDialect::containsPattern(f.text));
 
     if (!f.dateFrom.trimmed().isEmpty() && !f.dateTo.trimmed().isEmpty()) {
@@ -115,7 +115,7 @@ Statement SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
         if (value->isEmpty())
             continue;
         const QString p = QStringLiteral("f%1").arg(n++);
-        where << dialect.likeNoCase(quoted(QString::fromUtf8(column)), p);
+        where << dialect.forPatternsOf(*value).likeNoCase(quoted(QString::fromUtf8(column)), p);
         q.params.insert(p, SqlDialect::containsPattern(*value));
     }
     q.sql = QStringLiteral("SELECT ") + selectList() + QStringLiteral(" FROM shd WHERE ") +
@@ -127,9 +127,10 @@ Statement ProductQuery(const SqlDialect& dialect, const QString& text) {
     Statement q;
     q.sql = QStringLiteral("SELECT ") + selectList(QStringLiteral("shd")) +
             QStringLiteral(" FROM shd INNER JOIN shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\" WHERE ") +
-            dialect.anyLikeNoCase({QStringLiteral("shdsp.\"商品编号\""), QStringLiteral("shdsp.\"名称\""),
-                                   QStringLiteral("shdsp.\"规格型号\"")},
-                                  QStringLiteral("p")) +
+            dialect.forPatternsOf(text).anyLikeNoCase({QStringLiteral("shdsp.\"商品编号\""),
+                                                       QStringLiteral("shdsp.\"名称\""),
+                                                       QStringLiteral("shdsp.\"规格型号\"")},
+                                                      QStringLiteral("p")) +
             QStringLiteral(" ORDER BY shd.\"送货单号\" DESC");
     q.params.insert(QStringLiteral("p"), SqlDialect::containsPattern(text));
     return q;
