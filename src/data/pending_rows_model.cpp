@@ -93,6 +93,18 @@ void PendingRowsModel::setQuery(const QString& tail, const Params& params) {
     reload();
 }
 
+bool PendingRowsModel::showFilter(const Statement& filter) {
+    m_error.clear();
+    try {
+        setQuery(filter.sql, filter.params);
+    } catch (const DbError& e) {
+        m_error = e.message();
+        clearRows();
+        return false;
+    }
+    return true;
+}
+
 void PendingRowsModel::dropRows() {
     m_lines.clear();
     m_deleted.clear();

@@ -59,6 +59,10 @@ public:
     // Shows "SELECT <columns> FROM <table> " + tail (WHERE and ORDER BY with :named values).
     // Pending changes are dropped. Throws DbError.
     void setQuery(const QString& tail, const Params& params = {});
+    // setQuery for a list the user searches: false when the database refused the statement,
+    // which errorText() then gives; the list is empty then.
+    bool showFilter(const Statement& filter);
+    QString errorText() const { return m_error; }
     // The same statement again; pending changes are dropped. Throws DbError.
     void reload();
     // Shows no rows until the next setQuery.
@@ -191,6 +195,7 @@ private:
     bool m_signalling = false;
     bool m_keepDeleted = false;
     bool m_readWhole = false;
+    QString m_error; // why the last showFilter() failed
     int m_firstBatch = kBatch;
     bool m_editing = false;
     QList<Line> m_lines;

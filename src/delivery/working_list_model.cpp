@@ -11,11 +11,7 @@ WorkingListModel::WorkingListModel(Db& db, QObject* parent)
 void WorkingListModel::setCustomer(const QString& name, qint64 psid) {
     m_customer = name;
     m_psid = psid;
-    try {
-        setQuery(QStringLiteral("WHERE 客户名称 = :c ORDER BY id"), {{QStringLiteral("c"), name}});
-    } catch (const DbError&) {
-        clearRows();
-    }
+    showFilter({QStringLiteral("WHERE 客户名称 = :c ORDER BY id"), {{QStringLiteral("c"), name}}});
 }
 
 void WorkingListModel::primeRow(int row) {

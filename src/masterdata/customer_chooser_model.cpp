@@ -14,16 +14,7 @@ CustomerChooserModel::CustomerChooserModel(Db& db, QObject* parent) : PendingRow
 }
 
 bool CustomerChooserModel::search(const QString& text) {
-    m_error.clear();
-    const Statement f = CustomerChooserFilter(db().dialect(), text);
-    try {
-        setQuery(f.sql, f.params);
-    } catch (const DbError& e) {
-        m_error = e.message();
-        clearRows();
-        return false;
-    }
-    return true;
+    return showFilter(CustomerChooserFilter(db().dialect(), text));
 }
 
 bool CustomerChooserModel::isTickColumn(const QModelIndex& index) const {

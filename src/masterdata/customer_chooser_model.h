@@ -13,7 +13,6 @@ public:
     // Reissues the list for this search text (trimmed; empty: every customer); false when the
     // database refused it (errorText() says why).
     bool search(const QString& text);
-    QString errorText() const { return m_error; }
     bool isTicked(int row) const;
     void setTicked(int row, bool ticked);
 
@@ -22,6 +21,4 @@ public:
 
 private:
     bool isTickColumn(const QModelIndex& index) const;
-
-    QString m_error;
 };

@@ -53,16 +53,7 @@ CustomerListModel::CustomerListModel(Db& db, QObject* parent) : PendingRowsModel
 
 bool CustomerListModel::search(const QString& text) {
     m_search = text;
-    m_error.clear();
-    const Statement f = CustomerListFilter(db().dialect(), text);
-    try {
-        setQuery(f.sql, f.params);
-    } catch (const DbError& e) {
-        m_error = e.message();
-        clearRows();
-        return false;
-    }
-    return true;
+    return showFilter(CustomerListFilter(db().dialect(), text));
 }
 
 bool CustomerListModel::setData(const QModelIndex& index, const QVariant& value, int role) {

@@ -26,7 +26,6 @@ public:
     // database refused it (errorText() says why).
     bool search(const QString& text);
     QString searchText() const { return m_search; }
-    QString errorText() const { return m_error; }
 
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
@@ -50,7 +49,6 @@ private:
     void withPinyin(int row);
 
     QString m_search;
-    QString m_error;
 };
 
 // What DeleteCustomer would answer now for this customer, without deleting anything.

@@ -342,12 +342,8 @@ bool GoodsForm::reopenList() {
     if (!settleEdits())
         return false;
     const Statement s = GoodsListQuery(m_ctx.db.dialect(), m_searchText, m_orderField, m_order, m_onlyKeys);
-    try {
-        m_list->setQuery(s.sql, s.params);
-    } catch (const DbError& e) {
-        m_list->clearRows();
-        Dialogs::error(kCaption, e.message(), this);
-    }
+    if (!m_list->showFilter(s))
+        Dialogs::error(kCaption, m_list->errorText(), this);
     if (m_list->rowCount() > 0)
         m_grid->setCurrentSourceRow(0);
     else

@@ -28,11 +28,7 @@ NoteLineTable::NoteLineTable(Db& db, QObject* parent)
 void NoteLineTable::setNote(const QString& number, const QString& customer) {
     m_number = number;
     m_customer = customer;
-    try {
-        setQuery(QStringLiteral("WHERE 送货单号 = :n ORDER BY spid"), {{QStringLiteral("n"), number}});
-    } catch (const DbError&) {
-        clearRows();
-    }
+    showFilter({QStringLiteral("WHERE 送货单号 = :n ORDER BY spid"), {{QStringLiteral("n"), number}}});
 }
 
 void NoteLineTable::primeRow(int row) {
