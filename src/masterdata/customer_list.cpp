@@ -26,11 +26,12 @@ Statement CustomerListFilter(const SqlDialect& d, const QString& text) {
                                       {"MSN", "ms"},      {"EMAIL", "em"}};
     QStringList conditions;
     Params params;
+    const SqlDialect like = d.forPatternsOf(text);
+    const QString pattern = contains(text);
     for (const Column& c : kColumns) {
         const QString param = QString::fromLatin1(c.param);
-        conditions << QLatin1Char('(') + d.forPatternsOf(text).likeNoCase(QString::fromUtf8(c.name), param) +
-                          QLatin1Char(')');
-        params.insert(param, contains(text));
+        conditions << QLatin1Char('(') + like.likeNoCase(QString::fromUtf8(c.name), param) + QLatin1Char(')');
+        params.insert(param, pattern);
     }
     return {QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" OR ")) + QLatin1Char(' ') + order,
             params};

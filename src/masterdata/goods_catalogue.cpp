@@ -32,10 +32,10 @@ Statement GoodsListQuery(const SqlDialect& dialect, const QString& searchText, c
         };
         QStringList parts;
         const QString pattern = SqlDialect::containsPattern(searchText);
+        const SqlDialect like = dialect.forPatternsOf(searchText);
         for (const auto& [column, param] : columns) {
             parts << QLatin1Char('(') +
-                         dialect.forPatternsOf(searchText)
-                             .likeNoCase(QString::fromUtf8(column), QString::fromLatin1(param)) +
+                         like.likeNoCase(QString::fromUtf8(column), QString::fromLatin1(param)) +
                          QLatin1Char(')');
             s.params.insert(QString::fromLatin1(param), pattern);
         }
