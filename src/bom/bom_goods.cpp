@@ -28,8 +28,9 @@ QVariant WriteBomGoods(Db& db, GoodsKind kind, const Row& goods, const ChooserTa
             key = target.bomId;
             return;
         }
-        key = InsertChosenColumns(
-            db, kind == GoodsKind::Products ? QStringLiteral("pfm") : QStringLiteral("pfd"), values);
+        const bool products = kind == GoodsKind::Products;
+        key = InsertChosenColumns(db, products ? QStringLiteral("pfm") : QStringLiteral("pfd"), values,
+                                  products ? QStringLiteral("idn") : QStringLiteral("编号"));
     });
     return key;
 }

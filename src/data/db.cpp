@@ -1,9 +1,20 @@
 #include "data/db.h"
 
+#include <QRandomGenerator>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQueryModel>
+#include <QThread>
+
+namespace {
+
+DbError errorOf(const QSqlError& e, const QString& fallback = {}) {
+    const QString text = e.text().trimmed().isEmpty() ? fallback : e.text();
+    return DbError(text, e.nativeErrorCode());
+}
+
+} // namespace
 
 double Row::num(const QString& field) const {
     const QVariant v = m_record.value(field);
@@ -60,8 +71,15 @@ bool Db::isSqlite() const {
 QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly) {
     QSqlQuery q(m_db);
     q.setForwardOnly(forwardOnly);
+    if (params.isEmpty()) {
+        // Nothing to bind: sent as it is. The server prepares only queries, never SET, BEGIN or
+        // CREATE, and a statement sent once gains nothing from being prepared.
+        if (!q.exec(sql))
+            throw errorOf(q.lastError(), sql);
+        return q;
+    }
     if (!q.prepare(sql))
-        throw DbError(q.lastError().text().isEmpty() ? sql : q.lastError().text());
+        throw errorOf(q.lastError(), sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         QString name = it.key();
         if (!name.startsWith(QLatin1Char(':')))
@@ -69,7 +87,7 @@ QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly
         q.bindValue(name, it.value());
     }
     if (!q.exec())
-        throw DbError(q.lastError().text());
+        throw errorOf(q.lastError(), sql);
     return q;
 }
 
@@ -100,9 +118,13 @@ Row Db::first(const QString& sql, const Params& params) {
     return Row();
 }
 
-QVariant Db::lastInsertId(const QString& sql, const Params& params) {
-    QSqlQuery q = prepare(sql, params);
-    return q.lastInsertId();
+QVariant Db::insertReturningKey(const QString& sql, const Params& params, const QString& keyColumn) {
+    if (isSqlite())
+        return prepare(sql, params).lastInsertId();
+    // The server's driver has no last id: the statement hands the key back itself.
+    QSqlQuery q =
+        prepare(sql + QStringLiteral(" RETURNING ") + SqlDialect::quoteIdentifier(keyColumn), params);
+    return q.next() ? q.value(0) : QVariant();
 }
 
 Cursor Db::cursor(const Statement& s) {
@@ -114,14 +136,14 @@ void Db::fill(QSqlQueryModel& model, const Statement& s) {
     // A list model moves back and forth over its rows: not forward-only.
     model.setQuery(prepare(s.sql, s.params, false));
     if (model.lastError().isValid())
-        throw DbError(model.lastError().text());
+        throw errorOf(model.lastError(), s.sql);
 }
 
 PreparedStatement Db::prepared(const QString& sql) {
     auto query = std::make_shared<QSqlQuery>(m_db);
     query->setForwardOnly(true);
     if (!query->prepare(sql))
-        throw DbError(query->lastError().text().isEmpty() ? sql : query->lastError().text());
+        throw errorOf(query->lastError(), sql);
     return PreparedStatement(std::move(query));
 }
 
@@ -150,7 +172,7 @@ int PreparedStatement::execInOrder(const QVariantList& values) {
 
 int PreparedStatement::run() {
     if (!m_query->exec())
-        throw DbError(m_query->lastError().text());
+        throw errorOf(m_query->lastError(), m_query->lastQuery());
     return m_query->numRowsAffected();
 }
 
@@ -160,6 +182,25 @@ void Db::transaction(const std::function<void(Transaction&)>& fn) {
 }
 
 void Db::transaction(const std::function<void()>& fn) {
+    if (m_depth > 0 || isSqlite()) {
+        runOnce(fn);
+        return;
+    }
+    constexpr int kAttempts = 6;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            runOnce(fn);
+            return;
+        } catch (const DbError& e) {
+            if (!e.isTransient() || attempt == kAttempts)
+                throw;
+        }
+        // The other workstation finishes first; a random pause keeps the two from meeting again.
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 20 * attempt + 20));
+    }
+}
+
+void Db::runOnce(const std::function<void()>& fn) {
     const bool outer = m_depth == 0;
     const QString savepoint = QStringLiteral("sp%1").arg(m_depth);
     if (outer)
@@ -192,9 +233,17 @@ void Db::transaction(const std::function<void()>& fn) {
     }
 }
 
+QSqlRecord Db::tableRecord(const QString& table) {
+    if (isSqlite())
+        return m_db.record(table);
+    // The server's tables have small-letter names (see SqlDialect::quoteIdentifier).
+    QString name = SqlDialect::quoteIdentifier(table);
+    return m_db.record(name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")));
+}
+
 QStringList Db::columns(const QString& table) {
     QStringList out;
-    const QSqlRecord rec = m_db.record(table);
+    const QSqlRecord rec = tableRecord(table);
     for (int i = 0; i < rec.count(); ++i)
         out << rec.fieldName(i);
     return out;

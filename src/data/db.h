@@ -18,18 +18,28 @@ class QSqlQueryModel;
 // An error of the database layer; what() and message() carry the engine's own text.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit DbError(const QString& message, const QString& code = {})
+        : std::runtime_error(message.toStdString()), m_message(message), m_code(code) {}
     QString message() const { return m_message; }
+    // The engine's code: the server's five-character SQLSTATE, the embedded database's number.
+    QString code() const { return m_code; }
     // A unique key refused the row (SQLite and PostgreSQL wording): another workstation stored
     // the same key first.
     bool isUniqueClash() const {
-        return m_message.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive) ||
+        return m_code == QLatin1String("23505") ||
+               m_message.contains(QStringLiteral("UNIQUE"), Qt::CaseInsensitive) ||
                m_message.contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
+    }
+    // The server gave up on the transaction because of another workstation's (a serialization
+    // failure or a deadlock): the same work run again from the start will go through.
+    bool isTransient() const {
+        return m_code == QLatin1String("40001") || m_code == QLatin1String("40P01") ||
+               m_code == QLatin1String("55P03");
     }
 
 private:
     QString m_message;
+    QString m_code;
 };
 
 // One row of a result. Reading by column name follows the null rules:
@@ -150,7 +160,8 @@ public:
     QList<Row> rows(const QString& sql, const Params& params = {});
     // The first row, or an empty Row (has() false everywhere) when there is none.
     Row first(const QString& sql, const Params& params = {});
-    QVariant lastInsertId(const QString& sql, const Params& params = {});
+    // Runs an INSERT and returns the key the database gave the new row (keyColumn names it).
+    QVariant insertReturningKey(const QString& sql, const Params& params, const QString& keyColumn);
 
     int exec(const Statement& s) { return exec(s.sql, s.params); }
     QVariant scalar(const Statement& s) { return scalar(s.sql, s.params); }
@@ -165,18 +176,25 @@ public:
 
     // Runs fn inside one transaction: committed when fn returns, rolled back when it throws.
     // A write transaction on SQLite begins IMMEDIATE, so a second workstation waits on the
-    // busy timeout instead of failing half-way. Nested calls become savepoints.
+    // busy timeout instead of failing half-way. Nested calls become savepoints. On the server,
+    // a transaction another workstation's made fail (a deadlock, a serialization failure) is
+    // rolled back and fn runs again from the start, a few times, before the error is thrown;
+    // fn must therefore keep nothing from a failed run outside the database.
     void transaction(const std::function<void()>& fn);
     // The same, handing fn the transaction's guard for the writers it calls.
     void transaction(const std::function<void(Transaction&)>& fn);
     bool inTransaction() const { return m_depth > 0; }
 
+    // The columns of a table with their types, in table order (empty when there is no such
+    // table). The name is looked up as a statement would find it, whatever its letter case.
+    QSqlRecord tableRecord(const QString& table);
     // Column names of a table, in table order (empty when the table does not exist).
     QStringList columns(const QString& table);
     bool hasTable(const QString& table);
 
 private:
     QSqlQuery prepare(const QString& sql, const Params& params, bool forwardOnly = true);
+    void runOnce(const std::function<void()>& fn);
 
     QSqlDatabase m_db;
     int m_depth = 0;

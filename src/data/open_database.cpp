@@ -51,8 +51,7 @@ QString inspectExisting(const QString& path, const QString& connectionName) {
                 if (appId != schema::kApplicationId && (appId != 0 || hasTables))
                     reason = QStringLiteral("该文件不是本软件的数据库。");
                 else if (version > schema::currentVersion())
-                    reason = QStringLiteral("该数据库由更新版本的软件创建（版本 %1），请使用新版本软件打开。")
-                                 .arg(version);
+                    reason = schema::newerSchemaMessage(version);
             }
             c.close();
         }
@@ -111,6 +110,112 @@ OpenDatabaseResult openDatabase(const QString& path, const QString& connectionNa
     }
     result.db = std::move(db);
     return result;
+}
+
+namespace {
+
+QString serverFailure(const ServerAddress& a, const QString& reason) {
+    return QStringLiteral("无法连接数据库服务器“%1”（端口 %2，数据库 %3）：%4")
+        .arg(a.host.isEmpty() ? QStringLiteral("本机") : a.host)
+        .arg(a.port)
+        .arg(a.database, reason.trimmed());
+}
+
+// The client library's own words, with a plain sentence before the usual cases.
+QString connectionReason(const QSqlError& error) {
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (text.contains(QLatin1String("password authentication failed")) ||
+        text.contains(QLatin1String("no password supplied")))
+        return QStringLiteral("用户名或密码不正确。") + QLatin1Char('(') + text.trimmed() + QLatin1Char(')');
+    if (text.contains(QLatin1String("does not exist")) && text.contains(QLatin1String("database")))
+        return QStringLiteral("服务器上没有这个数据库。") + QLatin1Char('(') + text.trimmed() +
+               QLatin1Char(')');
+    if (text.contains(QLatin1String("could not connect")) ||
+        text.contains(QLatin1String("Connection refused")) ||
+        text.contains(QLatin1String("could not translate host name")) ||
+        text.contains(QLatin1String("timeout")))
+        return QStringLiteral("服务器没有响应。") + QLatin1Char('(') + text.trimmed() + QLatin1Char(')');
+    return text;
+}
+
+QSqlDatabase serverConnection(const ServerAddress& a, const QString& name) {
+    QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    c.setHostName(a.host);
+    c.setPort(a.port);
+    c.setDatabaseName(a.database);
+    c.setUserName(a.user);
+    if (!a.password.isEmpty())
+        c.setPassword(a.password);
+    QStringList options = a.options.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    bool timeout = false;
+    for (const QString& o : options)
+        timeout = timeout || o.startsWith(QLatin1String("connect_timeout"));
+    if (!timeout)
+        options << QStringLiteral("connect_timeout=5");
+    options << QStringLiteral("application_name=trfp");
+    c.setConnectOptions(options.join(QLatin1Char(';')));
+    return c;
+}
+
+// Whether the database holds tables that are not ours (then it is refused untouched).
+bool holdsForeignTables(Db& db) {
+    const bool ours = db.scalar(QStringLiteral("SELECT to_regclass('trfp_schema') IS NOT NULL")).toBool();
+    if (ours)
+        return false;
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables"
+                                    " WHERE table_schema = current_schema()"))
+               .toInt() > 0;
+}
+
+} // namespace
+
+OpenDatabaseResult openServerDatabase(const ServerAddress& address, const QString& connectionName) {
+    OpenDatabaseResult result;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
+        result.error =
+            serverFailure(address, QStringLiteral("缺少 PostgreSQL 数据库驱动（软件包 libqt6sql6-psql）。"));
+        return result;
+    }
+    QSqlDatabase c = serverConnection(address, connectionName);
+    if (!c.open()) {
+        result.error = serverFailure(address, connectionReason(c.lastError()));
+        c = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName);
+        return result;
+    }
+    auto db = std::make_unique<Db>(c);
+    c = QSqlDatabase();
+    try {
+        db->exec(QStringLiteral("SET client_min_messages = warning"));
+        if (holdsForeignTables(*db))
+            throw DbError(QStringLiteral("该数据库不是本软件的数据库。"));
+        result.created =
+            !db->scalar(QStringLiteral("SELECT to_regclass('trfp_schema') IS NOT NULL")).toBool() ||
+            db->scalar(QStringLiteral("SELECT COUNT(*) FROM trfp_schema")).toInt() == 0;
+        schema::migrate(*db);
+    } catch (const DbError& e) {
+        result.error = serverFailure(address, e.message());
+        closeDatabase(db);
+        return result;
+    }
+    result.db = std::move(db);
+    return result;
+}
+
+QString testServerConnection(const ServerAddress& address) {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return serverFailure(address,
+                             QStringLiteral("缺少 PostgreSQL 数据库驱动（软件包 libqt6sql6-psql）。"));
+    const QString name = QStringLiteral("trfp_test_connection");
+    QString error;
+    {
+        QSqlDatabase c = serverConnection(address, name);
+        if (!c.open())
+            error = serverFailure(address, connectionReason(c.lastError()));
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return error;
 }
 
 void closeDatabase(std::unique_ptr<Db>& db) {

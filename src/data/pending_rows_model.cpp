@@ -27,7 +27,7 @@ PendingRowsModel::~PendingRowsModel() = default;
 
 void PendingRowsModel::setTable(const QString& table, const QString& keyColumn, const QStringList& heavy,
                                 const QStringList& columns) {
-    QSqlRecord rec = m_db.connection().record(table);
+    QSqlRecord rec = m_db.tableRecord(table);
     if (rec.isEmpty())
         throw DbError(QStringLiteral("no such table: ") + table);
     if (!keyColumn.isEmpty() && rec.indexOf(keyColumn) < 0)
@@ -40,6 +40,11 @@ void PendingRowsModel::setTable(const QString& table, const QString& keyColumn, 
             chosen.append(rec.field(c));
         }
         rec = chosen;
+    } else if (keyColumn.isEmpty()) {
+        // The key a table without one of its own was given is read apart, not listed.
+        const int rid = rec.indexOf(SqlDialect::rowKeyColumn());
+        if (rid >= 0)
+            rec.remove(rid);
     }
     beginResetModel();
     dropRows();
@@ -134,7 +139,7 @@ void PendingRowsModel::reload() {
         m_exhausted = true;
         m_query = Cursor();
     }
-    m_lines = first;
+    m_lines = std::move(first);
     endResetModel();
     m_signalling = false;
 }
@@ -205,6 +210,8 @@ void PendingRowsModel::readBatch(int count) {
         }
     }
     QList<Line> batch;
+    if (count != INT_MAX)
+        batch.reserve(count);
     while (batch.size() < count && m_query.next())
         batch.append(currentLine());
     m_read += int(batch.size());
@@ -218,7 +225,7 @@ void PendingRowsModel::readBatch(int count) {
     const int first = int(m_lines.size());
     m_signalling = true;
     beginInsertRows({}, first, first + int(batch.size()) - 1);
-    m_lines.append(batch);
+    m_lines.append(std::move(batch));
     endInsertRows();
     m_signalling = false;
 }

@@ -87,11 +87,11 @@ void PendingRowsModel::write(Transaction& tx) {
         Params params;
         columnsOf(*p, &names, &holders, &params);
         if (m_lines.at(p->row).inserted) {
-            const QVariant k =
-                db.lastInsertId(QStringLiteral("INSERT INTO ") + quoted(m_table) + QStringLiteral(" (") +
-                                    names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
-                                    holders.join(QStringLiteral(", ")) + QLatin1Char(')'),
-                                params);
+            const QVariant k = db.insertReturningKey(
+                QStringLiteral("INSERT INTO ") + quoted(m_table) + QStringLiteral(" (") +
+                    names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
+                    holders.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                params, m_keyColumn.isEmpty() ? SqlDialect::rowKeyColumn() : m_keyColumn);
             m_newKeys.append({p->row, k});
             continue;
         }

@@ -32,21 +32,21 @@ const TableDef kTables[] = {
      "进价 dbl; 售价 dbl; 库存 dbl; 折扣 dbl; 含税单价 dbl; 库存下限 dbl; 库存上限 dbl; 产地 t50; 类别 t50;"
      "类别2 t50; 拼音码 t100; 五笔码 t100; 其它1 t50; 其它2 t50; 其它3 dbl; 供货单位 t100; 生产厂家 t100;"
      "生产产地 t100; 货号 t50; 客户名称 t250; 备注 memo; 商品图标 pic"},
-    {"khdj", "商品编号 t50; 客户编号 t50; 客户名称 t250; 客户价格 dbl; 备注 t100"},
+    {"khdj", "商品编号 t50; 客户编号 t50; 客户名称 t250; 客户价格 dbl; 备注 t100; rid auto"},
     {"khsp",
      "选择 bool; 商品编号 t50; 名称 t100; 规格型号 t50; 单位 t50; 售价 dbl; 产地 t50; 类别 t50; 备注 t100;"
-     "客户名称 t250"},
+     "客户名称 t250; rid auto"},
     {"gys",
      "编号 t50; 名称 t100; 地址 t250; 电话 t100; 手机 t50; 传真 t50; EMAIL t100; QQ t50; MSN t100; 拼音 t100;"
-     "选择 bool"},
-    {"gysdj", "商品编号 t50; 供应商编号 t50; 供应商名称 t100; 供应商价格 dbl; 备注 t100"},
+     "选择 bool; rid auto"},
+    {"gysdj", "商品编号 t50; 供应商编号 t50; 供应商名称 t100; 供应商价格 dbl; 备注 t100; rid auto"},
     {"djno",
      "送货单号 int; 送货单日期 t50; 退货单号 int; 退货单日期 t50; 订单单号 int; 订单日期 t50; 进仓单号 int;"
-     "采购单号 int"},
+     "采购单号 int; rid auto"},
     {"zllb", "zid auto; 资料类别 t50"},
-    {"ZLMC", "ZID int; 名称 t100"},
-    {"usertable", "用户 t50; 密码 t250; 职务 t50; 权限 t50"},
-    {"bktime", "bk_time t50; bk_path t250"},
+    {"ZLMC", "ZID int; 名称 t100; rid auto"},
+    {"usertable", "用户 t50; 密码 t250; 职务 t50; 权限 t50; rid auto"},
+    {"bktime", "bk_time t50; bk_path t250; rid auto"},
     {"cust_sp",
      "id auto; 客户名称 t250; psid int; 商品编号 t50; 名称 t100; 规格型号 t50; 产地 t50; 类别 t50;"
      "颜色 t50; 单位 t50; 数量 dbl; 售价 dbl; 散数 dbl; 散数单价 cur; 散数单位 t50; 单位数量 dbl; 折扣 dbl;"
@@ -68,7 +68,7 @@ const TableDef kTables[] = {
     {"xzcp",
      "选择 bool; 商品编号 t50; 名称 t100; 规格型号 t50; 颜色 t50; 单位 t50; 产地 t50; 类别 t50; 类别2 t50;"
      "货号 t50; 其它1 t50; 其它2 t50; 拼音码 t100; 五笔码 t100; 售价 dbl; 客户名称 t250; 单位数量 dbl;"
-     "其它3 dbl; 长 dbl; 宽 dbl; 高 dbl; 面积 dbl; 备注 memo"},
+     "其它3 dbl; 长 dbl; 宽 dbl; 高 dbl; 面积 dbl; 备注 memo; rid auto"},
     {"bbmc", "编号 auto; 报表名称 t50; bc pic; 类别 t50"},
     {"销货单位",
      "id auto; 中文名称 t100; 英文名称 t100; 中文简称 t50; 公司地址 t250; 公司电话 t100; 公司传真 t100;"
@@ -88,41 +88,41 @@ const TableDef kTables[] = {
      "类别s t50; 颜色s t50; 备注s t50; 长s t50; 宽s t50; 高s t50; 面积s t50; 其它1s t50; 其它2s t50;"
      "其它3s t50; 客户编号 t50; 发货方式 t50; 送货车牌 t50; 收款方式 t50; 送货地址 t50; 联系电话 t50;"
      "手机 t50; 联系人 t50; 开单人员 t50; 业务员 t50; 其它 t50; 客户备注 t50"},
-    {"sk", "日期 dt; 客户名称 t250; 收款金额 dbl; 备注 memo"},
-    {"thm", "单据编号 t50; 日期 dt; 客户名称 t250; 仓库名称 t50; 工号 t50; 状态 t50"},
+    {"sk", "日期 dt; 客户名称 t250; 收款金额 dbl; 备注 memo; rid auto"},
+    {"thm", "单据编号 t50; 日期 dt; 客户名称 t250; 仓库名称 t50; 工号 t50; 状态 t50; rid auto"},
     {"thd",
      "ID auto; 单据编号 t50; 商品编号 t50; 名称 t50; 规格型号 t50; 类别 t50; 产地 t50; 单位 t10; 数量 dbl;"
      "售价 cur; 折扣 dbl; 金额 dbl; 备注 t100; 送货单号 t50; 货号 t50"},
     {"xdm", "订单号 t50; 订单日期 dt; 送货日期 dt; 客户编号 t50; 客户名称 t250; 业务员 t50; 付款方式 t50;"
-            "物料类别 t50; 订单金额 dbl; 备注 t250; 状态 t50"},
+            "物料类别 t50; 订单金额 dbl; 备注 t250; 状态 t50; rid auto"},
     {"xdd",
      "ID auto; 订单号 t50; 送货日期 dt; 产品编号 t50; 产品名称 t50; 规格 t50; 颜色 t50; 单位 t50; 件数 dbl;"
      "重量 dbl; 数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 送货数量 dbl; 剩余数量 dbl; 产品批号 t50"},
     {"cim", "单据编号 t50; 状态 t50; 订单日期 dt; 到货日期 dt; 供应商编号 t50; 供应商名称 t100; 付款方式 t50;"
-            "采购员 t50; 订单金额 dbl; 备注 t250; 物料类别 t50"},
+            "采购员 t50; 订单金额 dbl; 备注 t250; 物料类别 t50; rid auto"},
     {"cid",
      "ID auto; 单据编号 t50; 商品编号 t50; 产品名称 t50; 规格 t50; 颜色 t50; 产地 t50; 类别 t50; 单位 t50;"
      "数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 重量 dbl; 件数 dbl; 送货数量 dbl; 剩余数量 dbl;"
      "选择 bool; 交货日期 dt"},
     {"cginm", "订单号 t50; 状态 t50; 订单日期 dt; 到货日期 dt; 供应商编号 t50; 供应商名称 t100; 采购员 t50;"
-              "付款方式 t50; 物料类别 t50; 订单金额 dbl; 备注 t250"},
+              "付款方式 t50; 物料类别 t50; 订单金额 dbl; 备注 t250; rid auto"},
     {"cgind",
      "ID auto; 订单号 t50; 产品编号 t50; 产品名称 t50; 规格 t50; 颜色 t50; 类别 t50; 产地 t50; 单位 t50;"
      "数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 件数 dbl; 重量 dbl; 送货数量 dbl; 剩余数量 dbl;"
      "选择 bool; 交货日期 dt; 采购订单号 t50; 色号 t50; 缸号 t50"},
     {"pfm", "idn auto; 编号 t50; 名称 t100; 型号 t50"},
     {"pfd", "编号 auto; idn int; 原料编号 t50; 原料名称 t100; 数量 dbl"},
-    {"xzjhcl",
-     "商品编号 t50; 名称 t100; 规格型号 t50; 单位 t50; 进价 dbl; 供应商名称 t100; 备注 t100; 选择 bool"},
+    {"xzjhcl", "商品编号 t50; 名称 t100; 规格型号 t50; 单位 t50; 进价 dbl; 供应商名称 t100; 备注 t100; 选择 "
+               "bool; rid auto"},
     {"djmc", "编号 auto; 单据名称 t50; 横向 int; 纵向 int"},
     {"kdjl",
      "编号 auto; 打印日期 dt; 快递公司 t50; 寄件编码 t50; 寄件公司 t100; 寄件人 t50; 寄件地址 t250;"
      "寄件区号 t20; 寄件电话 t100; 收件编码 t50; 收件公司 t100; 收件人 t50; 收件地址 t250; 收件区号 t20;"
      "收件电话 t100; 备注 t250; 短信 bool; 寄方付 bool; 收方付 bool; 第三方付 bool"},
     // Tables of windows the program does not open; kept so that data clearing finds them.
-    {"purm", "单据编号 t50; 日期 dt; 客户名称 t250; 备注 t250"},
+    {"purm", "单据编号 t50; 日期 dt; 客户名称 t250; 备注 t250; rid auto"},
     {"purd", "ID auto; 单据编号 t50; 商品编号 t50; 名称 t100; 数量 dbl; 单价 dbl; 金额 dbl"},
-    {"ddm", "订单号 t50; 日期 dt; 客户名称 t250; 备注 t250"},
+    {"ddm", "订单号 t50; 日期 dt; 客户名称 t250; 备注 t250; rid auto"},
     {"ddd", "ID auto; 订单号 t50; 商品编号 t50; 名称 t100; 数量 dbl; 单价 dbl; 金额 dbl"},
 };
 
@@ -172,10 +172,32 @@ QString createTableSql(const SqlDialect& d, const TableDef& t) {
         const int space = p.indexOf(QLatin1Char(' '));
         const QString name = p.left(space);
         const QString type = p.mid(space + 1).trimmed();
-        cols << SqlDialect::quoteIdentifier(name) + QLatin1Char(' ') + columnType(d, type);
+        cols << d.createdName(name) + QLatin1Char(' ') + columnType(d, type);
     }
-    return QStringLiteral("CREATE TABLE ") + SqlDialect::quoteIdentifier(QString::fromUtf8(t.name)) +
-           QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QStringLiteral(")");
+    return QStringLiteral("CREATE TABLE ") + d.createdName(QString::fromUtf8(t.name)) + QStringLiteral(" (") +
+           cols.join(QStringLiteral(", ")) + QStringLiteral(")");
+}
+
+// The indexes of one table (every table when table is empty).
+void createIndexes(Db& db, const QString& only = {}) {
+    const SqlDialect d = db.dialect();
+    for (const auto& ix : kIndexes) {
+        const QString table = QString::fromUtf8(ix[0]);
+        if (!only.isEmpty() && table.compare(only, Qt::CaseInsensitive) != 0)
+            continue;
+        QString cols = QString::fromUtf8(ix[1]);
+        const bool unique = cols.startsWith(QLatin1Char('!'));
+        if (unique)
+            cols.remove(0, 1);
+        QStringList quoted;
+        for (const QString& c : cols.split(QLatin1Char(',')))
+            quoted << d.createdName(c);
+        const QString name = QStringLiteral("ix_") + table + QStringLiteral("_") +
+                             cols.replace(QLatin1Char(','), QLatin1Char('_'));
+        db.exec(QStringLiteral("CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)")
+                    .arg(unique ? QStringLiteral("UNIQUE ") : QString(), d.createdName(name),
+                         d.createdName(table), quoted.join(QStringLiteral(","))));
+    }
 }
 
 void createTables(Transaction& tx) {
@@ -183,21 +205,7 @@ void createTables(Transaction& tx) {
     const SqlDialect d = db.dialect();
     for (const TableDef& t : kTables)
         db.exec(createTableSql(d, t));
-    for (const auto& ix : kIndexes) {
-        const QString table = QString::fromUtf8(ix[0]);
-        QString cols = QString::fromUtf8(ix[1]);
-        const bool unique = cols.startsWith(QLatin1Char('!'));
-        if (unique)
-            cols.remove(0, 1);
-        QStringList quoted;
-        for (const QString& c : cols.split(QLatin1Char(',')))
-            quoted << SqlDialect::quoteIdentifier(c);
-        const QString name = QStringLiteral("ix_") + table + QStringLiteral("_") +
-                             cols.replace(QLatin1Char(','), QLatin1Char('_'));
-        db.exec(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                    .arg(unique ? QStringLiteral("UNIQUE ") : QString(), SqlDialect::quoteIdentifier(name),
-                         SqlDialect::quoteIdentifier(table), quoted.join(QStringLiteral(","))));
-    }
+    createIndexes(db);
 }
 
 // The first rows a new database needs: the counter row, the settings row, the administrator,
@@ -257,7 +265,75 @@ void migration4(Transaction& tx) {
     }
 }
 
-const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3, migration4};
+// Tables without a key of their own get one: a row is edited and deleted by it. The embedded
+// file's hidden row ids change when the file is compacted, and the server has no stable row
+// address at all. A file made before is rebuilt table by table, its rows in their old order.
+void migration5(Transaction& tx) {
+    Db& db = tx.db();
+    const SqlDialect d = db.dialect();
+    const QString key = SqlDialect::rowKeyColumn();
+    for (const TableDef& t : kTables) {
+        const QString table = QString::fromUtf8(t.name);
+        const QStringList existing = db.columns(table);
+        if (!QString::fromUtf8(t.columns).contains(QStringLiteral("rid auto")) ||
+            existing.contains(key, Qt::CaseInsensitive))
+            continue;
+        if (!db.isSqlite()) {
+            db.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                        .arg(d.createdName(table), d.createdName(key), d.autoNumber()));
+            continue;
+        }
+        const QString fresh = table + QStringLiteral("_trfp_new");
+        TableDef def = t;
+        const QByteArray freshName = fresh.toUtf8();
+        def.name = freshName.constData();
+        db.exec(createTableSql(d, def));
+        QStringList columns;
+        for (const QString& c : existing)
+            columns << SqlDialect::quoteIdentifier(c);
+        const QString list = columns.join(QStringLiteral(", "));
+        db.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 ORDER BY rowid")
+                    .arg(d.createdName(fresh), list, d.createdName(table)));
+        db.exec(QStringLiteral("DROP TABLE ") + d.createdName(table));
+        db.exec(
+            QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(d.createdName(fresh), d.createdName(table)));
+        createIndexes(db, table);
+    }
+}
+
+const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3, migration4,
+                                                         migration5};
+
+// Serialises the migrations of several workstations starting at once on one server.
+constexpr qint64 kMigrationLock = 0x54524650;
+
+// The version the database is at (0: new).
+int storedVersion(Db& db) {
+    if (db.isSqlite())
+        return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS trfp_schema (version INTEGER NOT NULL)"));
+    return db.scalar(QStringLiteral("SELECT MAX(version) FROM trfp_schema")).toInt();
+}
+
+void runMigrations(Db& db) {
+    const bool sqlite = db.isSqlite();
+    const int version = storedVersion(db);
+    if (version > currentVersion())
+        throw DbError(newerSchemaMessage(version));
+    for (int v = version; v < currentVersion(); ++v) {
+        db.transaction([&](Transaction& tx) {
+            kMigrations[v](tx);
+            if (sqlite) {
+                // PRAGMA takes no parameters; the number is ours.
+                db.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
+                db.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
+            } else {
+                db.exec(QStringLiteral("INSERT INTO trfp_schema (version) VALUES (:v)"),
+                        {{QStringLiteral("v"), v + 1}});
+            }
+        });
+    }
+}
 
 } // namespace
 
@@ -302,26 +378,25 @@ QStringList dictionaryCategories() {
             QStringLiteral("操作员")};
 }
 
+QString newerSchemaMessage(int version) {
+    return QStringLiteral("该数据库由更新版本的软件创建（版本 %1），请使用新版本软件打开。").arg(version);
+}
+
 void migrate(Db& db) {
-    const bool sqlite = db.isSqlite();
-    int version = sqlite ? db.scalar(QStringLiteral("PRAGMA user_version")).toInt() : 0;
-    if (!sqlite) {
-        db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS trfp_schema (version INTEGER NOT NULL)"));
-        version = db.scalar(QStringLiteral("SELECT MAX(version) FROM trfp_schema")).toInt();
+    if (db.isSqlite()) {
+        runMigrations(db);
+        return;
     }
-    for (int v = version; v < currentVersion(); ++v) {
-        db.transaction([&](Transaction& tx) {
-            kMigrations[v](tx);
-            if (sqlite) {
-                // PRAGMA takes no parameters; the number is ours.
-                db.exec(QStringLiteral("PRAGMA user_version = %1").arg(v + 1));
-                db.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
-            } else {
-                db.exec(QStringLiteral("INSERT INTO trfp_schema (version) VALUES (:v)"),
-                        {{QStringLiteral("v"), v + 1}});
-            }
-        });
+    // On the server the lock is held by the session, outside any transaction: the second
+    // workstation waits here and then finds the schema up to date.
+    db.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kMigrationLock));
+    try {
+        runMigrations(db);
+    } catch (...) {
+        db.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kMigrationLock));
+        throw;
     }
+    db.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kMigrationLock));
 }
 
 } // namespace schema

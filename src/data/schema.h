@@ -15,7 +15,11 @@ constexpr int kApplicationId = 0x54524650; // "TRFP"
 
 // Brings the database up to currentVersion() by running the numbered migrations it lacks,
 // each in its own transaction. A new, empty database gets every table and its first rows.
+// A database newer than the program is refused (DbError with newerSchemaMessage). On the
+// server, workstations starting together migrate one after the other under a lock.
 void migrate(Db& db);
+// "This database was made by a newer version" with its version number.
+QString newerSchemaMessage(int version);
 
 // What a subsystem puts into every new or upgraded database, such as the report formats that
 // come with the program. The step runs in its place among the numbered migrations; the schema

@@ -4,10 +4,28 @@ SqlDialect SqlDialect::forDriver(const QString& driverName) {
     return SqlDialect(driverName == QLatin1String("QPSQL") ? Kind::Postgres : Kind::Sqlite);
 }
 
-QString SqlDialect::quoteIdentifier(const QString& name) {
-    QString inner = name;
+namespace {
+
+QString quoted(QString inner) {
     inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString latinLower(QString name) {
+    for (QChar& c : name)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            c = QChar(c.unicode() + 32);
+    return name;
+}
+
+} // namespace
+
+QString SqlDialect::quoteIdentifier(const QString& name) {
+    return quoted(latinLower(name));
+}
+
+QString SqlDialect::createdName(const QString& name) const {
+    return m_kind == Kind::Sqlite ? quoted(name) : quoted(latinLower(name));
 }
 
 QString SqlDialect::autoNumber() const {

@@ -23,14 +23,24 @@ public:
     QString memo() const { return QStringLiteral("TEXT"); }
     QString picture() const;
 
-    // The hidden row key of tables that have no key column of their own.
-    QString rowId() const {
-        return m_kind == Kind::Sqlite ? QStringLiteral("rowid") : QStringLiteral("ctid");
-    }
+    // The key column that tables without a key of their own are given (the server's physical
+    // row address is no key, and the embedded file renumbers its hidden row ids when compacted).
+    static QString rowKeyColumn() { return QStringLiteral("rid"); }
+    QString rowId() const { return rowKeyColumn(); }
 
-    // A table or column name as SQL text: in double quotes, a quote inside doubled. Both
-    // databases read it the same way.
+    // A table or column name as SQL text: in double quotes, a quote inside doubled, latin
+    // capitals as small letters. The embedded database ignores the case of names; the server
+    // keeps the case of a quoted name, and its tables are made with small letters, so that a
+    // name written without quotes (folded to small letters there) finds the same column.
     static QString quoteIdentifier(const QString& name);
+    // A name as a table is made with it: on the embedded database as written (its files keep
+    // the names they always had), on the server in small letters.
+    QString createdName(const QString& name) const;
+
+    // Appended to a select that reads a row the transaction is about to change (the note
+    // counter): the server locks the row until the transaction ends; the embedded database
+    // has already locked the whole file with its write transaction.
+    QString forUpdate() const { return m_kind == Kind::Sqlite ? QString() : QStringLiteral(" FOR UPDATE"); }
 
     // Literals and expressions.
     QString trueLiteral() const;

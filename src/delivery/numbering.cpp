@@ -40,8 +40,10 @@ QString firstCounterRow(Db& db) {
 // caller's transaction with whatever the caller does with the counter.
 Counter readCounter(Transaction& tx) {
     Db& db = tx.db();
+    // The row stays locked until the caller's transaction ends: two workstations saving at once
+    // number one after the other.
     const Row row = db.first(QStringLiteral("SELECT 送货单号, 送货单日期 FROM djno ORDER BY ") +
-                             db.dialect().rowId() + db.dialect().limit(1));
+                             db.dialect().rowId() + db.dialect().limit(1) + db.dialect().forUpdate());
     if (!row.has(QStringLiteral("送货单号"))) {
         // The row belongs to every database; one that lost it gets the row of a new database.
         db.exec(QStringLiteral(

@@ -33,7 +33,8 @@ QVariant WriteWorkingListLine(Db& db, const Row& goods, const ChooserTarget& tar
         return {};
     QVariant key;
     db.transaction([&] {
-        key = InsertChosenColumns(db, QStringLiteral("cust_sp"), WorkingListLineValues(goods, target));
+        key = InsertChosenColumns(db, QStringLiteral("cust_sp"), WorkingListLineValues(goods, target),
+                                  QStringLiteral("id"));
     });
     return key;
 }

@@ -10,8 +10,10 @@ ChosenColumns ReturnLineValues(const Row& goods, const ChooserTarget& target) {
 
 QVariant WriteReturnLine(Db& db, const Row& goods, const ChooserTarget& target) {
     QVariant key;
-    db.transaction(
-        [&] { key = InsertChosenColumns(db, QStringLiteral("thd"), ReturnLineValues(goods, target)); });
+    db.transaction([&] {
+        key = InsertChosenColumns(db, QStringLiteral("thd"), ReturnLineValues(goods, target),
+                                  QStringLiteral("ID"));
+    });
     return key;
 }
 

@@ -99,7 +99,7 @@ qint64 AddCustomer(Db& db, qint64 parentPsid, const NewCustomer& c) {
         throw DbError(refusal);
     qint64 psid = 0;
     db.transaction([&] {
-        const QVariant id = db.lastInsertId(
+        const QVariant id = db.insertReturningKey(
             QStringLiteral("INSERT INTO cust (fatherid, 客户名称, 拼音, 客户编号, 送货地址, "
                            "联系人, 联系电话, 手机, 备注, 是否打印单价, 选择) "
                            "VALUES (:fid, :mc, :py, :bh, :dz, :lxr, :dh, :sj, :bz, :dj, :xz)"),
@@ -113,13 +113,9 @@ qint64 AddCustomer(Db& db, qint64 parentPsid, const NewCustomer& c) {
              {QStringLiteral("sj"), c.mobile},
              {QStringLiteral("bz"), c.remark},
              {QStringLiteral("dj"), c.noPrices},
-             {QStringLiteral("xz"), false}});
+             {QStringLiteral("xz"), false}},
+            QStringLiteral("psid"));
         psid = id.toLongLong();
-        if (psid <= 0) // a driver without the last id: the newest row of this parent and name
-            psid = db.scalar(QStringLiteral(
-                                 "SELECT MAX(psid) FROM cust WHERE fatherid = :fid AND 客户名称 = :mc"),
-                             {{QStringLiteral("fid"), parentPsid}, {QStringLiteral("mc"), c.name}})
-                       .toLongLong();
     });
     return psid;
 }

@@ -58,13 +58,14 @@ GoodsSinkRegistration::~GoodsSinkRegistration() {
     GoodsChoiceSinks::remove(m_mode, m_sink.get());
 }
 
-QVariant InsertChosenColumns(Db& db, const QString& table, const ChosenColumns& values) {
+QVariant InsertChosenColumns(Db& db, const QString& table, const ChosenColumns& values,
+                             const QString& keyColumn) {
     const Assignments a = assignments(values);
-    return db.lastInsertId(QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(table) +
-                               QStringLiteral(" (") + a.names.join(QStringLiteral(", ")) +
-                               QStringLiteral(") VALUES (") + a.holders.join(QStringLiteral(", ")) +
-                               QLatin1Char(')'),
-                           a.params);
+    return db.insertReturningKey(QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(table) +
+                                     QStringLiteral(" (") + a.names.join(QStringLiteral(", ")) +
+                                     QStringLiteral(") VALUES (") + a.holders.join(QStringLiteral(", ")) +
+                                     QLatin1Char(')'),
+                                 a.params, keyColumn);
 }
 
 void UpdateChosenColumns(Db& db, const QString& table, const ChosenColumns& values, const QString& keyColumn,

@@ -90,8 +90,10 @@ private:
     std::unique_ptr<GoodsChoiceSink> m_sink;
 };
 
-// Writes the columns as a new row of table, all values bound. Returns the new row's key.
-QVariant InsertChosenColumns(Db& db, const QString& table, const ChosenColumns& values);
+// Writes the columns as a new row of table, all values bound. Returns the new row's key, the
+// value of keyColumn.
+QVariant InsertChosenColumns(Db& db, const QString& table, const ChosenColumns& values,
+                             const QString& keyColumn);
 // Writes the columns into the row of table whose keyColumn is key.
 void UpdateChosenColumns(Db& db, const QString& table, const ChosenColumns& values, const QString& keyColumn,
                          const QVariant& key);

@@ -305,7 +305,7 @@ ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& plan,
                             const ImportProgress& progress, const Sheets::Limits& limits) {
     ImportResult result;
     // The kinds of the table's columns, read here: the connection belongs to this thread.
-    const QSqlRecord record = db.connection().record(plan.table);
+    const QSqlRecord record = db.tableRecord(plan.table);
     if (record.isEmpty()) {
         result.databaseFailed = true;
         result.detail = QStringLiteral("数据库中没有表 %1").arg(plan.table);

@@ -21,7 +21,9 @@ ChosenColumns PurchaseLineValues(GoodsKind kind, const Row& goods, const Chooser
 QVariant WritePurchaseLine(Db& db, GoodsKind kind, const Row& goods, const ChooserTarget& target) {
     const QString table = kind == GoodsKind::Materials ? QStringLiteral("cgind") : QStringLiteral("cid");
     QVariant key;
-    db.transaction([&] { key = InsertChosenColumns(db, table, PurchaseLineValues(kind, goods, target)); });
+    db.transaction([&] {
+        key = InsertChosenColumns(db, table, PurchaseLineValues(kind, goods, target), QStringLiteral("ID"));
+    });
     return key;
 }
 

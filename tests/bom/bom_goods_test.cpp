@@ -44,7 +44,9 @@ TEST(BomGoods, HeaderOfTheCallerIsFilledInPlace) {
                                {QStringLiteral("P01"), QStringLiteral("水杯"), 12.5, noNumber(), QString(),
                                 QStringLiteral("350ml")});
     const qint64 idn =
-        db.lastInsertId(QStringLiteral("INSERT INTO pfm (编号, 名称) VALUES ('旧', '旧产品')")).toLongLong();
+        db.insertReturningKey(QStringLiteral("INSERT INTO pfm (编号, 名称) VALUES ('旧', '旧产品')"), {},
+                              QStringLiteral("idn"))
+            .toLongLong();
     ChooserTarget target;
     target.bomId = idn;
     EXPECT_EQ(

@@ -266,11 +266,13 @@ TEST(SqlDialect, LikePatternsTakeTheUsersWildcardsAsPlainCharacters) {
               1);
 }
 
+// Latin capitals become small letters: the server makes its tables with small-letter names, and
+// the embedded database ignores the case of names.
 TEST(SqlDialect, QuotedNamesKeepAnEmbeddedQuoteInsideTheName) {
     const struct {
         const char* name;
         const char* quoted;
-    } cases[] = {{"客户名称", "\"客户名称\""}, {"QQ", "\"QQ\""},   {"order", "\"order\""},
+    } cases[] = {{"客户名称", "\"客户名称\""}, {"QQ", "\"qq\""},   {"order", "\"order\""},
                  {"a\"b", "\"a\"\"b\""},       {"\"", "\"\"\"\""}, {"", "\"\""}};
     for (const auto& c : cases)
         EXPECT_EQ(SqlDialect::quoteIdentifier(QString::fromUtf8(c.name)), QString::fromUtf8(c.quoted))

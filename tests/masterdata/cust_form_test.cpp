@@ -47,9 +47,10 @@ qint64 addFull(Db& db, const Params& values) {
     for (int i = 0; i < columns.size(); ++i)
         bound.insert(QStringLiteral("p%1").arg(i + 1), values.value(columns.at(i)));
     return db
-        .lastInsertId(QStringLiteral("INSERT INTO cust (") + columns.join(QLatin1Char(',')) +
-                          QStringLiteral(") VALUES (") + params.join(QLatin1Char(',')) + QLatin1Char(')'),
-                      bound)
+        .insertReturningKey(QStringLiteral("INSERT INTO cust (") + columns.join(QLatin1Char(',')) +
+                                QStringLiteral(") VALUES (") + params.join(QLatin1Char(',')) +
+                                QLatin1Char(')'),
+                            bound, QStringLiteral("psid"))
         .toLongLong();
 }
 

@@ -33,7 +33,7 @@ inline qint64 addCustomer(Db& db, const QString& name, qint64 fatherid = 0, cons
         values += QStringLiteral(", :x");
         p.insert(QStringLiteral("x"), extraValue);
     }
-    return db.lastInsertId(sql + values + QStringLiteral(")"), p).toLongLong();
+    return db.insertReturningKey(sql + values + QStringLiteral(")"), p, QStringLiteral("psid")).toLongLong();
 }
 
 inline void addWorkingLine(Db& db, const QString& customer, const QVariant& psid, const QString& code) {

@@ -20,7 +20,7 @@ struct Goods {
 
 inline qint64 addGoods(Db& db, const QString& table, const Goods& g) {
     return db
-        .lastInsertId(
+        .insertReturningKey(
             QStringLiteral("INSERT INTO ") + table +
                 QStringLiteral(
                     " (商品编号, 名称, 售价, 单位数量, 类别, 规格型号, 单位, 产地, 进价, 折扣, 含税单价)"
@@ -30,7 +30,8 @@ inline qint64 addGoods(Db& db, const QString& table, const Goods& g) {
              {QStringLiteral("sj"), g.price},
              {QStringLiteral("dwsl"), g.perUnit},
              {QStringLiteral("lb"), g.category},
-             {QStringLiteral("gg"), g.model}})
+             {QStringLiteral("gg"), g.model}},
+            QStringLiteral("编号"))
         .toLongLong();
 }
 
