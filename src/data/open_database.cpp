@@ -132,6 +132,7 @@ QString connectionReason(const QSqlError& error) {
                QLatin1Char(')');
     if (text.contains(QLatin1String("could not connect")) ||
         text.contains(QLatin1String("Connection refused")) ||
+        (text.contains(QLatin1String("connection to server")) && text.contains(QLatin1String("failed"))) ||
         text.contains(QLatin1String("could not translate host name")) ||
         text.contains(QLatin1String("timeout")))
         return QStringLiteral("服务器没有响应。") + QLatin1Char('(') + text.trimmed() + QLatin1Char(')');
