@@ -110,6 +110,12 @@ QString save(const QString& iniPath, const DatabaseChoice& choice) {
         if (!missing.isEmpty())
             return missing;
     }
+    // The password first: a password that cannot be kept leaves the old choice in force.
+    if (choice.onServer() && !choice.server.password.isEmpty()) {
+        const QString error = storePassword(choice.server);
+        if (!error.isEmpty())
+            return error;
+    }
     IniFile ini(iniPath);
     if (!ini.load())
         return QStringLiteral("无法读取设置文件“%1”。").arg(QDir::toNativeSeparators(iniPath));
@@ -120,8 +126,6 @@ QString save(const QString& iniPath, const DatabaseChoice& choice) {
     ini.setValue(section(), kUser, choice.server.user);
     if (!ini.save())
         return QStringLiteral("无法写入设置文件“%1”。").arg(QDir::toNativeSeparators(iniPath));
-    if (choice.onServer() && !choice.server.password.isEmpty())
-        return storePassword(choice.server);
     return {};
 }
 
@@ -198,6 +202,10 @@ QString storePassword(const ServerAddress& address) {
     const QStringList key = keyFields(address);
     QStringList fields = key;
     fields << address.password;
+    // One line per server: a line break would end the entry and start another.
+    for (const QString& field : std::as_const(fields))
+        if (field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r')))
+            return QStringLiteral("密码及服务器设置中不能有换行。");
     QStringList escaped;
     for (const QString& field : fields)
         escaped << escapedPasswordField(field);

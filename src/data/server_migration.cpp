@@ -178,7 +178,7 @@ QVariant serverValue(const TablePlan& plan, const Column& col, qint64 row, const
         const double d = isText ? text.toDouble(&ok) : v.toDouble(&ok);
         if (!ok || !std::isfinite(d) || d != std::floor(d))
             refuseValue(plan, col, row, v);
-        return isText ? QVariant(text.toLongLong()) : QVariant(v.toLongLong());
+        return QVariant(qint64(d)); // "12.0" in a text is the number 12
     }
     case ColumnKind::Real:
     case ColumnKind::Numeric: {

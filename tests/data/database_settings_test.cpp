@@ -114,6 +114,12 @@ TEST_F(PasswordFileTest, ANewPasswordFileIsOwnerOnlyWhateverTheUmask) {
     ASSERT_EQ(error, QString());
     EXPECT_EQ(modeOf(passFile()), mode_t(0600));
     EXPECT_EQ(readAll(passFile()), QStringLiteral("h:5432:d:u:p\n"));
+
+    // A line break would smuggle a second entry into the file.
+    EXPECT_FALSE(DatabaseSettings::storePassword(address(QStringLiteral("h"), 5432, QStringLiteral("d"),
+                                                         QStringLiteral("u"), QStringLiteral("p\n*:*:*:*:x")))
+                     .isEmpty());
+    EXPECT_EQ(readAll(passFile()), QStringLiteral("h:5432:d:u:p\n"));
 }
 
 TEST_F(PasswordFileTest, SavedChoiceKeepsThePasswordOutOfTheSettingsFile) {

@@ -47,6 +47,8 @@ protected:
         db.exec(
             QStringLiteral("INSERT INTO cp (商品编号, 名称, 库存, 售价) VALUES ('A1', '螺丝', 100, 0.35)"));
         db.exec(QStringLiteral("INSERT INTO usertable (用户, 权限) VALUES ('clerk', '录入')"));
+        // The file's engine keeps a number typed as text as text.
+        db.exec(QStringLiteral("INSERT INTO shdsp (送货单号, id, 数量) VALUES ('S0', '12.0', ' 3.5')"));
         for (int i = 1; i <= 3; ++i) {
             db.exec(QStringLiteral("INSERT INTO shd (psid, 送货单号, 客户名称, 日期2, 总金额, 上欠金额, 选择)"
                                    " VALUES (:k, :no, 'O''Neil五金', :d, :sum, :debt, :sel)"),
@@ -120,6 +122,8 @@ TEST_F(MigrationTest, EveryTableArrivesCountedAndSummedKeysKeptSequencesContinue
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT 日期2 FROM shd WHERE psid = 103")).toDateTime(),
               QDateTime(QDate(2026, 12, 3), QTime(8, 30)));
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM usertable WHERE 用户 = 'Admin'")).toInt(), 1);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT id FROM shdsp WHERE 送货单号 = 'S0'")).toInt(), 12);
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT 数量 FROM shdsp WHERE 送货单号 = 'S0'")).toDouble(), 3.5);
 
     // New rows continue past the copied keys.
     const qint64 cust = db.insertReturningKey(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('丙')"), {},
