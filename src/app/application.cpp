@@ -9,6 +9,7 @@
 #include "app/data_folder.h"
 #include "app/login_form.h"
 #include "app/main_window.h"
+#include "app/sjksz_form.h"
 #include "app/user_check.h"
 #include "bom/bom_goods.h"
 #include "data/app_context.h"
@@ -36,6 +37,10 @@
 Application::Application() = default;
 
 Application::~Application() {
+    closeWindowsAndDatabase();
+}
+
+void Application::closeWindowsAndDatabase() {
     m_goodsSinks.clear();
     m_main.reset();
     m_grids.reset();
@@ -65,25 +70,50 @@ bool Application::start(const QStringList& arguments, const QString& programFold
 
     // A new or older database receives the report formats that come with the program.
     formats::InstallShippedFormatsWithEveryDatabase();
-    OpenDatabaseResult opened = openDatabase(DataFiles::database(folder.path));
-    if (!opened.db) {
-        Dialogs::error(AppInfo::applicationTitle(), opened.error);
+    m_arguments = arguments;
+    m_dataFolder = folder.path;
+    QString serverOption = optionValue(arguments, QStringLiteral("--server"));
+    if (serverOption.isNull() && hasFlag(arguments, QStringLiteral("--server")))
+        serverOption = QLatin1String(""); // given without its text
+    QString optionError;
+    m_choice = DatabaseSettings::forThisRun(DataFiles::iniFile(folder.path), serverOption, &optionError);
+    if (!optionError.isEmpty()) {
+        Dialogs::error(AppInfo::applicationTitle(), optionError);
         m_exitCode = 1;
         return false;
     }
+    const QString error = openChosenDatabase();
+    if (error.isEmpty())
+        return true;
+    if (!m_choice.onServer()) {
+        Dialogs::error(AppInfo::applicationTitle(), error);
+        m_exitCode = 1;
+        return false;
+    }
+    Dialogs::error(
+        AppInfo::applicationTitle(),
+        error + QStringLiteral("\n\n请在登录窗口点击“数据库设置”，修改服务器设置或改用本机数据文件。"));
+    return true;
+}
+
+QString Application::openChosenDatabase() {
+    closeWindowsAndDatabase();
+    OpenDatabaseResult opened = m_choice.onServer() ? openServerDatabase(m_choice.server)
+                                                    : openDatabase(DataFiles::database(m_dataFolder));
+    if (!opened.db)
+        return opened.error;
     m_db = std::move(opened.db);
     try {
-        if (opened.created && hasFlag(arguments, QStringLiteral("--demo")))
+        if (opened.created && hasFlag(m_arguments, QStringLiteral("--demo")))
             fillDemoFirm(*m_db);
-        m_ctx = std::make_unique<AppContext>(*m_db, folder.path);
+        m_ctx = std::make_unique<AppContext>(*m_db, m_dataFolder);
         m_ctx->settings.load(*m_db);
     } catch (const DbError& e) {
-        Dialogs::error(AppInfo::applicationTitle(), e.message());
-        m_exitCode = 1;
-        return false;
+        closeWindowsAndDatabase();
+        return e.message();
     }
 
-    m_grids = std::make_unique<GridRegistry>(DataFiles::iniFile(folder.path));
+    m_grids = std::make_unique<GridRegistry>(DataFiles::iniFile(m_dataFolder));
     m_main = std::make_unique<MainWindow>(*m_ctx, *m_grids);
     m_main->setCloseSequence([this] { closeSequence(); });
     DeliveryEntryPage* entry = m_main->entryPage();
@@ -121,11 +151,32 @@ bool Application::start(const QStringList& arguments, const QString& programFold
         Dialogs::showModal(goods);
         return chosen;
     });
-    return true;
+    return {};
+}
+
+bool Application::switchDatabase(const DatabaseChoice& choice) {
+    m_choice = choice;
+    const QString error = openChosenDatabase();
+    if (error.isEmpty())
+        return true;
+    Dialogs::error(AppInfo::applicationTitle(), error);
+    return false;
+}
+
+void Application::databaseSettings(LoginForm& login) {
+    // Before anyone has logged in, the name and password typed in the login dialog show
+    // whether an administrator is at the keyboard.
+    SjkszForm dialog(m_dataFolder, m_choice, login.administratorTyped(), &login);
+    if (Dialogs::showModal(&dialog) != QDialog::Accepted)
+        return;
+    login.setDatabase(nullptr);
+    switchDatabase(dialog.choice());
+    login.setDatabase(m_db.get());
 }
 
 bool Application::runLoginDialog() {
-    LoginForm login(*m_db);
+    LoginForm login(m_db.get());
+    login.setDatabaseSettingsHandler([this, &login] { databaseSettings(login); });
     login.move(QApplication::primaryScreen()
                    ? QApplication::primaryScreen()->availableGeometry().center() -
                          QPoint(login.sizeHint().width() / 2, login.sizeHint().height() / 2)
@@ -141,6 +192,8 @@ bool Application::runLoginDialog() {
 }
 
 bool Application::loginAs(const QString& user, const QString& password, const QString& mode) {
+    if (!m_db)
+        return false;
     const UserCheckResult r = CheckUser(*m_db, user, password);
     if (!r.ok())
         return false;

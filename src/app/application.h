@@ -4,9 +4,12 @@
 #include <memory>
 #include <vector>
 
+#include "data/database_settings.h"
+
 class Db;
 class GoodsSinkRegistration;
 class GridRegistry;
+class LoginForm;
 class MainWindow;
 class SingleInstance;
 struct AppContext;
@@ -19,8 +22,19 @@ public:
     ~Application();
 
     // Everything up to the main window standing ready; false when the program must end
-    // (exitCode() then tells how).
+    // (exitCode() then tells how). A chosen server that cannot be reached is told, and start
+    // goes on without a database: the login dialog then lets the user mend the settings or
+    // go back to the data file.
     bool start(const QStringList& arguments, const QString& programFolder);
+    // Whether a database is open (and with it the main window).
+    bool hasDatabase() const { return m_db != nullptr; }
+    // The database this run works on (the saved choice, or the command line's --server).
+    const DatabaseChoice& databaseChoice() const { return m_choice; }
+    // Switches to the database of choice before anyone has logged in: the windows are made
+    // again over it. On failure the message is shown and no database is open.
+    bool switchDatabase(const DatabaseChoice& choice);
+    // "数据库设置" of the login dialog: the settings dialog, then the database it chose.
+    void databaseSettings(LoginForm& login);
     int exitCode() const { return m_exitCode; }
 
     // The close sequence: grid layouts into kvjxc.ini (only after a login), the settings
@@ -38,6 +52,9 @@ public:
 
 private:
     void afterLogin();
+    // Opens the chosen database and makes the windows over it; the message when it fails.
+    QString openChosenDatabase();
+    void closeWindowsAndDatabase();
 
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<Db> m_db;
@@ -46,6 +63,9 @@ private:
     std::unique_ptr<MainWindow> m_main;
     // The consumers of the goods windows' chooser modes.
     std::vector<std::unique_ptr<GoodsSinkRegistration>> m_goodsSinks;
+    QStringList m_arguments;
+    QString m_dataFolder;
+    DatabaseChoice m_choice;
     int m_exitCode = 0;
     bool m_loggedIn = false;
     bool m_closed = false;

@@ -16,7 +16,9 @@
 #include "app/user_check.h"
 #include "platform/dialogs.h"
 
-LoginForm::LoginForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
+LoginForm::LoginForm(Db& db, QWidget* parent) : LoginForm(&db, parent) {}
+
+LoginForm::LoginForm(Db* db, QWidget* parent) : QDialog(parent), m_db(db) {
     setObjectName(QStringLiteral("loginForm"));
     setWindowTitle(QStringLiteral("登录"));
     // Minimise and maximise, but no close box: the dialog ends by logging in or "&X 退出".
@@ -70,6 +72,15 @@ LoginForm::LoginForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
     auto* express = new QPushButton(QStringLiteral("快递单登录"), this);
     express->setObjectName(QStringLiteral("BitBtn1"));
     connect(express, &QPushButton::clicked, this, [this] { login(AppInfo::modeExpress()); });
+    m_expressButton = express;
+
+    m_settingsButton = new QPushButton(QStringLiteral("数据库设置(&D)"), this);
+    m_settingsButton->setObjectName(QStringLiteral("sjkszbtn"));
+    m_settingsButton->setEnabled(false);
+    connect(m_settingsButton, &QPushButton::clicked, this, [this] {
+        if (m_settingsHandler)
+            m_settingsHandler();
+    });
 
     auto* quit = new QPushButton(QStringLiteral("&X 退出"), this);
     quit->setObjectName(QStringLiteral("BitBtn2"));
@@ -77,7 +88,7 @@ LoginForm::LoginForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
         m_exit = true;
         QDialog::reject();
     });
-    for (QPushButton* b : {m_deliveryButton, express, quit}) {
+    for (QPushButton* b : {m_deliveryButton, express, m_settingsButton, quit}) {
         b->setAutoDefault(false);
         b->setMinimumHeight(32);
     }
@@ -98,6 +109,7 @@ LoginForm::LoginForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_deliveryButton);
     buttons->addWidget(express);
+    buttons->addWidget(m_settingsButton);
     buttons->addWidget(quit);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(title);
@@ -110,13 +122,42 @@ LoginForm::LoginForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
     m_uid->lineEdit()->installEventFilter(this);
     m_pass->installEventFilter(this);
     m_uid->setEditText(QStringLiteral("Admin"));
+    m_deliveryButton->setEnabled(m_db != nullptr);
+    m_expressButton->setEnabled(m_db != nullptr);
+}
+
+void LoginForm::setDatabase(Db* db) {
+    m_db = db;
+    m_deliveryButton->setEnabled(db != nullptr);
+    m_expressButton->setEnabled(db != nullptr);
+    reloadUsers(); // the users of the database now in use
+}
+
+void LoginForm::setDatabaseSettingsHandler(std::function<void()> handler) {
+    m_settingsHandler = std::move(handler);
+    m_settingsButton->setEnabled(static_cast<bool>(m_settingsHandler));
+}
+
+bool LoginForm::administratorTyped() const {
+    if (!m_db)
+        return false;
+    try {
+        const UserCheckResult r = CheckUser(*m_db, m_uid->currentText(), m_pass->text());
+        return r.ok() && r.user.text(QStringLiteral("权限")).trimmed() == QStringLiteral("管理");
+    } catch (const DbError&) {
+        return false;
+    }
 }
 
 void LoginForm::reloadUsers() {
     const QString current = m_uid->currentText();
     m_uid->clear();
+    if (!m_db) {
+        m_uid->setEditText(current.isEmpty() ? QStringLiteral("Admin") : current);
+        return;
+    }
     try {
-        m_uid->addItems(UserNames(m_db));
+        m_uid->addItems(UserNames(*m_db));
     } catch (const DbError& e) {
         Dialogs::error(QStringLiteral("信息"), e.message(), this);
     }
@@ -155,9 +196,11 @@ bool LoginForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool LoginForm::login(const QString& mode) {
+    if (!m_db)
+        return false;
     UserCheckResult r;
     try {
-        r = CheckUser(m_db, m_uid->currentText(), m_pass->text());
+        r = CheckUser(*m_db, m_uid->currentText(), m_pass->text());
     } catch (const DbError& e) {
         Dialogs::error(QStringLiteral("信息"), e.message(), this);
         return false;
