@@ -80,7 +80,8 @@ struct BigFirm {
         if (migrated.isEmpty())
             migrate();
         if (!server) {
-            server = openBenchServerDatabase(BenchServer::instance().address(migrated), QStringLiteral("firm"));
+            server =
+                openBenchServerDatabase(BenchServer::instance().address(migrated), QStringLiteral("firm"));
             server->exec(QStringLiteral("ANALYZE"));
         }
         return *server;
@@ -120,7 +121,8 @@ void BM_Move_PgDumpRestore(benchmark::State& state) {
         QElapsedTimer clock;
         clock.start();
         QProcess p;
-        p.start(QStringLiteral("bash"), {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"), command});
+        p.start(QStringLiteral("bash"),
+                {QStringLiteral("-o"), QStringLiteral("pipefail"), QStringLiteral("-c"), command});
         p.waitForFinished(-1);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         const bool ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
@@ -247,7 +249,8 @@ int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, [] {
         for (size_t i = 0; i < std::size(kSearches); ++i)
             if (g_ms[i][0] > 0 && g_ms[i][1] > 0)
-                std::fprintf(stderr, "search %s: trigram %.1f ms, every row %.1f ms, every row/trigram %.1f\n",
+                std::fprintf(stderr,
+                             "search %s: trigram %.1f ms, every row %.1f ms, every row/trigram %.1f\n",
                              kSearches[i].text, g_ms[i][0], g_ms[i][1], g_ms[i][1] / g_ms[i][0]);
         delete g_firm;
         g_firm = nullptr;

@@ -146,11 +146,10 @@ void BM_FourWorkstations_Server(benchmark::State& state) {
     BenchServer& server = BenchServer::instance();
     for (auto _ : state) {
         // A copy of the firm's database for each run.
-        const ServerAddress a = server.address(QStringLiteral("save_run_") +
-                                               QString::number(QCoreApplication::applicationPid()));
+        const ServerAddress a =
+            server.address(QStringLiteral("save_run_") + QString::number(QCoreApplication::applicationPid()));
         server.dropDatabase(a.database);
-        server.administer(
-            QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(a.database, f.serverTemplate));
+        server.administer(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(a.database, f.serverTemplate));
         QString error;
         const double seconds = runWorkstations(QStringLiteral("server:") + a.connInfo(), &error);
         server.dropDatabase(a.database);
@@ -168,7 +167,8 @@ BENCHMARK(BM_FourWorkstations_Server)->Unit(benchmark::kSecond)->UseManualTime()
 int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, [] {
         if (g_notesPerSecond[0] > 0 && g_notesPerSecond[1] > 0)
-            std::fprintf(stderr, "notes per second, four workstations: file %.1f, server %.1f, server/file %.2f\n",
+            std::fprintf(stderr,
+                         "notes per second, four workstations: file %.1f, server %.1f, server/file %.2f\n",
                          g_notesPerSecond[0], g_notesPerSecond[1], g_notesPerSecond[1] / g_notesPerSecond[0]);
         if (g_firm) {
             BenchServer::instance().dropDatabase(g_firm->serverTemplate);

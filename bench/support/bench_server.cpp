@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QUuid>
 #include <algorithm>
 #include <cstdio>
@@ -58,13 +57,10 @@ BenchServer::BenchServer() {
 }
 
 BenchServer::~BenchServer() {
-    const QString name = QStringLiteral("trfp_bench_admin");
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
+    closeDatabase(m_admin);
     if (!m_ownCluster.isEmpty()) {
-        run(QStringLiteral("'%1/scripts/pg-cluster' stop '%2'").arg(QString::fromUtf8(TRFP_SOURCE_DIR), m_ownCluster));
+        run(QStringLiteral("'%1/scripts/pg-cluster' stop '%2'")
+                .arg(QString::fromUtf8(TRFP_SOURCE_DIR), m_ownCluster));
         QDir(m_ownCluster).removeRecursively();
     }
 }
@@ -79,19 +75,22 @@ ServerAddress BenchServer::address(const QString& database) const {
 }
 
 void BenchServer::administer(const QString& sql) {
-    const QString name = QStringLiteral("trfp_bench_admin");
-    if (!QSqlDatabase::contains(name)) {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    if (!m_admin) {
+        QSqlDatabase c =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("trfp_bench_admin"));
         c.setHostName(m_socket);
         c.setPort(5432);
         c.setUserName(QStringLiteral("postgres"));
         c.setDatabaseName(QStringLiteral("postgres"));
         if (!c.open())
             qFatal("benchmark server: %s", qPrintable(c.lastError().text()));
+        m_admin = std::make_unique<Db>(c);
     }
-    QSqlQuery q(QSqlDatabase::database(name));
-    if (!q.exec(sql))
-        qFatal("benchmark server: %s", qPrintable(q.lastError().text()));
+    try {
+        m_admin->exec(sql);
+    } catch (const DbError& e) {
+        qFatal("benchmark server: %s", qPrintable(e.message()));
+    }
 }
 
 ServerAddress BenchServer::createDatabase(const QString& prefix) {

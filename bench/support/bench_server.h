@@ -36,6 +36,7 @@ private:
     static BenchServer*& current();
     QString m_socket;
     QString m_ownCluster; // the folder of the cluster started here, empty for TRFP_BENCH_SERVER
+    std::unique_ptr<Db> m_admin;
 };
 
 // Opens a database of the server through the program's own opening path (its tables made by

@@ -48,12 +48,14 @@ int main(int argc, char* argv[]) {
 
     QList<QPair<qint64, QString>> customers;
     int n = 0;
-    for (const Row& r : db.rows(QStringLiteral("SELECT psid, 客户名称 FROM cust WHERE fatherid <> 0 ORDER BY psid")))
+    for (const Row& r :
+         db.rows(QStringLiteral("SELECT psid, 客户名称 FROM cust WHERE fatherid <> 0 ORDER BY psid")))
         if (n++ % workers == worker)
             customers << qMakePair(r.integer(QStringLiteral("psid")), r.text(QStringLiteral("客户名称")));
     QList<Goods> goods;
     for (const Row& r : db.rows(QStringLiteral("SELECT 商品编号, 名称, 售价 FROM cp ORDER BY 编号")))
-        goods << Goods{r.text(QStringLiteral("商品编号")), r.text(QStringLiteral("名称")), r.num(QStringLiteral("售价"))};
+        goods << Goods{r.text(QStringLiteral("商品编号")), r.text(QStringLiteral("名称")),
+                       r.num(QStringLiteral("售价"))};
     if (customers.isEmpty() || goods.isEmpty())
         return 4;
 
@@ -73,12 +75,14 @@ int main(int argc, char* argv[]) {
         const auto& [psid, customer] = customers[saved % customers.size()];
         try {
             db.transaction([&] {
-                db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"), {{QStringLiteral("c"), customer}});
+                db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"),
+                        {{QStringLiteral("c"), customer}});
                 for (int i = 0; i < lines; ++i) {
                     const Goods& g = goods[(worker * 7919 + saved * lines + i) % goods.size()];
                     const double quantity = 1 + (saved + i) % 20;
-                    db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称, 数量, 售价, 金额)"
-                                           " VALUES (:c, :p, :g, :n, :q, :s, :a)"),
+                    db.exec(QStringLiteral(
+                                "INSERT INTO cust_sp (客户名称, psid, 商品编号, 名称, 数量, 售价, 金额)"
+                                " VALUES (:c, :p, :g, :n, :q, :s, :a)"),
                             {{QStringLiteral("c"), customer},
                              {QStringLiteral("p"), psid},
                              {QStringLiteral("g"), g.code},

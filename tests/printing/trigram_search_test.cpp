@@ -43,6 +43,12 @@ QString indexName(const QString& table, const QString& column) {
     return (QStringLiteral("trgm_") + table + QLatin1Char('_') + column).toLower();
 }
 
+// Whether the plan reads the index; a name that is not plain latin is shown in quotes.
+bool readsIndex(const QString& plan, const QString& index) {
+    return plan.contains(QStringLiteral("Bitmap Index Scan on ") + index + QLatin1Char(' ')) ||
+           plan.contains(QStringLiteral("Bitmap Index Scan on \"") + index + QLatin1Char('"'));
+}
+
 Statement withSelect(const QString& head, const Statement& tail) {
     return {head + tail.sql, tail.params};
 }
@@ -75,18 +81,23 @@ protected:
     TempDb t;
 };
 
+// Only the scans that an index condition drives are left to the planner: a statement that could
+// not use the trigram indexes would show a sequential scan or a whole b-tree read in order.
+void leaveOnlyIndexConditions(Db& db) {
+    for (const char* setting : {"enable_seqscan", "enable_indexscan", "enable_indexonlyscan"})
+        db.exec(QStringLiteral("SET %1 = off").arg(QString::fromLatin1(setting)));
+}
+
 TEST_F(TrigramSearchTest, EverySearchedColumnIsReadThroughItsTrigramIndex) {
     Db& db = t.db();
     const SqlDialect d = db.dialect();
-    // The planner's choice without enough rows to make scanning costly: every scan that can use
-    // an index does.
-    db.exec(QStringLiteral("SET enable_seqscan = off"));
+    leaveOnlyIndexConditions(db);
     const QString text = QStringLiteral("明辉贸易");
     records::SearchFilters filters;
     filters.text = text;
     filters.customer = QStringLiteral("明辉");
-    const QStringList goods = {QStringLiteral("商品编号"), QStringLiteral("名称"),   QStringLiteral("类别"),
-                               QStringLiteral("规格型号"), QStringLiteral("单位"),   QStringLiteral("拼音码"),
+    const QStringList goods = {QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("类别"),
+                               QStringLiteral("规格型号"), QStringLiteral("单位"), QStringLiteral("拼音码"),
                                QStringLiteral("五笔码")};
     struct Case {
         const char* what;
@@ -97,41 +108,57 @@ TEST_F(TrigramSearchTest, EverySearchedColumnIsReadThroughItsTrigramIndex) {
     const Case cases[] = {
         {"records page, any column", records::SearchQuery(d, filters), QStringLiteral("shd"),
          records::SearchedColumns()},
-        {"records page, goods on the lines", records::ProductQuery(d, text), QStringLiteral("shdsp"),
+        {"records page, goods on the lines",
+         records::ProductQuery(d, text),
+         QStringLiteral("shdsp"),
          {QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("规格型号")}},
         {"goods list", withSelect(QStringLiteral("SELECT * FROM cp "), GoodsListQuery(d, text)),
          QStringLiteral("cp"), goods},
         {"raw-material list", withSelect(QStringLiteral("SELECT * FROM sp "), GoodsListQuery(d, text)),
          QStringLiteral("sp"), goods},
-        {"raw-material lookup", lookupList(db, text), QStringLiteral("sp"),
-         {QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("规格型号"), QStringLiteral("拼音码")}},
-        {"customer list", CustomerListStatement(d, text), QStringLiteral("cust"),
+        {"raw-material lookup",
+         lookupList(db, text),
+         QStringLiteral("sp"),
+         {QStringLiteral("商品编号"), QStringLiteral("名称"), QStringLiteral("规格型号"),
+          QStringLiteral("拼音码")}},
+        {"customer list",
+         CustomerListStatement(d, text),
+         QStringLiteral("cust"),
          {QStringLiteral("客户编号"), QStringLiteral("客户名称"), QStringLiteral("送货地址"),
           QStringLiteral("联系电话"), QStringLiteral("手机"), QStringLiteral("QQ"), QStringLiteral("MSN"),
           QStringLiteral("EMAIL")}},
-        {"customer finder", CustomerFinderSearch(db, text), QStringLiteral("cust"),
+        {"customer finder",
+         CustomerFinderSearch(db, text),
+         QStringLiteral("cust"),
          {QStringLiteral("客户编号"), QStringLiteral("送货地址"), QStringLiteral("客户名称"),
           QStringLiteral("联系电话"), QStringLiteral("拼音")}},
-        {"customer chooser", CustomerChooserStatement(d, text), QStringLiteral("cust"),
+        {"customer chooser",
+         CustomerChooserStatement(d, text),
+         QStringLiteral("cust"),
          {QStringLiteral("客户编号"), QStringLiteral("客户名称")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString plan = planOf(db, c.statement);
-        EXPECT_FALSE(plan.contains(QStringLiteral("Seq Scan on ") + c.table + QLatin1Char(' ')))
-            << plan.toStdString();
+        // The table itself is only visited at the rows the indexes found.
+        for (const QString& line : plan.split(QLatin1Char('\n'))) {
+            if (line.contains(QStringLiteral(" on ") + c.table + QLatin1Char(' '))) {
+                EXPECT_TRUE(line.contains(QStringLiteral("Bitmap Heap Scan"))) << plan.toStdString();
+            }
+        }
         for (const QString& column : c.columns)
-            EXPECT_TRUE(plan.contains(QStringLiteral("Bitmap Index Scan on ") + indexName(c.table, column)))
-                << column.toStdString() << "\n"
-                << plan.toStdString();
+            EXPECT_TRUE(readsIndex(plan, indexName(c.table, column))) << column.toStdString() << "\n"
+                                                                      << plan.toStdString();
     }
 }
 
 TEST_F(TrigramSearchTest, TheIndexFindsTheSameRowsAsReadingEveryRow) {
     note(QStringLiteral("N1"), QStringLiteral("佛山明辉贸易"), QStringLiteral("下午送货"));
     note(QStringLiteral("N2"), QStringLiteral("明辉五金"), QStringLiteral("ABC 折扣 50%"));
-    note(QStringLiteral("N3"), QStringLiteral("广州明星"), QStringLiteral("500 件"), QStringLiteral("a_b 路"));
-    note(QStringLiteral("N4"), QStringLiteral("abcdef 商行"), QStringLiteral("!急"), QStringLiteral("axb 路"));
+    note(QStringLiteral("N3"), QStringLiteral("广州明星"), QStringLiteral("500 件"),
+         QStringLiteral("a_b 路"));
+    note(QStringLiteral("N4"), QStringLiteral("abcdef 商行"), QStringLiteral("!急"),
+         QStringLiteral("axb 路"));
     note(QStringLiteral("N5"), QStringLiteral("其他"), QString());
     struct Case {
         const char* text;
@@ -158,8 +185,8 @@ TEST_F(TrigramSearchTest, TheIndexFindsTheSameRowsAsReadingEveryRow) {
         f.text = text;
         const Statement q = records::SearchQuery(db.dialect(), f);
         db.exec(QStringLiteral("RESET ALL"));
-        db.exec(QStringLiteral("SET enable_seqscan = off"));
-        ASSERT_TRUE(planOf(db, q).contains(QStringLiteral("Bitmap Index Scan on trgm_shd_")));
+        leaveOnlyIndexConditions(db);
+        ASSERT_TRUE(planOf(db, q).contains(QStringLiteral("Bitmap Index Scan on \"trgm_shd_")));
         const QStringList byIndex = numbersFound(q);
         db.exec(QStringLiteral("RESET ALL"));
         db.exec(QStringLiteral("SET enable_bitmapscan = off"));
@@ -190,8 +217,8 @@ TEST_F(TrigramSearchTest, WithoutTheExtensionTheProgramStartsAndSearchesAndALate
     admin.exec(QStringLiteral("ALTER DATABASE %1 OWNER TO %2").arg(a.database, role));
     admin.exec(QStringLiteral("REVOKE CREATE ON DATABASE %1 FROM %2").arg(a.database, role));
     a.user = role;
-    const QString countIndexes = QStringLiteral(
-        "SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname LIKE 'trgm!_%' ESCAPE '!'");
+    const QString countIndexes = QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = "
+                                                "current_schema() AND indexname LIKE 'trgm!_%' ESCAPE '!'");
     const int complete = admin.scalar(countIndexes).toInt();
     ASSERT_GT(complete, 0);
 
