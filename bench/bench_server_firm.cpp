@@ -137,16 +137,26 @@ void BM_Move_PgDumpRestore(benchmark::State& state) {
 BENCHMARK(BM_Move_PgDumpRestore)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 struct SearchCase {
-    const char* text;
-    bool lines; // goods on the lines (ProductQuery) instead of any column of the notes
+    const char* text; // "#note": the number of a note of the firm; "#goods": a goods code
+    bool lines;       // goods on the lines (ProductQuery) instead of any column of the notes
 };
-// Four or three characters: a trigram index narrows the rows. Two characters hold no trigram:
-// the index cannot narrow them and the server reads every row either way.
-const SearchCase kSearches[] = {
-    {"明辉灯饰", false}, {"永盛五金机电", false}, {"明辉", false}, {"铜球阀", true}, {"开关面板", true}};
+// Three characters or more: a trigram index narrows the rows. Two characters hold no trigram:
+// the index cannot narrow them and the server reads every row either way. A goods name on a
+// tenth of the lines finds so many rows that reading them costs more than finding them.
+const SearchCase kSearches[] = {{"#note", false}, {"明辉灯饰", false}, {"永盛五金机电", false},
+                                {"明辉", false},  {"#goods", true},    {"铜球阀", true}};
+
+QString searchText(Db& db, const SearchCase& c) {
+    const QString text = QString::fromUtf8(c.text);
+    if (text == QLatin1String("#note"))
+        return db.scalar(QStringLiteral("SELECT 送货单号 FROM shd ORDER BY psid LIMIT 1 OFFSET 1000")).toString();
+    if (text == QLatin1String("#goods"))
+        return db.scalar(QStringLiteral("SELECT 商品编号 FROM cp ORDER BY 编号 LIMIT 1 OFFSET 100")).toString();
+    return text;
+}
 
 Statement searchStatement(Db& db, const SearchCase& c) {
-    const QString text = QString::fromUtf8(c.text);
+    const QString text = searchText(db, c);
     if (c.lines)
         return records::ProductQuery(db.dialect(), text);
     records::SearchFilters f; // every date
@@ -194,14 +204,14 @@ void BM_Search_Trigram(benchmark::State& state) {
     Db& db = firm().db();
     const SearchCase& c = kSearches[state.range(0)];
     const Statement q = searchStatement(db, c);
-    printPlan(db, q, QStringLiteral("%1 with trigram indexes").arg(QString::fromUtf8(c.text)));
+    printPlan(db, q, QStringLiteral("%1 with trigram indexes").arg(searchText(db, c)));
     qint64 rows = 0;
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state)
         rows = readAll(db, q);
     g_ms[state.range(0)][0] = clock.nsecsElapsed() / 1e6 / double(state.iterations());
-    state.SetLabel(c.text);
+    state.SetLabel(searchText(db, c).toStdString());
     state.counters["rows"] = double(rows);
 }
 
@@ -221,7 +231,7 @@ void BM_Search_SeqScan(benchmark::State& state) {
                          {{QStringLiteral("t"), table}}))
                 db.exec(QStringLiteral("DROP INDEX ") +
                         SqlDialect::quoteIdentifier(r.text(QStringLiteral("indexname"))));
-            printPlan(db, q, QStringLiteral("%1 without trigram indexes").arg(QString::fromUtf8(c.text)));
+            printPlan(db, q, QStringLiteral("%1 without trigram indexes").arg(searchText(db, c)));
             QElapsedTimer clock;
             clock.start();
             for (auto _ : state)
@@ -231,7 +241,7 @@ void BM_Search_SeqScan(benchmark::State& state) {
         });
     } catch (const RollBack&) {
     }
-    state.SetLabel(c.text);
+    state.SetLabel(searchText(db, c).toStdString());
     state.counters["rows"] = double(rows);
 }
 

@@ -188,6 +188,8 @@ OpenDatabaseResult openServerDatabase(const ServerAddress& address, const QStrin
     c = QSqlDatabase();
     try {
         db->exec(QStringLiteral("SET client_min_messages = warning"));
+        // A workstation making the tables right now is waited for, not taken for a stranger.
+        schema::MigrationLock lock(*db);
         if (holdsForeignTables(*db))
             throw DbError(QStringLiteral("该数据库不是本软件的数据库。"));
         result.created =

@@ -446,24 +446,32 @@ QString newerSchemaMessage(int version) {
     return QStringLiteral("该数据库由更新版本的软件创建（版本 %1），请使用新版本软件打开。").arg(version);
 }
 
-void migrate(Db& db) {
-    if (db.isSqlite()) {
-        runMigrations(db);
+MigrationLock::MigrationLock(Db& db) {
+    if (db.isSqlite())
         return;
+    db.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kMigrationLock));
+    m_db = &db;
+}
+
+MigrationLock::~MigrationLock() {
+    if (!m_db)
+        return;
+    try {
+        m_db->exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kMigrationLock));
+    } catch (const DbError&) {
+        // The session is gone, and its lock with it.
     }
+}
+
+void migrate(Db& db) {
     // On the server the lock is held by the session, outside any transaction: the second
     // workstation waits here and then finds the schema up to date.
-    db.exec(QStringLiteral("SELECT pg_advisory_lock(%1)").arg(kMigrationLock));
-    try {
-        // A server that could not make them at an earlier start (no contrib package, no right to
-        // create the extension) may have been mended since.
-        if (runMigrations(db) >= kTrigramMigration && !trigramIndexesComplete(db))
-            createTrigramIndexes(db);
-    } catch (...) {
-        db.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kMigrationLock));
-        throw;
-    }
-    db.exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kMigrationLock));
+    MigrationLock lock(db);
+    const int before = runMigrations(db);
+    // A server that could not make them at an earlier start (no contrib package, no right to
+    // create the extension) may have been mended since.
+    if (!db.isSqlite() && before >= kTrigramMigration && !trigramIndexesComplete(db))
+        createTrigramIndexes(db);
 }
 
 } // namespace schema

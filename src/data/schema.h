@@ -18,6 +18,20 @@ constexpr int kApplicationId = 0x54524650; // "TRFP"
 // A database newer than the program is refused (DbError with newerSchemaMessage). On the
 // server, workstations starting together migrate one after the other under a lock.
 void migrate(Db& db);
+
+// On the server, holds the lock migrations run under for as long as it lives, so that what is
+// checked before migrating is not seen half made by another workstation; the lock may be taken
+// again inside (by migrate). Nothing on the file.
+class MigrationLock {
+public:
+    explicit MigrationLock(Db& db);
+    ~MigrationLock();
+    MigrationLock(const MigrationLock&) = delete;
+    MigrationLock& operator=(const MigrationLock&) = delete;
+
+private:
+    Db* m_db = nullptr;
+};
 // "This database was made by a newer version" with its version number.
 QString newerSchemaMessage(int version);
 
