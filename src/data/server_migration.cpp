@@ -366,15 +366,6 @@ MigrationResult MigrateToServer(Db& file, Db& server, const MigrationProgressFn&
                 refused = true;
                 return;
             }
-            // The search indexes (trigram, GIN) cost far more to keep up row by row than to make
-            // once over the copied rows: they go for the copy and come back before the checks,
-            // in the same transaction.
-            const QList<Row> searchIndexes = server.rows(QStringLiteral(
-                "SELECT indexname, indexdef FROM pg_indexes WHERE schemaname = current_schema()"
-                " AND indexname LIKE 'trgm!_%' ESCAPE '!'"));
-            for (const Row& ix : searchIndexes)
-                server.exec(QStringLiteral("DROP INDEX ") +
-                            SqlDialect::quoteIdentifier(ix.text(QStringLiteral("indexname"))));
             for (const TablePlan& p : std::as_const(plans)) {
                 try {
                     copyTable(file, server, p, done, total, progress);
@@ -384,8 +375,6 @@ MigrationResult MigrateToServer(Db& file, Db& server, const MigrationProgressFn&
                     throw DbError(QStringLiteral("复制表 %1 时出错：%2").arg(p.name, e.message()), e.code());
                 }
             }
-            for (const Row& ix : searchIndexes)
-                server.exec(ix.text(QStringLiteral("indexdef")));
             for (const TablePlan& p : std::as_const(plans)) {
                 compare(file, server, p);
                 advanceSequences(server, p);

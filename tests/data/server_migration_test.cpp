@@ -181,36 +181,6 @@ TEST_F(MigrationTest, AFailureHalfWayLeavesTheServerAsItWas) {
     closeDatabase(s.db);
 }
 
-// The search indexes are left out while the rows are copied and made again afterwards: the
-// server has every one of them after a move, and still has them after a move that failed.
-TEST_F(MigrationTest, TheSearchIndexesStandAfterAMoveAndAfterAFailedOne) {
-    fillFirm();
-    OpenDatabaseResult s = openServerDatabase(server, QStringLiteral("migration_server"));
-    ASSERT_TRUE(s.db) << s.error.toStdString();
-    auto searchIndexes = [&] {
-        QStringList out;
-        for (const Row& r :
-             s.db->rows(QStringLiteral("SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema()"
-                                       " AND indexname LIKE 'trgm!_%' ESCAPE '!' ORDER BY indexname")))
-            out << r.text(QStringLiteral("indexdef"));
-        return out;
-    };
-    const QStringList before = searchIndexes();
-    ASSERT_FALSE(before.isEmpty());
-
-    const MigrationResult cancelled =
-        MigrateToServer(*file, *s.db, [](const MigrationProgress&) { return false; });
-    EXPECT_FALSE(cancelled.ok());
-    EXPECT_EQ(searchIndexes(), before);
-
-    const MigrationResult moved = MigrateToServer(*file, *s.db);
-    ASSERT_TRUE(moved.ok()) << moved.error.toStdString();
-    EXPECT_EQ(searchIndexes(), before);
-    EXPECT_EQ(
-        s.db->scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE 客户名称 ILIKE '%neil五%'")).toInt(), 1);
-    closeDatabase(s.db);
-}
-
 TEST_F(MigrationTest, AFileOfAnotherVersionIsNotRead) {
     file->exec(QStringLiteral("PRAGMA user_version = %1").arg(schema::currentVersion() + 1));
     closeDatabase(file);
