@@ -149,9 +149,11 @@ const SearchCase kSearches[] = {{"#note", false}, {"明辉灯饰", false}, {"永
 QString searchText(Db& db, const SearchCase& c) {
     const QString text = QString::fromUtf8(c.text);
     if (text == QLatin1String("#note"))
-        return db.scalar(QStringLiteral("SELECT 送货单号 FROM shd ORDER BY psid LIMIT 1 OFFSET 1000")).toString();
+        return db.scalar(QStringLiteral("SELECT 送货单号 FROM shd ORDER BY psid LIMIT 1 OFFSET 1000"))
+            .toString();
     if (text == QLatin1String("#goods"))
-        return db.scalar(QStringLiteral("SELECT 商品编号 FROM cp ORDER BY 编号 LIMIT 1 OFFSET 100")).toString();
+        return db.scalar(QStringLiteral("SELECT 商品编号 FROM cp ORDER BY 编号 LIMIT 1 OFFSET 100"))
+            .toString();
     return text;
 }
 
