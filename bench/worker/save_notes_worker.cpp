@@ -5,9 +5,11 @@
 // The worker takes every WORKERS-th customer from its WORKER-th on, so workstations share the
 // goods and the note counter but not a working list. It opens the database, prints "ready",
 // waits for a line on its input, then for each note writes a working list of LINES goods (one
-// transaction, as the grid writes it back) and saves it; it prints "saved N" at the end. It exits
-// non-zero when a save fails for any reason but a taken number (retried with the fresh number,
-// as the user would).
+// transaction, as the grid writes it back) and saves it; it prints "saved N locked M" at the end.
+// A taken number is retried with the fresh number, as the user would; so is a save refused
+// because another workstation held the data file past the wait ("database is locked"), which is
+// counted (M): the user would have seen that message. Any other failure ends the worker with a
+// non-zero exit.
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
@@ -67,7 +69,20 @@ int main(int argc, char* argv[]) {
 
     SaveSettings settings;
     settings.appendProducts = false;
-    QString shown = GenerateNumber(db, settings.numbering).number;
+    int locked = 0;
+    auto isLocked = [](const QString& message) { return message.contains(QStringLiteral("locked")); };
+    auto nextNumber = [&]() -> QString {
+        for (;;) {
+            try {
+                return GenerateNumber(db, settings.numbering).number;
+            } catch (const DbError& e) {
+                if (!isLocked(e.message()))
+                    throw;
+                ++locked;
+            }
+        }
+    };
+    QString shown = nextNumber();
     int saved = 0;
     for (int attempts = 0; saved < notes; ++attempts) {
         if (attempts > notes * 20)
@@ -92,8 +107,11 @@ int main(int argc, char* argv[]) {
                              {QStringLiteral("a"), quantity * g.price}});
                 }
             });
-        } catch (const DbError&) {
-            continue; // another workstation held the file too long; the operator tries again
+        } catch (const DbError& e) {
+            if (!isLocked(e.message()))
+                throw;
+            ++locked; // another workstation held the file too long; the operator tries again
+            continue;
         }
         NoteInput in;
         in.shownNumber = shown;
@@ -104,13 +122,15 @@ int main(int argc, char* argv[]) {
         const SaveResult r = SaveNote(db, in, settings);
         if (r.outcome == SaveResult::Outcome::Saved) {
             ++saved;
+        } else if (r.outcome == SaveResult::Outcome::Failed && isLocked(r.message)) {
+            ++locked;
         } else if (r.outcome != SaveResult::Outcome::NumberTaken) {
             QTextStream(stderr) << r.message << '\n';
             return 7;
         }
-        shown = r.next.number.isEmpty() ? GenerateNumber(db, settings.numbering).number : r.next.number;
+        shown = r.next.number.isEmpty() ? nextNumber() : r.next.number;
     }
-    std::printf("saved %d\n", saved);
+    std::printf("saved %d locked %d\n", saved, locked);
     closeDatabase(opened.db);
     return 0;
 }
