@@ -184,6 +184,10 @@ public:
     // The same, handing fn the transaction's guard for the writers it calls.
     void transaction(const std::function<void(Transaction&)>& fn);
     bool inTransaction() const { return m_depth > 0; }
+    // Whether an error caught around a transaction must be thrown on rather than reported: the
+    // server gave up on the enclosing transaction as a whole (see isTransient), and the outermost
+    // transaction runs its work again.
+    bool belongsToEnclosing(const DbError& e) const { return e.isTransient() && m_depth > 0; }
 
     // The columns of a table with their types, in table order (empty when there is no such
     // table). The name is looked up as a statement would find it, whatever its letter case.

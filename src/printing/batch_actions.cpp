@@ -77,11 +77,10 @@ Outcome printNotes(Db& db, const SettingsRecord& seller, const Request& request,
     }
     db.transaction([&] {
         for (const QString& number : numbers) {
-            const Row note = db.first(QStringLiteral("SELECT 状态, 客户名称 FROM shd WHERE 送货单号 = :n"),
-                                      {{QStringLiteral("n"), number}});
-            if (!note.has(kState))
+            const std::optional<QString> state = notes::LockNote(db, number);
+            if (!state)
                 continue; // deleted meanwhile at another workstation
-            if (note.text(kState) == notes::kUnprinted) {
+            if (*state == notes::kUnprinted) {
                 notes::ChangeNoteState(db, number, notes::kPrinted, request.userName, request.now);
                 ++out.changed;
             }
