@@ -36,14 +36,14 @@ struct Opening {
 TEST(ConcurrentSaving, FourWorkstationsKeepNumbersDebtsAndStockRight) {
     TempDb t;
     Db& db = t.db();
-    const Opening customers[] = {{"甲公司", 0.0},     {"乙公司", 100.5}, {"丙公司", 33.33},
-                                 {"丁公司", QVariant()}, {"戊公司", -20.0}};
+    const Opening customers[] = {
+        {"甲公司", 0.0}, {"乙公司", 100.5}, {"丙公司", 33.33}, {"丁公司", QVariant()}, {"戊公司", -20.0}};
     const struct {
         const char* code;
         double price;
         QVariant stock;
-    } goods[] = {{"A1", 1.25, 10000.0}, {"A2", 2.5, 500.5},     {"B1", 0.1, QVariant()},
-                 {"B2", 3.33, 0.0},     {"C1", 7.0, -3.0},      {"C2", 0.05, 12345.678}};
+    } goods[] = {{"A1", 1.25, 10000.0}, {"A2", 2.5, 500.5}, {"B1", 0.1, QVariant()},
+                 {"B2", 3.33, 0.0},     {"C1", 7.0, -3.0},  {"C2", 0.05, 12345.678}};
     for (const Opening& c : customers)
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES (:n, :d)"),
                 {{QStringLiteral("n"), QString::fromUtf8(c.name)},
@@ -63,9 +63,9 @@ TEST(ConcurrentSaving, FourWorkstationsKeepNumbersDebtsAndStockRight) {
     for (int i = 0; i < kWorkstations; ++i) {
         workers[i] = std::make_unique<QProcess>();
         workers[i]->setProcessChannelMode(QProcess::SeparateChannels);
-        workers[i]->start(QStringLiteral(TRFP_SAVE_WORKER),
-                          {QStringLiteral("--mixed"), database, QString::number(i + 1),
-                           QString::number(perWorkstation)});
+        workers[i]->start(
+            QStringLiteral(TRFP_SAVE_WORKER),
+            {QStringLiteral("--mixed"), database, QString::number(i + 1), QString::number(perWorkstation)});
     }
     QStringList stored, deleted;
     for (auto& w : workers) {
