@@ -120,7 +120,7 @@ private:
 
     // 1: a note stored; 0: its number was taken (the fresh one is shown); negative: the exit code.
     int newNote() {
-        const QString customer = m_customers.at(m_random.bounded(m_customers.size()));
+        const QString customer = m_customers.at(m_random.bounded(int(m_customers.size())));
         struct Line {
             const Goods* goods;
             int quantity;
@@ -130,7 +130,7 @@ private:
         Money total;
         const int count = 1 + m_random.bounded(3);
         for (int i = 0; i < count; ++i) {
-            const Goods& g = m_goods.at(m_random.bounded(m_goods.size()));
+            const Goods& g = m_goods.at(m_random.bounded(int(m_goods.size())));
             const int quantity = 1 + m_random.bounded(5);
             const double amount = RoundTo(static_cast<long double>(quantity) * g.price, 2);
             lines.append({&g, quantity, amount});
