@@ -103,11 +103,10 @@ TEST(ConcurrentSaving, FourWorkstationsKeepNumbersDebtsAndStockRight) {
                                     n.num(QStringLiteral("本次收款")));
     for (const Opening& c : customers) {
         const QString name = QString::fromUtf8(c.name);
-        EXPECT_NEAR(db.scalar(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = :n"),
-                              {{QStringLiteral("n"), name}})
-                        .toDouble(),
-                    debt.value(name), 1e-6)
-            << c.name;
+        const double stored = db.scalar(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = :n"),
+                                        {{QStringLiteral("n"), name}})
+                                  .toDouble();
+        EXPECT_NEAR(stored, debt.value(name), 1e-6) << c.name;
     }
 
     // The stock: the opening stock minus the lines of every note whose effects are applied.
@@ -125,11 +124,10 @@ TEST(ConcurrentSaving, FourWorkstationsKeepNumbersDebtsAndStockRight) {
     }
     for (const auto& g : goods) {
         const QString code = QString::fromUtf8(g.code);
-        EXPECT_NEAR(db.scalar(QStringLiteral("SELECT 库存 FROM cp WHERE 商品编号 = :c"),
-                              {{QStringLiteral("c"), code}})
-                        .toDouble(),
-                    stock.value(code), 1e-6)
-            << g.code;
+        const double stored = db.scalar(QStringLiteral("SELECT 库存 FROM cp WHERE 商品编号 = :c"),
+                                        {{QStringLiteral("c"), code}})
+                                  .toDouble();
+        EXPECT_NEAR(stored, stock.value(code), 1e-6) << g.code;
     }
     // No line of a note is left without its header.
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp l WHERE NOT EXISTS"
