@@ -47,8 +47,9 @@ protected:
     void SetUp() override {
         Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
         Db& db = t.db();
-        db.exec(
-            QStringLiteral("UPDATE 销货单位 SET 有数量 = 1, 是否追加 = 0, 是否删除 = 0, 是否生成单号 = 0"));
+        db.exec(QStringLiteral(
+                    "UPDATE 销货单位 SET 有数量 = :t, 是否追加 = :f, 是否删除 = :f, 是否生成单号 = :f"),
+                {{QStringLiteral("t"), true}, {QStringLiteral("f"), false}});
         db.exec(QStringLiteral("UPDATE djno SET 送货单号 = 7, 送货单日期 = '202603'"));
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('甲公司', 100)"));
         psid = db.scalar(QStringLiteral("SELECT psid FROM cust")).toLongLong();
@@ -198,7 +199,7 @@ TEST_F(PrintCommitTest, ReversingRestoresEveryEffect) {
 }
 
 TEST_F(PrintCommitTest, WithoutTheQuantityFilterAnEmptyLineIsSavedAndMovesNothing) {
-    t.db().exec(QStringLiteral("UPDATE 销货单位 SET 有数量 = 0"));
+    t.db().exec(QStringLiteral("UPDATE 销货单位 SET 有数量 = :f"), {{QStringLiteral("f"), false}});
     settings.load(t.db());
     const SaveResult r = PrintNewNote(t.db(), input(), SaveSettings::fromRecord(settings));
     ASSERT_TRUE(r.ok()) << r.message.toStdString();
