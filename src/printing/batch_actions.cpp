@@ -76,6 +76,9 @@ Outcome printNotes(Db& db, const SettingsRecord& seller, const Request& request,
         }
     }
     db.transaction([&] {
+        // A run the server gave up on is run again: nothing of it may be counted twice.
+        out.changed = 0;
+        out.jobs.clear();
         for (const QString& number : numbers) {
             const std::optional<QString> state = notes::LockNote(db, number);
             if (!state)
@@ -175,6 +178,7 @@ Outcome Run(Db& db, const SettingsRecord& seller, const Request& request) {
 
     if (request.action == Action::Delete) {
         db.transaction([&] {
+            out.changed = out.skipped = 0;
             for (const QString& number : numbers) {
                 switch (notes::DeleteNote(db, number)) {
                 case notes::DeleteOutcome::Deleted:
@@ -193,6 +197,7 @@ Outcome Run(Db& db, const SettingsRecord& seller, const Request& request) {
 
     const QString state = targetState(request.action);
     db.transaction([&] {
+        out.changed = 0;
         for (const QString& number : numbers) {
             const notes::StateChangeResult r =
                 notes::ChangeNoteState(db, number, state, request.userName, request.now);
