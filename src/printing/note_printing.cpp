@@ -202,6 +202,7 @@ QString NewestNoteNumber(Db& db) {
 bool MarkNotePrinted(Db& db, const QString& number) {
     bool changed = false;
     db.transaction([&] {
+        changed = false;
         // Read under the lock: another workstation may have changed the note meanwhile.
         if (notes::LockNote(db, number) != notes::kUnprinted)
             return;

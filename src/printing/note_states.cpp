@@ -100,6 +100,7 @@ StateChangeResult ChangeNoteState(Db& db, const QString& number, const QString& 
                                   const QString& userName, const QDateTime& now) {
     StateChangeResult r;
     db.transaction([&] {
+        r = StateChangeResult(); // a run the server gave up on leaves nothing behind
         LockNote(db, number);
         const QList<Row> rows =
             db.rows(QStringLiteral("SELECT 状态, 客户名称, 总金额, 本次收款 FROM shd WHERE 送货单号 = :no"),
@@ -185,6 +186,7 @@ QString RefusalFor(const QString& right, const QString& newState) {
 DeleteOutcome DeleteNote(Db& db, const QString& number) {
     DeleteOutcome outcome = DeleteOutcome::Missing;
     db.transaction([&] {
+        outcome = DeleteOutcome::Missing;
         LockNote(db, number);
         const QList<Row> rows =
             db.rows(QStringLiteral("SELECT 状态, 客户名称, 总金额, 本次收款 FROM shd WHERE 送货单号 = :no"),
