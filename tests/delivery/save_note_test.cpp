@@ -240,7 +240,8 @@ TEST_F(SaveNoteTest, TwoWorkstationsSaveAtOnce) {
     db().exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('乙公司', 0)"));
     db().exec(QStringLiteral("DELETE FROM cust_sp"));
     db().exec(QStringLiteral("UPDATE cust SET 上欠金额 = 0"));
-    const QString path = t.path();
+    // The worker opens the same database: the file, or the same database on the server.
+    const QString path = TempDb::onServer() ? t.address().connInfo() : t.path();
     t.close();
     const int perWorker = 25;
     QProcess a, b;
