@@ -35,7 +35,7 @@ protected:
         db.exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = '测试格式', 中文名称 = '华南五金'"));
         formats::AddFormat(db, QStringLiteral("测试格式"), formats::kDeliveryCategory, smallFormat());
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额, 是否打印单价) VALUES ('甲公司', 250, "
-                               "1), ('乙公司', 190, 0)"));
+                               "TRUE), ('乙公司', 190, FALSE)"));
         db.exec(QStringLiteral("INSERT INTO cp (商品编号, 名称, 库存) VALUES ('A', '螺丝', 100)"));
         addNote("2026030001", "甲公司", "未打印", 100, 0, 5, 3, 12);
         addNote("2026030002", "甲公司", "已打印", 200, 50, 2);

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/datagrid.h"
+#include "support/refuse_writes.h"
 
 using namespace editing;
 
@@ -71,8 +72,8 @@ TEST_F(NoteSavingTest, AFailedLineWriteLeavesEverythingAsItWas) {
     form->unlock();
     addTaxedLine();
     box("bcsk")->setText(QStringLiteral("36.59"));
-    db().exec(QStringLiteral(
-        "CREATE TRIGGER no_line_writes BEFORE UPDATE ON shdsp BEGIN SELECT RAISE(ABORT, '行被锁定'); END"));
+    refuseWrites(db(), QStringLiteral("no_line_writes"), QStringLiteral("BEFORE UPDATE ON shdsp"), QString(),
+                 QStringLiteral("行被锁定"));
     const QString before = snapshot();
 
     EXPECT_FALSE(form->save());
@@ -84,7 +85,7 @@ TEST_F(NoteSavingTest, AFailedLineWriteLeavesEverythingAsItWas) {
     // The edits stay in the window, and a second save writes all of them.
     EXPECT_FALSE(form->isHeaderLocked());
     EXPECT_EQ(form->lines()->rowCount(), 2);
-    db().exec(QStringLiteral("DROP TRIGGER no_line_writes"));
+    allowWrites(db(), QStringLiteral("no_line_writes"), QStringLiteral("shdsp"));
     ASSERT_TRUE(form->save());
     EXPECT_DOUBLE_EQ(noteColumn(kNote, "总金额"), 56.59);
     EXPECT_DOUBLE_EQ(customerDebt("甲公司"), 120);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "printing/delivery_effects.h"
 #include "printing/note_printing.h"
+#include "support/refuse_writes.h"
 #include "support/temp_db.h"
 
 namespace {
@@ -47,8 +48,8 @@ protected:
     void SetUp() override {
         Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
         Db& db = t.db();
-        db.exec(
-            QStringLiteral("UPDATE 销货单位 SET 有数量 = 1, 是否追加 = 0, 是否删除 = 0, 是否生成单号 = 0"));
+        db.exec(QStringLiteral(
+            "UPDATE 销货单位 SET 有数量 = TRUE, 是否追加 = FALSE, 是否删除 = FALSE, 是否生成单号 = FALSE"));
         db.exec(QStringLiteral("UPDATE djno SET 送货单号 = 7, 送货单日期 = '202603'"));
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('甲公司', 100)"));
         psid = db.scalar(QStringLiteral("SELECT psid FROM cust")).toLongLong();
@@ -145,8 +146,8 @@ TEST_F(PrintCommitTest, APrintedNoteIsStoredWithAllItsEffects) {
 TEST_F(PrintCommitTest, AFailureBeforeTheEndLeavesEverythingAsItWas) {
     const QString before = snapshot();
     // The last effect, the purchase credit, fails.
-    t.db().exec(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON cid BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    refuseWrites(t.db(), QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE ON cid"), QString(),
+                 QStringLiteral("disk full"));
     const SaveResult r = PrintNewNote(t.db(), input(), SaveSettings::fromRecord(settings));
     EXPECT_EQ(r.outcome, SaveResult::Outcome::Failed);
     EXPECT_TRUE(r.message.contains(QStringLiteral("disk full")));
@@ -198,7 +199,7 @@ TEST_F(PrintCommitTest, ReversingRestoresEveryEffect) {
 }
 
 TEST_F(PrintCommitTest, WithoutTheQuantityFilterAnEmptyLineIsSavedAndMovesNothing) {
-    t.db().exec(QStringLiteral("UPDATE 销货单位 SET 有数量 = 0"));
+    t.db().exec(QStringLiteral("UPDATE 销货单位 SET 有数量 = FALSE"));
     settings.load(t.db());
     const SaveResult r = PrintNewNote(t.db(), input(), SaveSettings::fromRecord(settings));
     ASSERT_TRUE(r.ok()) << r.message.toStdString();

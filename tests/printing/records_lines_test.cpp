@@ -2,6 +2,7 @@
 
 #include "printing/records_lines.h"
 #include "records_fixture.h"
+#include "support/refuse_writes.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_F(RecordsLinesTest, ACorrectionWhoseTotalCannotBeWrittenStaysPending) {
     lines.writeGoods(added, Row(t.db().first(u("SELECT * FROM cp WHERE 商品编号 = 'B2'")).record()));
     ASSERT_TRUE(lines.setValue(added, u("售价"), u("4")));
     ASSERT_TRUE(lines.setValue(added, u("数量"), u("2")));
-    t.db().exec(u("CREATE TRIGGER 拒绝 BEFORE UPDATE ON shd BEGIN SELECT RAISE(ABORT, '拒绝写入'); END"));
+    refuseWrites(t.db(), u("拒绝"), u("BEFORE UPDATE ON shd"), QString(), u("拒绝写入"));
 
     EXPECT_FALSE(records::SaveCorrectedLines(t.db(), lines, u("L1")).isEmpty());
     EXPECT_EQ(stored("SELECT 数量 FROM shdsp WHERE 送货单号 = 'L1'"), 3);
@@ -42,7 +43,7 @@ TEST_F(RecordsLinesTest, ACorrectionWhoseTotalCannotBeWrittenStaysPending) {
     EXPECT_DOUBLE_EQ(lines.value(0, u("金额")).toDouble(), 50);
     EXPECT_DOUBLE_EQ(lines.value(1, u("金额")).toDouble(), 8);
 
-    t.db().exec(u("DROP TRIGGER 拒绝"));
+    allowWrites(t.db(), u("拒绝"), u("shd"));
     EXPECT_EQ(records::SaveCorrectedLines(t.db(), lines, u("L1")), QString());
     EXPECT_FALSE(lines.isDirty());
     EXPECT_EQ(stored("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'L1' AND 客户名称 = '甲公司'"), 1);

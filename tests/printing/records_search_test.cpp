@@ -187,7 +187,12 @@ TEST_F(RecordsSearchTest, SumsAndSortingCoverNotesNotYetFetched) {
     // first while the grid still holds back most notes.
     clearAll();
     page.showAll();
-    ASSERT_TRUE(page.notesModel()->canFetchMore());
+    // The server's driver hands over a whole result at once, so there the grid holds every
+    // note from the start; the order must come out the same.
+    const bool heldBack = !TempDb::onServer();
+    if (heldBack) {
+        ASSERT_TRUE(page.notesModel()->canFetchMore());
+    }
     QHeaderView* header = grid->view()->horizontalHeader();
     int column = -1;
     for (int i = 0; i < grid->columns().size(); ++i)
@@ -202,7 +207,7 @@ TEST_F(RecordsSearchTest, SumsAndSortingCoverNotesNotYetFetched) {
     header->sectionClicked(column);
     const QString second = firstShown();
     EXPECT_EQ(QStringList({first, second}).join(QLatin1Char(' ')), QStringLiteral("L0001 L0600"));
-    EXPECT_TRUE(page.notesModel()->canFetchMore());
+    EXPECT_EQ(page.notesModel()->canFetchMore(), heldBack);
     // The order stays with the list when it is run again.
     page.rerun();
     EXPECT_EQ(firstShown(), second);

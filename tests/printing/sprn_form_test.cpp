@@ -82,9 +82,9 @@ protected:
         Printing::setForcePdf(true);
         Db& db = t.db();
         db.exec(QStringLiteral("DELETE FROM bbmc"));
-        db.exec(
-            QStringLiteral("UPDATE 销货单位 SET 默认格式 = NULL, 直接打印 = 0, 有数量 = 1, 是否生成单号 = 0,"
-                           " 公司网址 = 'www.x.cn', 中文名称 = '华南五金'"));
+        db.exec(QStringLiteral(
+            "UPDATE 销货单位 SET 默认格式 = NULL, 直接打印 = FALSE, 有数量 = TRUE, 是否生成单号 = FALSE,"
+            " 公司网址 = 'www.x.cn', 中文名称 = '华南五金'"));
         for (const char* name : {"甲格式", "乙格式"})
             formats::AddFormat(db, QString::fromUtf8(name), formats::kDeliveryCategory, smallFormat());
         formats::AddFormat(db, formats::kStatementName, formats::kOtherCategory, smallFormat());
@@ -250,7 +250,7 @@ TEST_F(SprnFormTest, DirectPrintWritesThePagesWhereThereIsNoPrinter) {
 TEST_F(SprnFormTest, StoredNotePrintUsesItsOwnCustomersPriceSetting) {
     // A stored note of a customer who wants no prices, reprinted while another customer is on the
     // entry page.
-    t.db().exec(QStringLiteral("INSERT INTO cust (客户名称, 是否打印单价) VALUES ('乙公司', 1)"));
+    t.db().exec(QStringLiteral("INSERT INTO cust (客户名称, 是否打印单价) VALUES ('乙公司', TRUE)"));
     t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态, 总金额) VALUES ('N9', "
                                "'乙公司', '2026年03月01日', '已签回', 30)"));
     t.db().exec(QStringLiteral(
