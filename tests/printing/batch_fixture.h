@@ -63,11 +63,12 @@ protected:
             {QStringLiteral("s"), QString::fromUtf8(state)},
             {QStringLiteral("t"), total},
             {QStringLiteral("r"), received},
+            {QStringLiteral("b"), total - received},
             {QStringLiteral("d"), QStringLiteral("2026年03月%1日").arg(QString::fromUtf8(number).right(2))}};
         db.exec(
             QStringLiteral(
                 "INSERT INTO shd (送货单号, 日期, 客户名称, 状态, 总金额, 本次收款, 上欠金额, 累计欠款, 选择)"
-                " VALUES (:n, :d, :c, :s, :t, :r, 0, :t - :r, 0)"),
+                " VALUES (:n, :d, :c, :s, :t, :r, 0, :b, FALSE)"),
             p);
         db.exec(QStringLiteral(
                     "INSERT INTO shdsp (送货单号, 客户名称, 商品编号, 名称, 数量, 散数, 单位数量, 售价, 金额)"
