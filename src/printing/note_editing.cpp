@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "data/numeric.h"
+#include "data/schema.h"
 #include "delivery/amount_in_capitals.h"
 #include "printing/note_states.h"
 
@@ -88,6 +89,23 @@ void writeLines(Transaction& tx, const QString& oldNumber, const QString& number
             {{QStringLiteral("no"), number},
              {QStringLiteral("c"), customer},
              {QStringLiteral("old"), oldNumber}});
+}
+
+// The first text of the header longer than its column keeps, as the refusal to show; empty when
+// every text fits. Checked before writing, so both databases refuse the same text the same way.
+QString tooLongText(const QString& number, const HeaderInput& header) {
+    QList<std::pair<QString, QString>> texts = {
+        {QStringLiteral("送货单号"), number},
+        {QStringLiteral("客户名称"), header.customer},
+        {QStringLiteral("日期"), header.text.value(QStringLiteral("日期"))}};
+    for (const QString& c : headerTextColumns())
+        texts.append({c, header.text.value(c)});
+    for (const auto& [column, text] : std::as_const(texts)) {
+        const int limit = schema::textColumnLength(QStringLiteral("shd"), column);
+        if (limit > 0 && text.size() > limit)
+            return kTooLong.arg(column).arg(limit).arg(text.size());
+    }
+    return {};
 }
 
 void moveDebt(Db& db, const QString& customer, double delta) {
@@ -274,6 +292,11 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
     if (number.isEmpty()) {
         r.outcome = EditResult::Outcome::EmptyNumber;
         r.message = kEmptyNumber;
+        return r;
+    }
+    r.message = tooLongText(number, header);
+    if (!r.message.isEmpty()) {
+        r.outcome = EditResult::Outcome::TooLong;
         return r;
     }
     try {

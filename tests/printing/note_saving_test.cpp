@@ -167,6 +167,37 @@ TEST_F(NoteSavingTest, ABoxThatIsNoNumberStopsTheSave) {
     EXPECT_EQ(snapshot(), before);
 }
 
+// A text longer than its column keeps is refused before anything is written, the same on both
+// databases (the server would refuse it half-way, the file would keep it whole); a text of
+// exactly the column's length is kept.
+TEST_F(NoteSavingTest, ATextLongerThanItsColumnStopsTheSave) {
+    const struct {
+        const char* box;
+        const char* column;
+        int limit;
+    } cases[] = {{"shdno", "送货单号", 50}, {"custname", "客户名称", 250}, {"bz", "备注", 200}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(form->loadNote(kNote));
+        form->unlock();
+        const QString before = snapshot();
+        const QString tooLong(c.limit + 1, QChar(u'货'));
+        if (auto* e = form->findChild<QLineEdit*>(QString::fromUtf8(c.box)))
+            e->setText(tooLong);
+        else
+            combo(c.box)->setCurrentText(tooLong);
+        EXPECT_FALSE(form->save()) << c.box;
+        EXPECT_EQ(dialogs.lastText(), kTooLong.arg(QString::fromUtf8(c.column)).arg(c.limit).arg(c.limit + 1))
+            << c.box;
+        EXPECT_EQ(snapshot(), before) << c.box;
+    }
+    ASSERT_TRUE(form->loadNote(kNote));
+    form->unlock();
+    const QString longest(200, QChar(u'货'));
+    box("bz")->setText(longest);
+    ASSERT_TRUE(form->save());
+    EXPECT_EQ(noteText(kNote, "备注"), longest);
+}
+
 TEST_F(NoteSavingTest, DeletingALineWritesTheLinesAndTheStoredTotal) {
     addLine(kNote, QStringLiteral("甲公司"), QStringLiteral("A2"), 2, 5, 10);
     db().exec(QStringLiteral("UPDATE shd SET 总金额 = 35, 累计欠款 = 135"));
