@@ -48,7 +48,7 @@ QString chooserSelect(const SqlDialect& d, ChooserCaller caller) {
             out << QStringLiteral("k.客户名称 AS 客户名称");
         else if (copied.contains(name))
             out << QStringLiteral("cp.%1 AS %1").arg(SqlDialect::quoteIdentifier(name));
-        else // typed, so that the server accepts it into a number column
+        else // typed: the server takes an untyped null in a select for text
             out << QStringLiteral("CAST(NULL AS %1) AS %2")
                        .arg(columnType(d, s(c.type)), SqlDialect::quoteIdentifier(name));
     }
