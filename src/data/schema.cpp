@@ -307,14 +307,6 @@ const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2,
 // Serialises the migrations of several workstations starting at once on one server.
 constexpr qint64 kMigrationLock = 0x54524650;
 
-// The version the database is at (0: new).
-int storedVersion(Db& db) {
-    if (db.isSqlite())
-        return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS trfp_schema (version INTEGER NOT NULL)"));
-    return db.scalar(QStringLiteral("SELECT MAX(version) FROM trfp_schema")).toInt();
-}
-
 void runMigrations(Db& db) {
     const bool sqlite = db.isSqlite();
     const int version = storedVersion(db);
@@ -336,6 +328,13 @@ void runMigrations(Db& db) {
 }
 
 } // namespace
+
+int storedVersion(Db& db) {
+    if (db.isSqlite())
+        return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS trfp_schema (version INTEGER NOT NULL)"));
+    return db.scalar(QStringLiteral("SELECT MAX(version) FROM trfp_schema")).toInt();
+}
 
 int currentVersion() {
     return static_cast<int>(std::size(kMigrations));
