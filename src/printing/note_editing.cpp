@@ -91,6 +91,14 @@ void writeLines(Transaction& tx, const QString& oldNumber, const QString& number
              {QStringLiteral("old"), oldNumber}});
 }
 
+QString tooLongIn(const QString& table, const QString& column, const QVariant& value) {
+    const int limit = schema::textColumnLength(table, column);
+    if (limit <= 0 || value.isNull())
+        return {};
+    const QString text = value.toString();
+    return text.size() > limit ? kTooLong.arg(column).arg(limit).arg(text.size()) : QString();
+}
+
 // The first text of the header longer than its column keeps, as the refusal to show; empty when
 // every text fits. Checked before writing, so both databases refuse the same text the same way.
 QString tooLongText(const QString& number, const HeaderInput& header) {
@@ -101,9 +109,9 @@ QString tooLongText(const QString& number, const HeaderInput& header) {
     for (const QString& c : headerTextColumns())
         texts.append({c, header.text.value(c)});
     for (const auto& [column, text] : std::as_const(texts)) {
-        const int limit = schema::textColumnLength(QStringLiteral("shd"), column);
-        if (limit > 0 && text.size() > limit)
-            return kTooLong.arg(column).arg(limit).arg(text.size());
+        const QString refusal = tooLongIn(QStringLiteral("shd"), column, text);
+        if (!refusal.isEmpty())
+            return refusal;
     }
     return {};
 }
@@ -295,6 +303,8 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
         return r;
     }
     r.message = tooLongText(number, header);
+    if (r.message.isEmpty())
+        r.message = LineTextRefusal(lines);
     if (!r.message.isEmpty()) {
         r.outcome = EditResult::Outcome::TooLong;
         return r;
@@ -393,6 +403,17 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
         }
     }
     return r;
+}
+
+QString LineTextRefusal(const PendingChanges& lines) {
+    for (const QList<PendingRow>* rows : {&lines.inserted, &lines.changed})
+        for (const PendingRow& line : *rows)
+            for (auto it = line.values.cbegin(); it != line.values.cend(); ++it) {
+                const QString refusal = tooLongIn(QStringLiteral("shdsp"), it.key(), it.value());
+                if (!refusal.isEmpty())
+                    return refusal;
+            }
+    return {};
 }
 
 EditResult SaveNoteLines(Db& db, const QString& number, const PendingChanges& lines) {

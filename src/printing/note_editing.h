@@ -167,6 +167,11 @@ struct EditResult {
 EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput& header,
                           const PendingChanges& lines);
 
+// The refusal (kTooLong) for the first text of a new or changed line longer than its column in
+// shdsp keeps; empty when every text fits. The line writers check it before writing, so that
+// both databases refuse the same text the same way.
+QString LineTextRefusal(const PendingChanges& lines);
+
 // Deleting a line writes the lines at once: the lines under the stored number, and the stored
 // header's 总金额, 大写金额 and 累计欠款 with the debt brought along, in one transaction, so a
 // stored note never disagrees with its own lines. The header boxes are not saved by it.

@@ -190,6 +190,15 @@ TEST_F(NoteSavingTest, ATextLongerThanItsColumnStopsTheSave) {
             << c.box;
         EXPECT_EQ(snapshot(), before) << c.box;
     }
+    // A line's text too.
+    ASSERT_TRUE(form->loadNote(kNote));
+    form->unlock();
+    const QString before = snapshot();
+    form->lines()->setValue(0, QStringLiteral("名称"), QString(101, QChar(u'货')));
+    EXPECT_FALSE(form->save());
+    EXPECT_EQ(dialogs.lastText(), kTooLong.arg(QStringLiteral("名称")).arg(100).arg(101));
+    EXPECT_EQ(snapshot(), before);
+
     ASSERT_TRUE(form->loadNote(kNote));
     form->unlock();
     const QString longest(200, QChar(u'货'));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "printing/note_editing.h"
 #include "printing/records_lines.h"
 #include "records_fixture.h"
 #include "support/refuse_writes.h"
@@ -49,6 +50,31 @@ TEST_F(RecordsLinesTest, ACorrectionWhoseTotalCannotBeWrittenStaysPending) {
     EXPECT_EQ(stored("SELECT COUNT(*) FROM shdsp WHERE 送货单号 = 'L1' AND 客户名称 = '甲公司'"), 1);
     EXPECT_DOUBLE_EQ(stored("SELECT SUM(金额) FROM shdsp WHERE 送货单号 = 'L1'"), 58);
     EXPECT_DOUBLE_EQ(stored("SELECT 总金额 FROM shd WHERE 送货单号 = 'L1'"), 58);
+}
+
+// A text longer than its column keeps is refused before anything is written, the same on both
+// databases; the correction stays for the user to shorten, and a text of exactly the column's
+// length is kept.
+TEST_F(RecordsLinesTest, ATextLongerThanItsColumnIsRefusedAndStaysPending) {
+    const struct {
+        const char* column;
+        int limit;
+    } cases[] = {{"名称", 100}, {"备注", 200}, {"规格型号", 50}};
+    for (const auto& c : cases) {
+        const QString column = u(c.column);
+        const QString select = u("SELECT %1 FROM shdsp").arg(column);
+        const QString before = t.db().scalar(select).toString();
+        ASSERT_TRUE(lines.setValue(0, column, QString(c.limit + 1, QChar(u'件'))));
+        EXPECT_EQ(records::SaveCorrectedLines(t.db(), lines, u("L1")),
+                  editing::kTooLong.arg(column).arg(c.limit).arg(c.limit + 1))
+            << c.column;
+        EXPECT_TRUE(lines.isDirty()) << c.column;
+        EXPECT_EQ(t.db().scalar(select).toString(), before) << c.column;
+
+        ASSERT_TRUE(lines.setValue(0, column, QString(c.limit, QChar(u'件'))));
+        EXPECT_EQ(records::SaveCorrectedLines(t.db(), lines, u("L1")), QString()) << c.column;
+        EXPECT_EQ(t.db().scalar(select).toString(), QString(c.limit, QChar(u'件'))) << c.column;
+    }
 }
 
 // A deleted line stays in sight, marked, until the lines are saved.
