@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTest>
 
 #include "data/app_context.h"
 #include "data/db.h"
@@ -285,6 +284,17 @@ TEST_F(SprnFormTest, PreviewSavesNothing) {
     EXPECT_EQ(num("SELECT COUNT(*) FROM shd"), 0);
     EXPECT_DOUBLE_EQ(num("SELECT 库存 FROM cp"), 50);
     EXPECT_EQ(page->shownNumber(), QStringLiteral("2026030001"));
+}
+
+// The format box takes no more than a stored name can hold, so 设为默认打印 keeps the same
+// text on either database instead of the server refusing a longer one.
+TEST_F(SprnFormTest, TheFormatBoxHoldsNoMoreThanANameCan) {
+    form->prepare(SprnForm::Mode::Settings);
+    child<QLineEdit>("REdit")->insert(QString(60, QChar(u'格')));
+    child<QPushButton>("BitBtn1")->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(),
+              QString(50, QChar(u'格')));
 }
 
 TEST_F(SprnFormTest, DefaultDeleteAndAdd) {
