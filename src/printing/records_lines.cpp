@@ -135,6 +135,8 @@ QString SaveCorrectedLines(Db& db, NoteLineTable& lines, const QString& number) 
         return refusal;
     try {
         db.transaction([&](Transaction& tx) {
+            // The note is held before its lines change, so a print on another workstation waits.
+            notes::LockNote(db, number);
             lines.write(tx);
             notes::RecomputeNoteTotal(db, number);
         });
