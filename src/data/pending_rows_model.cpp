@@ -57,16 +57,23 @@ void PendingRowsModel::setTable(const QString& table, const QString& keyColumn, 
     for (int i = 0; i < rec.count(); ++i) {
         m_fields << rec.fieldName(i);
         m_types << rec.field(i).metaType();
-        if (heavy.contains(rec.fieldName(i)))
+        if (heavy.contains(rec.fieldName(i), Qt::CaseInsensitive))
             m_heavy.insert(i);
         else
             m_listed << i;
     }
-    m_keyIndex = keyColumn.isEmpty() ? -1 : int(m_fields.indexOf(keyColumn));
+    m_keyIndex = keyColumn.isEmpty() ? -1 : fieldIndex(keyColumn);
     m_nulls.clear();
     for (int i = 0; i < m_fields.size(); ++i)
         m_nulls << nullOf(i);
     endResetModel();
+}
+
+int PendingRowsModel::fieldIndex(const QString& field) const {
+    for (int i = 0; i < m_fields.size(); ++i)
+        if (m_fields.at(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 bool PendingRowsModel::keyReadApart() const {
@@ -319,7 +326,7 @@ PendingRowsModel::Stored PendingRowsModel::store(const QModelIndex& index, const
     if (!index.isValid() || index.row() >= m_lines.size() || index.column() >= m_fields.size())
         return Stored::Refused;
     const int column = index.column();
-    if (!m_keyColumn.isEmpty() && m_fields.at(column) == m_keyColumn)
+    if (!m_keyColumn.isEmpty() && column == m_keyIndex)
         return Stored::Refused; // the database numbers the rows
     QVariant stored;
     if (isBoolField(column)) {
@@ -373,7 +380,7 @@ Qt::ItemFlags PendingRowsModel::flags(const QModelIndex& index) const {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (!m_keyColumn.isEmpty() && m_fields.value(index.column()) == m_keyColumn)
+    if (!m_keyColumn.isEmpty() && index.column() == m_keyIndex)
         return f;
     f |= Qt::ItemIsEditable;
     if (isBoolField(index.column()))

@@ -84,7 +84,9 @@ public:
     void setFirstBatch(int rows) { m_firstBatch = rows; }
 
     QStringList fields() const { return m_fields; }
-    int fieldIndex(const QString& field) const { return m_fields.indexOf(field); }
+    // The column of a field, its name compared without letter case (the server keeps latin
+    // capitals of column names as small letters); -1 when the table has none.
+    int fieldIndex(const QString& field) const;
     QVariant value(int row, const QString& field) const;
     // Sets a value as typed (a pending change; what typing sets off follows). A number field
     // takes a number, a number as text, or empty (null); other text is refused.

@@ -369,14 +369,6 @@ constexpr int kTrigramMigration = 6;
 // Serialises the migrations of several workstations starting at once on one server.
 constexpr qint64 kMigrationLock = 0x54524650;
 
-// The version the database is at (0: new).
-int storedVersion(Db& db) {
-    if (db.isSqlite())
-        return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
-    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS trfp_schema (version INTEGER NOT NULL)"));
-    return db.scalar(QStringLiteral("SELECT MAX(version) FROM trfp_schema")).toInt();
-}
-
 // Returns the version the database was at before.
 int runMigrations(Db& db) {
     const bool sqlite = db.isSqlite();
@@ -400,6 +392,13 @@ int runMigrations(Db& db) {
 }
 
 } // namespace
+
+int storedVersion(Db& db) {
+    if (db.isSqlite())
+        return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
+    db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS trfp_schema (version INTEGER NOT NULL)"));
+    return db.scalar(QStringLiteral("SELECT MAX(version) FROM trfp_schema")).toInt();
+}
 
 int currentVersion() {
     return static_cast<int>(std::size(kMigrations));

@@ -10,6 +10,9 @@ namespace schema {
 
 // The schema version this program writes; PRAGMA user_version of an up-to-date file.
 int currentVersion();
+// The version the database is at (0: new): PRAGMA user_version on the file, the highest row of
+// the version table on the server (made empty when missing).
+int storedVersion(Db& db);
 // Marks a database file as ours (PRAGMA application_id).
 constexpr int kApplicationId = 0x54524650; // "TRFP"
 

@@ -111,7 +111,11 @@ QString SqlDialect::isoFromTextDate(const QString& column) const {
             "printf('%02d', CAST(substr(@D,6,instr(substr(@D,6),'-')-1) AS INTEGER)) || '-' || "
             "printf('%02d', CAST(substr(substr(@D,6),instr(substr(@D,6),'-')+1) AS INTEGER)))");
     } else {
-        sql = QStringLiteral("to_char(to_date(@D,'YYYY-MM-DD'),'YYYY-MM-DD')");
+        // Only a text shaped like a date is taken (to_date would raise on any other), padded
+        // as the file's date() gives it; anything else gives null.
+        sql = QStringLiteral("CASE WHEN @D ~ '^[0-9]{4}-(0?[1-9]|1[0-2])-(0?[1-9]|[12][0-9]|3[01])$' THEN "
+                             "split_part(@D,'-',1) || '-' || lpad(split_part(@D,'-',2),2,'0') || '-' || "
+                             "lpad(split_part(@D,'-',3),2,'0') END");
     }
     return sql.replace(QStringLiteral("@D"), dashed);
 }

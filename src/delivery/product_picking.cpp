@@ -48,8 +48,9 @@ QString chooserSelect(const SqlDialect& d, ChooserCaller caller) {
             out << QStringLiteral("k.客户名称 AS 客户名称");
         else if (copied.contains(name))
             out << QStringLiteral("cp.%1 AS %1").arg(SqlDialect::quoteIdentifier(name));
-        else
-            out << QStringLiteral("NULL AS %1").arg(SqlDialect::quoteIdentifier(name));
+        else // typed: the server takes an untyped null in a select for text
+            out << QStringLiteral("CAST(NULL AS %1) AS %2")
+                       .arg(columnType(d, s(c.type)), SqlDialect::quoteIdentifier(name));
     }
     // The last remembered row of a code wins, as when the rows were applied one after another.
     return QStringLiteral("SELECT ") + out.join(QStringLiteral(", ")) +

@@ -14,7 +14,7 @@ QString contains(const QString& text) {
 } // namespace
 
 Statement CustomerListFilter(const SqlDialect& d, const QString& text) {
-    const QString order = QStringLiteral("ORDER BY 客户编号, psid");
+    const QString order = QStringLiteral("ORDER BY 客户编号 NULLS FIRST, psid");
     if (text.isEmpty())
         return {order, {}};
     struct Column {
@@ -126,7 +126,7 @@ ImportResult ImportCustomers(Db& db, const QString& path, const ImportProgress& 
 
 Statement CustomerChooserFilter(const SqlDialect& d, const QString& text) {
     const QString t = text.trimmed();
-    const QString order = QStringLiteral("ORDER BY 客户编号, psid");
+    const QString order = QStringLiteral("ORDER BY 客户编号 NULLS FIRST, psid");
     if (t.isEmpty())
         return {order, {}};
     return {QStringLiteral("WHERE (") + d.likeNoCase(QStringLiteral("客户编号"), QStringLiteral("bh")) +
@@ -164,7 +164,7 @@ int AddPricesForTickedCustomers(Db& db, const QString& goodsCode) {
     db.transaction([&] {
         added = db.exec(QStringLiteral("INSERT INTO khdj (商品编号, 客户编号, 客户名称) "
                                        "SELECT :spno, 客户编号, 客户名称 FROM cust WHERE 选择 = :t "
-                                       "ORDER BY 客户编号, psid"),
+                                       "ORDER BY 客户编号 NULLS FIRST, psid"),
                         {{QStringLiteral("spno"), goodsCode}, {QStringLiteral("t"), true}});
         ClearCustomerTicks(db);
     });

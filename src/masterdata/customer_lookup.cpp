@@ -29,7 +29,7 @@ CustomerHit QuickSearchCustomer(Db& db, const QString& text) {
 
 Statement CustomerFinderAll(Db&) {
     return {QStringLiteral("SELECT DISTINCT 客户编号, 客户名称, 送货地址, 联系电话 FROM cust "
-                           "ORDER BY 客户编号, 客户名称"),
+                           "ORDER BY 客户编号 NULLS FIRST, 客户名称"),
             {}};
 }
 

@@ -11,8 +11,9 @@
 #include "masterdata/pinyin.h"
 
 CustomerTree CustomerTree::load(Db& db) {
-    // One statement for the whole tree; a query per node makes 5,000 customers crawl.
-    Cursor q = db.cursor({QStringLiteral("SELECT psid, fatherid, 客户名称 FROM cust"), {}});
+    // One statement for the whole tree; a query per node makes 5,000 customers crawl. Siblings
+    // stand in the order the customers were made (the server returns rows in no set order).
+    Cursor q = db.cursor({QStringLiteral("SELECT psid, fatherid, 客户名称 FROM cust ORDER BY psid"), {}});
     QList<CustomerNode> rows;
     while (q.next()) {
         CustomerNode n;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <utility>
 
+#include "data/schema.h"
 #include "masterdata/pinyin.h"
 #include "platform/sheets.h"
 
@@ -77,6 +78,7 @@ struct Column {
     QString sheetColumn;
     QString tableColumn;
     ColumnKind kind = ColumnKind::Text;
+    int maxLength = 0; // of a text column of fixed length; 0: any length
     qsizetype sheetIndex = -1;
 };
 
@@ -188,6 +190,15 @@ Prepared prepareRows(const QString& path, const ImportSpec& plan, const QList<Co
             QVariant value = columnValue(text, c.kind);
             if (!value.isValid()) {
                 notANumber(c.sheetColumn, text);
+                break;
+            }
+            // The server refuses a text longer than its column, the data file would keep it:
+            // both stop at such a row alike.
+            if (c.maxLength > 0 && text.size() > c.maxLength) {
+                out.rowFailure = QStringLiteral("第%1条记录的“%2”超过%3个字符")
+                                     .arg(r + 1)
+                                     .arg(c.sheetColumn)
+                                     .arg(c.maxLength);
                 break;
             }
             row.values.append(std::move(value));
@@ -317,7 +328,8 @@ ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& plan,
     };
     QList<Column> columns;
     for (const ImportColumn& c : plan.columns)
-        columns.append({c.sheetColumn, c.tableColumn, kind(c.tableColumn)});
+        columns.append({c.sheetColumn, c.tableColumn, kind(c.tableColumn),
+                        schema::textColumnLength(plan.table, c.tableColumn)});
 
     // The progress is there from the first byte.
     if (progress && !progress(ImportStage::Reading, 0, 0)) {

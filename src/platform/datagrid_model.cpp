@@ -189,7 +189,10 @@ int DataGridModel::lookUpSourceColumn(const QString& field) const {
         return c < count ? c : -1;
     }
     for (int c = 0; c < count; ++c) {
-        if (s->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == field)
+        // Database column names ignore letter case; the server lists them in small letters.
+        if (s->headerData(c, Qt::Horizontal, Qt::DisplayRole)
+                .toString()
+                .compare(field, Qt::CaseInsensitive) == 0)
             return c;
     }
     return -1;

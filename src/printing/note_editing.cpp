@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "data/numeric.h"
+#include "data/schema.h"
 #include "delivery/amount_in_capitals.h"
 #include "printing/note_states.h"
 
@@ -88,6 +89,31 @@ void writeLines(Transaction& tx, const QString& oldNumber, const QString& number
             {{QStringLiteral("no"), number},
              {QStringLiteral("c"), customer},
              {QStringLiteral("old"), oldNumber}});
+}
+
+QString tooLongIn(const QString& table, const QString& column, const QVariant& value) {
+    const int limit = schema::textColumnLength(table, column);
+    if (limit <= 0 || value.isNull())
+        return {};
+    const QString text = value.toString();
+    return text.size() > limit ? kTooLong.arg(column).arg(limit).arg(text.size()) : QString();
+}
+
+// The first text of the header longer than its column keeps, as the refusal to show; empty when
+// every text fits. Checked before writing, so both databases refuse the same text the same way.
+QString tooLongText(const QString& number, const HeaderInput& header) {
+    QList<std::pair<QString, QString>> texts = {
+        {QStringLiteral("送货单号"), number},
+        {QStringLiteral("客户名称"), header.customer},
+        {QStringLiteral("日期"), header.text.value(QStringLiteral("日期"))}};
+    for (const QString& c : headerTextColumns())
+        texts.append({c, header.text.value(c)});
+    for (const auto& [column, text] : std::as_const(texts)) {
+        const QString refusal = tooLongIn(QStringLiteral("shd"), column, text);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    return {};
 }
 
 void moveDebt(Db& db, const QString& customer, double delta) {
@@ -276,6 +302,13 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
         r.message = kEmptyNumber;
         return r;
     }
+    r.message = tooLongText(number, header);
+    if (r.message.isEmpty())
+        r.message = LineTextRefusal(lines);
+    if (!r.message.isEmpty()) {
+        r.outcome = EditResult::Outcome::TooLong;
+        return r;
+    }
     try {
         db.transaction([&](Transaction& tx) {
             notes::LockNote(db, loadedNumber);
@@ -373,6 +406,17 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
         }
     }
     return r;
+}
+
+QString LineTextRefusal(const PendingChanges& lines) {
+    for (const QList<PendingRow>* rows : {&lines.inserted, &lines.changed})
+        for (const PendingRow& line : *rows)
+            for (auto it = line.values.cbegin(); it != line.values.cend(); ++it) {
+                const QString refusal = tooLongIn(QStringLiteral("shdsp"), it.key(), it.value());
+                if (!refusal.isEmpty())
+                    return refusal;
+            }
+    return {};
 }
 
 EditResult SaveNoteLines(Db& db, const QString& number, const PendingChanges& lines) {

@@ -33,6 +33,8 @@ inline const QString kNumberTaken = QStringLiteral("送货单号“%1”已被�
 inline const QString kNoteMissing = QStringLiteral("找不到这张送货单，可能已被删除。");
 // %1: the box's label.
 inline const QString kNotANumber = QStringLiteral("“%1”必须是数字，请重新输入。");
+// A box holds more characters than its column keeps: column, limit, characters typed.
+inline const QString kTooLong = QStringLiteral("“%1”不能超过%2个字符（现有%3个），请改短一些。");
 
 // The header columns the editor writes as typed text.
 const QStringList& headerTextColumns();
@@ -137,7 +139,16 @@ struct HeaderInput {
 };
 
 struct EditResult {
-    enum class Outcome { Saved, Missing, NotUnprinted, EmptyNumber, NumberTaken, NotANumber, Failed };
+    enum class Outcome {
+        Saved,
+        Missing,
+        NotUnprinted,
+        EmptyNumber,
+        NumberTaken,
+        NotANumber,
+        TooLong,
+        Failed
+    };
     Outcome outcome = Outcome::Failed;
     QString message;      // the text to show (caption "信息") when not saved
     QString number;       // the note's number as stored now
@@ -155,6 +166,11 @@ struct EditResult {
 // failure anywhere leaves everything as it was. loadedNumber is the number the note was opened with.
 EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput& header,
                           const PendingChanges& lines);
+
+// The refusal (kTooLong) for the first text of a new or changed line longer than its column in
+// shdsp keeps; empty when every text fits. The line writers check it before writing, so that
+// both databases refuse the same text the same way.
+QString LineTextRefusal(const PendingChanges& lines);
 
 // Deleting a line writes the lines at once: the lines under the stored number, and the stored
 // header's 总金额, 大写金额 and 累计欠款 with the debt brought along, in one transaction, so a

@@ -6,6 +6,7 @@
 
 #include "data/db.h"
 #include "delivery/product_picking.h"
+#include "printing/note_editing.h"
 #include "printing/note_states.h"
 
 namespace records {
@@ -129,6 +130,9 @@ int CopyNoteToWorkingList(Db& db, const QString& number, const QString& customer
 }
 
 QString SaveCorrectedLines(Db& db, NoteLineTable& lines, const QString& number) {
+    const QString refusal = editing::LineTextRefusal(lines.changes());
+    if (!refusal.isEmpty())
+        return refusal;
     try {
         db.transaction([&](Transaction& tx) {
             // The note is held before its lines change, so a print on another workstation waits.

@@ -9,6 +9,7 @@
 #include "delivery/product_picking.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "printing/note_editing.h"
 #include "printing/note_states.h"
 #include "printing/records_lines.h"
 #include "printing/records_page.h"
@@ -101,6 +102,12 @@ bool RecordsPage::saveLines() {
         return false;
     if (!currentIsUnprinted(QStringLiteral("送货单不是未打印状态，不能再修改!")))
         return false;
+    // A text too long for its column is refused with its own message; the edits stay.
+    const QString refusal = editing::LineTextRefusal(m_lines->changes());
+    if (!refusal.isEmpty()) {
+        Dialogs::warn(kInfo, refusal, this);
+        return false;
+    }
     const QString failure = records::SaveCorrectedLines(m_ctx.db, *m_lines, m_linesOf);
     if (!failure.isEmpty()) {
         Dialogs::error(kInfo, QStringLiteral("数据保存不成功！"), this);

@@ -57,7 +57,9 @@ Statement AllQuery() {
 Statement Sorted(const Statement& list, const QString& column, Qt::SortOrder order) {
     if (column.isEmpty() || !ListColumns().contains(column))
         return list;
-    const QString direction = order == Qt::AscendingOrder ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+    // An empty value sorts as the smallest on either database (the server would put it last).
+    const QString direction =
+        order == Qt::AscendingOrder ? QStringLiteral(" ASC NULLS FIRST") : QStringLiteral(" DESC NULLS LAST");
     return {QStringLiteral("SELECT * FROM (") + list.sql + QStringLiteral(") AS listed ORDER BY ") +
                 quoted(column) + direction + QStringLiteral(", \"送货单号\" DESC"),
             list.params};

@@ -16,6 +16,7 @@
 
 #include "data/app_context.h"
 #include "data/db.h"
+#include "data/schema.h"
 #include "data/settings_record.h"
 #include "delivery/delivery_entry.h"
 #include "delivery/numbering.h"
@@ -47,6 +48,8 @@ void SprnForm::build() {
     auto* nameLabel = new QLabel(QStringLiteral("报表名称(&N):"), this);
     m_redit = new QLineEdit(this);
     m_redit->setObjectName(QStringLiteral("REdit"));
+    // No longer than a stored format name, which is also what 设为默认打印 keeps of it.
+    m_redit->setMaxLength(schema::textColumnLength(QStringLiteral("销货单位"), QStringLiteral("默认格式")));
     nameLabel->setBuddy(m_redit);
     m_setDefault = new QPushButton(QStringLiteral("设为默认打印"), this);
     m_setDefault->setObjectName(QStringLiteral("BitBtn1"));

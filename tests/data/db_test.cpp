@@ -370,6 +370,8 @@ TEST(SqlDialect, TextDatesCompareWithToday) {
     const std::pair<const char*, const char*> cases[] = {
         {"2026年12月12日", "2026-12-12"}, {"2026年1月5日", "2026-01-05"}, {"2026-03-04", "2026-03-04"},
         {"2026/3/4", "2026-03-04"},       {"不是日期", nullptr},          {"", nullptr},
+        {"2028年2月29日", "2028-02-29"},  {"2026-13-01", nullptr},        {"2026-1-32", nullptr},
+        {"2026年4月31日", "2026-04-31"}, // no such day, but both databases compare it as written
     };
     for (const auto& [text, iso] : cases) {
         const QVariant v =

@@ -16,9 +16,9 @@ QString u(const char* s) {
 class PendingRowsModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        db().exec(
-            u("CREATE TABLE 行 (id INTEGER PRIMARY KEY AUTOINCREMENT, 名称 VARCHAR(20) UNIQUE, 数量 REAL,"
-              " 图片 BLOB)"));
+        const SqlDialect d = db().dialect();
+        db().exec(u("CREATE TABLE 行 (id %1, 名称 VARCHAR(20) UNIQUE, 数量 %2, 图片 %3)")
+                      .arg(d.autoNumber(), d.doubleType(), d.picture()));
     }
     void add(int count) {
         db().transaction([&] {

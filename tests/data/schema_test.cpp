@@ -97,9 +97,12 @@ TEST(Schema, EveryTableHasItsColumns) {
     for (const auto& [table, columns] : kExpectedColumns) {
         const QString name = QString::fromUtf8(table);
         ASSERT_TRUE(t.db().hasTable(name)) << table;
-        const QStringList have = t.db().columns(name);
+        // Compared as statements find them: the server keeps latin capitals as small letters.
+        QStringList have;
+        for (const QString& h : t.db().columns(name))
+            have << SqlDialect::quoteIdentifier(h);
         for (const QString& c : QString::fromUtf8(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            EXPECT_TRUE(have.contains(c)) << table << "." << c.toStdString();
+            EXPECT_TRUE(have.contains(SqlDialect::quoteIdentifier(c))) << table << "." << c.toStdString();
     }
 }
 
@@ -136,7 +139,7 @@ TEST(Schema, NewDatabaseHasItsFirstRows) {
     EXPECT_EQ(categories.size(), 10);
 
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM setlm")).toInt(), 1);
-    EXPECT_EQ(db.scalar(QStringLiteral("PRAGMA user_version")).toInt(), schema::currentVersion());
+    EXPECT_EQ(schema::storedVersion(db), schema::currentVersion());
 }
 
 TEST(Schema, DefaultsAndConstraints) {
@@ -226,8 +229,11 @@ TEST(OpenDatabase, RefusesFilesThatAreNotOursWithoutTouchingThem) {
     }
 }
 
+// The journal and its settings exist only on the data file; the server keeps its own log.
 TEST(OpenDatabase, UsesARollbackJournal) {
     TempDb t;
+    if (TempDb::onServer())
+        GTEST_SKIP() << "a data file's journal";
     EXPECT_EQ(t.db().scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
     EXPECT_EQ(t.db().scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 0);
     EXPECT_EQ(t.db().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL

@@ -463,10 +463,10 @@ TEST_F(Numbering, CounterRowIsRestoredWhenMissing) {
 
     db().exec(QStringLiteral("INSERT INTO djno (送货单号, 送货单日期) VALUES (500, '')"));
     setCounter(1); // both rows
-    db().exec(QStringLiteral("UPDATE djno SET 送货单号 = 500 WHERE rowid = (SELECT MAX(rowid) FROM djno)"));
+    db().exec(QStringLiteral("UPDATE djno SET 送货单号 = 500 WHERE rid = (SELECT MAX(rid) FROM djno)"));
     save(QStringLiteral("SH0001"), rule(NumberingRule::CustomPrefix, QStringLiteral("SH")), kJan3);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 送货单号 FROM djno ORDER BY rowid LIMIT 1")).toInt(), 2);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 送货单号 FROM djno ORDER BY rowid DESC LIMIT 1")).toInt(),
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 送货单号 FROM djno ORDER BY rid LIMIT 1")).toInt(), 2);
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 送货单号 FROM djno ORDER BY rid DESC LIMIT 1")).toInt(),
               500);
 }
 

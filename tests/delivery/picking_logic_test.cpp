@@ -56,10 +56,11 @@ protected:
     qint64 psid = 0;
 };
 
-// Another workstation on the same database file.
+// Another workstation on the same database (the file, or the server).
 struct OtherWorkstation {
-    explicit OtherWorkstation(const QString& path)
-        : db(openDatabase(path, QStringLiteral("other_workstation")).db) {}
+    explicit OtherWorkstation(TempDb& t)
+        : db(TempDb::onServer() ? openServerDatabase(t.address(), QStringLiteral("other_workstation")).db
+                                : openDatabase(t.path(), QStringLiteral("other_workstation")).db) {}
     ~OtherWorkstation() { closeDatabase(db); }
     std::unique_ptr<Db> db;
 };
@@ -262,7 +263,7 @@ TEST_F(PickingTest, TickedProductsBecomeLinesInCodeOrder) {
         product({{u("商品编号"), u(code)}, {u("名称"), u("管件") + u(code)}, {u("售价"), 2.0}});
     price("甲公司", "T9", 1.5);
     BuildChooserTable(db(), u("甲公司"));
-    db().exec(u("UPDATE xzcp SET 选择 = 1 WHERE 商品编号 IN ('T9', 'T3', 'T1')"));
+    db().exec(u("UPDATE xzcp SET 选择 = TRUE WHERE 商品编号 IN ('T9', 'T3', 'T1')"));
     // A quantity typed but not yet written back survives the reopening of the list.
     list->setData(list->index(list->appendLine(), list->fieldColumn(u("数量"))), 6);
 
@@ -279,14 +280,14 @@ TEST_F(PickingTest, TickedProductsBecomeLinesInCodeOrder) {
     EXPECT_EQ(codes, (QStringList{u("T1"), u("T3"), u("T9")}));
     EXPECT_DOUBLE_EQ(l[3].num(u("售价")), 1.5);
     EXPECT_EQ(list->rowCount(), 4);
-    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM xzcp WHERE 选择 = 1")).toInt(), 0);
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM xzcp WHERE 选择 = TRUE")).toInt(), 0);
 }
 
 TEST_F(PickingTest, TickingEverythingFollowsTheSearch) {
     for (const char* code : {"K1", "K2", "Z1"})
         product({{u("商品编号"), u(code)}, {u("名称"), u("件")}});
     BuildChooserTable(db(), u("甲公司"));
-    const auto ticked = [&] { return db().scalar(u("SELECT COUNT(*) FROM xzcp WHERE 选择 = 1")).toInt(); };
+    const auto ticked = [&] { return db().scalar(u("SELECT COUNT(*) FROM xzcp WHERE 选择 = TRUE")).toInt(); };
     SetAllTicks(db(), true, u("k"));
     EXPECT_EQ(ticked(), 2);
     SetAllTicks(db(), false, u("k"));
@@ -299,13 +300,15 @@ TEST_F(PickingTest, EachWorkstationHasItsOwnChooserTable) {
     product({{u("商品编号"), u("W1")}, {u("名称"), u("开关")}, {u("售价"), 9.0}});
     price("甲公司", "W1", 8.0);
     price("乙公司", "W1", 7.0);
-    OtherWorkstation other(t.path());
+    OtherWorkstation other(t);
     ASSERT_TRUE(other.db);
     BuildChooserTable(db(), u("甲公司"));
     BuildChooserTable(*other.db, u("乙公司"));
     EXPECT_DOUBLE_EQ(db().scalar(u("SELECT 售价 FROM xzcp")).toDouble(), 8.0);
     EXPECT_DOUBLE_EQ(other.db->scalar(u("SELECT 售价 FROM xzcp")).toDouble(), 7.0);
-    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM main.xzcp")).toInt(), 0);
+    // The shared table the temporary ones stand in front of stays empty.
+    const QString shared = TempDb::onServer() ? u("public.xzcp") : u("main.xzcp");
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM ") + shared).toInt(), 0);
 }
 
 TEST_F(PickingTest, ADoubleClickOverwritesTheLineOrAddsOne) {
@@ -331,6 +334,9 @@ TEST_F(PickingTest, ADoubleClickOverwritesTheLineOrAddsOne) {
 }
 
 TEST_F(PickingTest, TheIndexFollowsTheCatalogue) {
+    // The index serves the data file only; on the server every search is the query.
+    if (TempDb::onServer())
+        GTEST_SKIP() << "the in-memory index of the data file";
     for (int i = 0; i < 50; ++i)
         product({{u("商品编号"), u("G%1").arg(i, 3, 10, QLatin1Char('0'))}, {u("名称"), u("五金件")}});
     const auto viaQuery = [&](const QString& text) {
@@ -369,7 +375,7 @@ TEST_F(PickingTest, TheIndexFollowsTheCatalogue) {
     // Another workstation's change: the first search after it is left to the query, the next
     // one reads the catalogue again.
     {
-        OtherWorkstation other(t.path());
+        OtherWorkstation other(t);
         other.db->exec(u("UPDATE cp SET 拼音码 = 'new2' WHERE 商品编号 = 'G020'"));
     }
     EXPECT_FALSE(finder.find(u("new2"), -1));

@@ -86,7 +86,7 @@ protected:
         const QModelIndex i = v->model()->index(f->grid()->viewRowOfSourceRow(chooserRow(f, code)), 0);
         ASSERT_TRUE(v->model()->setData(i, Qt::Checked, Qt::CheckStateRole)) << code;
     }
-    int ticked() { return t.db().scalar(u("SELECT COUNT(*) FROM xzcp WHERE 选择 = 1")).toInt(); }
+    int ticked() { return t.db().scalar(u("SELECT COUNT(*) FROM xzcp WHERE 选择 = TRUE")).toInt(); }
     void doubleClickRow(DataGrid* g, int row) {
         QTableView* v = g->view();
         const QRect r = v->visualRect(v->model()->index(g->viewRowOfSourceRow(row), 1));

@@ -6,6 +6,7 @@
 #include "data/db.h"
 #include "delivery/save_note.h"
 #include "platform/clock.h"
+#include "support/refuse_writes.h"
 #include "support/temp_db.h"
 
 namespace {
@@ -56,14 +57,24 @@ protected:
         return in;
     }
     QVariant one(const QString& sql) { return db().scalar(sql); }
+    // The first column of every row, joined by commas (a null as "n").
+    QString joined(const QString& sql) {
+        QStringList values;
+        for (const Row& r : db().rows(sql)) {
+            const QVariant v = r.record().value(0);
+            values << (v.isNull() ? QStringLiteral("n") : v.toString());
+        }
+        return values.join(QLatin1Char(','));
+    }
     // Everything a save may touch, to compare before and after a refused or failed save.
     QString snapshot() {
         QStringList parts;
         for (const char* sql :
              {"SELECT COUNT(*) FROM shd", "SELECT COUNT(*) FROM shdsp", "SELECT COUNT(*) FROM cp",
               "SELECT COUNT(*) FROM khdj", "SELECT 送货单号 || '/' || 送货单日期 FROM djno",
-              "SELECT 上欠金额 FROM cust", "SELECT group_concat(COALESCE(数量, 'n'), ',') FROM cust_sp"})
+              "SELECT 上欠金额 FROM cust"})
             parts << db().scalar(QString::fromUtf8(sql)).toString();
+        parts << joined(QStringLiteral("SELECT 数量 FROM cust_sp ORDER BY id"));
         return parts.join(QLatin1Char('|'));
     }
 
@@ -91,8 +102,8 @@ TEST_F(SaveNoteTest, SavesHeaderLinesPricesCounterAndDebt) {
     EXPECT_EQ(h.text(QStringLiteral("录入人员")), QStringLiteral("Admin"));
     EXPECT_EQ(h.text(QStringLiteral("送货车牌")), QStringLiteral("粤E·A1234"));
     EXPECT_EQ(h.text(QStringLiteral("大写金额")), QStringLiteral("人民币伍拾圆整"));
-    EXPECT_EQ(one(QStringLiteral("SELECT group_concat(id || ':' || 送货单号, ',') FROM shdsp")).toString(),
-              one(QStringLiteral("SELECT group_concat(id || ':2026120001', ',') FROM cust_sp")).toString());
+    EXPECT_EQ(joined(QStringLiteral("SELECT id || ':' || 送货单号 FROM shdsp ORDER BY id")),
+              joined(QStringLiteral("SELECT id || ':2026120001' FROM cust_sp ORDER BY id")));
 
     EXPECT_EQ(one(QStringLiteral("SELECT 上欠金额 FROM cust")).toDouble(), 120);
     EXPECT_EQ(one(QStringLiteral("SELECT 客户价格 FROM khdj WHERE 商品编号 = 'A1'")).toDouble(), 2.5);
@@ -226,8 +237,8 @@ TEST_F(SaveNoteTest, TheDebtIsCarriedAsAChange) {
 }
 
 TEST_F(SaveNoteTest, AFailureInTheMiddleLeavesEverythingAsItWas) {
-    db().exec(QStringLiteral(
-        "CREATE TRIGGER fail_lines BEFORE INSERT ON shdsp BEGIN SELECT RAISE(ABORT, '磁盘已满'); END"));
+    refuseWrites(db(), QStringLiteral("fail_lines"), QStringLiteral("BEFORE INSERT ON shdsp"), {},
+                 QStringLiteral("磁盘已满"));
     const QString before = snapshot();
     const SaveResult r = SaveNote(db(), input(), settings);
     EXPECT_EQ(r.outcome, SaveResult::Outcome::Failed);

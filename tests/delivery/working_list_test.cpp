@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "delivery/working_list_model.h"
+#include "support/refuse_writes.h"
 #include "support/temp_db.h"
 
 // A write-back that fails half-way keeps every pending change, so the next one writes them all.
@@ -9,8 +10,8 @@ TEST(WorkingList, AFailedWriteBackKeepsEveryPendingChange) {
     Db& db = t.db();
     db.exec(QStringLiteral(
         "INSERT INTO cust_sp (客户名称, 商品编号, 售价) VALUES ('甲', 'A1', 2), ('甲', 'A2', 3)"));
-    db.exec(QStringLiteral("CREATE TRIGGER no_999 BEFORE UPDATE ON cust_sp WHEN NEW.数量 = 999"
-                           " BEGIN SELECT RAISE(ABORT, '数量不对'); END"));
+    refuseWrites(db, QStringLiteral("no_999"), QStringLiteral("BEFORE UPDATE ON cust_sp"),
+                 QStringLiteral("NEW.数量 = 999"), QStringLiteral("数量不对"));
     WorkingListModel list(db);
     list.setCustomer(QStringLiteral("甲"), 1);
     const int qty = list.fieldColumn(QStringLiteral("数量"));

@@ -28,6 +28,7 @@
 #include "platform/datagrid.h"
 #include "platform/grid_export.h"
 #include "platform/sheets.h"
+#include "support/refuse_writes.h"
 #include "support/scripted_dialogs.h"
 
 using namespace custtest;
@@ -513,8 +514,8 @@ TEST_F(CustFormTest, SearchingWithUnsavedEditsAsksFirst) {
 
 TEST_F(CustFormTest, FailedSaveRollsBackKeepsTheRowsAndASecondSaveWritesThemAll) {
     // The second row written fails; the first one was already written inside the transaction.
-    db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON cust WHEN NEW.备注 = '坏' "
-                             "BEGIN SELECT RAISE(ABORT, '不接受'); END"));
+    refuseWrites(db(), QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE ON cust"),
+                 QStringLiteral("NEW.备注 = '坏'"), QStringLiteral("不接受"));
     typeIntoCell(rowOf(QStringLiteral("华东商贸")), QStringLiteral("备注"), QStringLiteral("好"));
     typeIntoCell(rowOf(QStringLiteral("北京丙")), QStringLiteral("备注"), QStringLiteral("坏"));
     click("zjbtn");
@@ -535,7 +536,7 @@ TEST_F(CustFormTest, FailedSaveRollsBackKeepsTheRowsAndASecondSaveWritesThemAll)
               QStringLiteral("坏"));
     EXPECT_NE(rowOf(QStringLiteral("新增甲")), -1);
 
-    db().exec(QStringLiteral("DROP TRIGGER refuse"));
+    allowWrites(db(), QStringLiteral("refuse"), QStringLiteral("cust"));
     click("bcbtn");
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("资料已保存!"));
     EXPECT_EQ(count(db(), remarks), 2);

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include "data/db.h"
+#include "support/refuse_writes.h"
 
 namespace goodstest {
 
@@ -56,13 +57,12 @@ inline qint64 rowsOf(Db& db, const QString& table) {
 // Makes every insert of a goods row with this code fail, the way a full disk or a lost
 // connection would.
 inline void refuseCode(Db& db, const QString& table, const QString& code) {
-    db.exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 WHEN NEW.商品编号 = '%2' "
-                           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
-                .arg(table, code));
+    refuseWrites(db, QStringLiteral("refuse_") + table, QStringLiteral("BEFORE INSERT ON ") + table,
+                 QStringLiteral("NEW.商品编号 = '%1'").arg(code), QStringLiteral("refused by test"));
 }
 
 inline void allowAll(Db& db, const QString& table) {
-    db.exec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_%1").arg(table));
+    allowWrites(db, QStringLiteral("refuse_") + table, table);
 }
 
 } // namespace goodstest

@@ -18,6 +18,7 @@
 #include "platform/grid_export.h"
 #include "platform/sheets_support.h"
 #include "support/qstring_printer.h"
+#include "support/refuse_writes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_db.h"
 
@@ -142,10 +143,12 @@ TEST_F(WorkbookImport, GoodsFromXlsIntoEitherCatalogue) {
         EXPECT_EQ(screw.text(QStringLiteral("拼音码")), QStringLiteral("lsd")); // the sheet's, kept
         EXPECT_EQ(screw.text(QStringLiteral("生产厂家")), QStringLiteral("华强厂"));
         // Number columns hold numbers, and null for an empty cell.
-        EXPECT_EQ(db().scalar(QStringLiteral("SELECT typeof(进价) FROM %1 WHERE 商品编号 = 'P001'")
-                                  .arg(QString::fromUtf8(table)))
+        const bool onFile = db().isSqlite();
+        EXPECT_EQ(db().scalar(QStringLiteral("SELECT CAST(%1(进价) AS TEXT) FROM %2 WHERE 商品编号 = 'P001'")
+                                  .arg(onFile ? QStringLiteral("typeof") : QStringLiteral("pg_typeof"),
+                                       QString::fromUtf8(table)))
                       .toString(),
-                  QStringLiteral("real"));
+                  onFile ? QStringLiteral("real") : QStringLiteral("double precision"));
         EXPECT_TRUE(db().first(select, {{QStringLiteral("code"), QStringLiteral("P002")}})
                         .isNull(QStringLiteral("单位数量")));
         const Row glue = db().first(select, {{QStringLiteral("code"), QStringLiteral("00123")}});
@@ -242,8 +245,8 @@ TEST_F(WorkbookImport, DatabaseRefusalLeavesNothingImported) {
     for (int i = 1; i <= 5; ++i)
         text += QStringLiteral("G%1,货品%1,,个,,,1,,,,,,,,,,,,,,\n").arg(i);
     const QString file = writeCsv(QStringLiteral("产品资料.csv"), text);
-    db().exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON cp WHEN NEW.商品编号 = 'G4' "
-                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    refuseWrites(db(), QStringLiteral("refuse"), QStringLiteral("BEFORE INSERT ON cp"),
+                 QStringLiteral("NEW.商品编号 = 'G4'"), QStringLiteral("disk full"));
     const ImportResult r = ImportWorkbook(db(), file, GoodsImportSpec(QStringLiteral("cp")));
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.databaseFailed);
@@ -320,8 +323,12 @@ TEST_F(WorkbookImport, CellsBeyondTheLimitsRefuseTheFile) {
     const Case cases[] = {
         {"a cell longer than a spreadsheet cell holds", QString(32768, QLatin1Char('x')),
          [](Sheets::Limits&) {}, "单元格B2的文字超过32767个字符"},
+        // Read whole, then stopped by the column it goes into, on either database.
         {"a cell exactly as long as a cell holds", QString(32767, QLatin1Char('x')), [](Sheets::Limits&) {},
-         nullptr},
+         "第1条记录的“客户名称”超过250个字符"},
+        {"a name exactly as long as its column", QString(250, QChar(u'名')), [](Sheets::Limits&) {}, nullptr},
+        {"a name one longer than its column", QString(251, QChar(u'名')), [](Sheets::Limits&) {},
+         "第1条记录的“客户名称”超过250个字符"},
         {"more cells than allowed", QStringLiteral("甲"), [](Sheets::Limits& l) { l.maxCells = 11; },
          "单元格太多"},
     };

@@ -61,7 +61,7 @@ protected:
     QStringList tickedInTable() {
         QStringList out;
         for (const Row& r :
-             db().rows(QStringLiteral("SELECT 客户名称 FROM cust WHERE 选择 = 1 ORDER BY 客户编号")))
+             db().rows(QStringLiteral("SELECT 客户名称 FROM cust WHERE 选择 = TRUE ORDER BY 客户编号")))
             out << r.text(QStringLiteral("客户名称"));
         return out;
     }
@@ -81,8 +81,9 @@ protected:
     // Price rows of the goods item as "name:price" (price "-" when empty), by code.
     QStringList prices() {
         QStringList out;
-        for (const Row& r : db().rows(QStringLiteral("SELECT 客户编号, 客户名称, 客户价格 FROM khdj "
-                                                     "WHERE 商品编号 = 'SP001' ORDER BY 客户编号, 客户价格")))
+        for (const Row& r :
+             db().rows(QStringLiteral("SELECT 客户编号, 客户名称, 客户价格 FROM khdj "
+                                      "WHERE 商品编号 = 'SP001' ORDER BY 客户编号, 客户价格 NULLS FIRST")))
             out << r.text(QStringLiteral("客户名称")) + QLatin1Char(':') +
                        (r.isNull(QStringLiteral("客户价格"))
                             ? QStringLiteral("-")

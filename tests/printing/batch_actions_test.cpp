@@ -3,6 +3,7 @@
 #include "batch_fixture.h"
 #include "data/settings_record.h"
 #include "printing/batch_actions.h"
+#include "support/refuse_writes.h"
 
 namespace {
 
@@ -192,23 +193,22 @@ TEST_F(BatchActionsTest, AFailureHalfWayLeavesEveryNoteAsItWas) {
         Action action;
         QStringList notes;
         const char* trigger;
+        const char* condition;
     } cases[] = {
-        {Action::Paid, {N(1), N(2), N(4)}, "BEFORE UPDATE OF 状态 ON shd WHEN NEW.送货单号 = '2026030004'"},
-        {Action::Void, {N(1), N(2), N(4)}, "BEFORE UPDATE OF 状态 ON shd WHEN NEW.送货单号 = '2026030004'"},
-        {Action::SentOut,
-         {N(1), N(3), N(4)},
-         "BEFORE UPDATE OF 状态 ON shd WHEN NEW.送货单号 = '2026030004'"},
-        {Action::Print, {N(1), N(2), N(9)}, "BEFORE UPDATE OF 状态 ON shd WHEN NEW.送货单号 = '2026030009'"},
-        {Action::Delete, {N(1), N(9), N(2)}, "BEFORE DELETE ON shd WHEN OLD.送货单号 = '2026030009'"},
+        {Action::Paid, {N(1), N(2), N(4)}, "BEFORE UPDATE OF 状态 ON shd", "NEW.送货单号 = '2026030004'"},
+        {Action::Void, {N(1), N(2), N(4)}, "BEFORE UPDATE OF 状态 ON shd", "NEW.送货单号 = '2026030004'"},
+        {Action::SentOut, {N(1), N(3), N(4)}, "BEFORE UPDATE OF 状态 ON shd", "NEW.送货单号 = '2026030004'"},
+        {Action::Print, {N(1), N(2), N(9)}, "BEFORE UPDATE OF 状态 ON shd", "NEW.送货单号 = '2026030009'"},
+        {Action::Delete, {N(1), N(9), N(2)}, "BEFORE DELETE ON shd", "OLD.送货单号 = '2026030009'"},
     };
     addNote("2026030009", "乙公司", "未打印", 15, 0, 1);
     for (const auto& c : cases) {
-        t.db().exec(QStringLiteral("CREATE TRIGGER refuse %1 BEGIN SELECT RAISE(ABORT, '磁盘已满'); END")
-                        .arg(QString::fromUtf8(c.trigger)));
+        refuseWrites(t.db(), QStringLiteral("refuse"), QString::fromUtf8(c.trigger),
+                     QString::fromUtf8(c.condition), QStringLiteral("磁盘已满"));
         const QString before = snapshot();
         EXPECT_THROW(run(c.action, c.notes), DbError) << int(c.action);
         EXPECT_EQ(snapshot(), before) << int(c.action);
-        t.db().exec(QStringLiteral("DROP TRIGGER refuse"));
+        allowWrites(t.db(), QStringLiteral("refuse"), QStringLiteral("shd"));
     }
     EXPECT_TRUE(pdfs().isEmpty());
 }

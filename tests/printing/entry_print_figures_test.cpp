@@ -61,7 +61,7 @@ protected:
         Db& db = t.db();
         db.exec(QStringLiteral("DELETE FROM bbmc"));
         db.exec(QStringLiteral(
-            "UPDATE 销货单位 SET 默认格式 = NULL, 直接打印 = 0, 有数量 = 1, 是否生成单号 = 0"));
+            "UPDATE 销货单位 SET 默认格式 = NULL, 直接打印 = FALSE, 有数量 = TRUE, 是否生成单号 = FALSE"));
         formats::AddFormat(db, QStringLiteral("欠款格式"), formats::kDeliveryCategory, figuresFormat());
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('甲公司', 100)"));
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('乙公司', NULL)"));

@@ -44,7 +44,7 @@ protected:
                                    " 公司传真 = '020-2', 公司网址 = 'www.x.cn', 公司邮箱 = 'a@x.cn', 手机 = "
                                    "'139', 联系人 = '王五', qq = '888',"
                                    " 开单人 = '李开单', 送货人 = '赵送货', 送货单备注 = '货物当面点清', "
-                                   "是否打印标志 = 0, 打印用户名 = 0, 小数位数 = 3"));
+                                   "是否打印标志 = FALSE, 打印用户名 = FALSE, 小数位数 = 3"));
         seller.load(t.db());
         note.dateText = QStringLiteral("2026年03月05日");
         note.number = QStringLiteral("2026030007");
@@ -154,7 +154,7 @@ TEST_F(FillObjectsTest, DecimalsOnlyFromOneToEight) {
 }
 
 TEST_F(FillObjectsTest, IssuerIsTheUserWhenAskedAndLogoShownWhenAsked) {
-    t.db().exec(QStringLiteral("UPDATE 销货单位 SET 打印用户名 = 1, 是否打印标志 = 1"));
+    t.db().exec(QStringLiteral("UPDATE 销货单位 SET 打印用户名 = TRUE, 是否打印标志 = TRUE"));
     seller.load(t.db());
     report::Report r = reportWithAllObjects();
     FillOptions o;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "platform/datagrid.h"
+#include "support/refuse_writes.h"
 
 using namespace editing;
 
@@ -71,8 +72,8 @@ TEST_F(NoteSavingTest, AFailedLineWriteLeavesEverythingAsItWas) {
     form->unlock();
     addTaxedLine();
     box("bcsk")->setText(QStringLiteral("36.59"));
-    db().exec(QStringLiteral(
-        "CREATE TRIGGER no_line_writes BEFORE UPDATE ON shdsp BEGIN SELECT RAISE(ABORT, '行被锁定'); END"));
+    refuseWrites(db(), QStringLiteral("no_line_writes"), QStringLiteral("BEFORE UPDATE ON shdsp"), QString(),
+                 QStringLiteral("行被锁定"));
     const QString before = snapshot();
 
     EXPECT_FALSE(form->save());
@@ -84,7 +85,7 @@ TEST_F(NoteSavingTest, AFailedLineWriteLeavesEverythingAsItWas) {
     // The edits stay in the window, and a second save writes all of them.
     EXPECT_FALSE(form->isHeaderLocked());
     EXPECT_EQ(form->lines()->rowCount(), 2);
-    db().exec(QStringLiteral("DROP TRIGGER no_line_writes"));
+    allowWrites(db(), QStringLiteral("no_line_writes"), QStringLiteral("shdsp"));
     ASSERT_TRUE(form->save());
     EXPECT_DOUBLE_EQ(noteColumn(kNote, "总金额"), 56.59);
     EXPECT_DOUBLE_EQ(customerDebt("甲公司"), 120);
@@ -164,6 +165,46 @@ TEST_F(NoteSavingTest, ABoxThatIsNoNumberStopsTheSave) {
     EXPECT_FALSE(form->save());
     EXPECT_EQ(dialogs.lastText(), kNotANumber.arg(QStringLiteral("本次收款")));
     EXPECT_EQ(snapshot(), before);
+}
+
+// A text longer than its column keeps is refused before anything is written, the same on both
+// databases (the server would refuse it half-way, the file would keep it whole); a text of
+// exactly the column's length is kept.
+TEST_F(NoteSavingTest, ATextLongerThanItsColumnStopsTheSave) {
+    const struct {
+        const char* box;
+        const char* column;
+        int limit;
+    } cases[] = {{"shdno", "送货单号", 50}, {"custname", "客户名称", 250}, {"bz", "备注", 200}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(form->loadNote(kNote));
+        form->unlock();
+        const QString before = snapshot();
+        const QString tooLong(c.limit + 1, QChar(u'货'));
+        if (auto* e = form->findChild<QLineEdit*>(QString::fromUtf8(c.box)))
+            e->setText(tooLong);
+        else
+            combo(c.box)->setCurrentText(tooLong);
+        EXPECT_FALSE(form->save()) << c.box;
+        EXPECT_EQ(dialogs.lastText(), kTooLong.arg(QString::fromUtf8(c.column)).arg(c.limit).arg(c.limit + 1))
+            << c.box;
+        EXPECT_EQ(snapshot(), before) << c.box;
+    }
+    // A line's text too.
+    ASSERT_TRUE(form->loadNote(kNote));
+    form->unlock();
+    const QString before = snapshot();
+    form->lines()->setValue(0, QStringLiteral("名称"), QString(101, QChar(u'货')));
+    EXPECT_FALSE(form->save());
+    EXPECT_EQ(dialogs.lastText(), kTooLong.arg(QStringLiteral("名称")).arg(100).arg(101));
+    EXPECT_EQ(snapshot(), before);
+
+    ASSERT_TRUE(form->loadNote(kNote));
+    form->unlock();
+    const QString longest(200, QChar(u'货'));
+    box("bz")->setText(longest);
+    ASSERT_TRUE(form->save());
+    EXPECT_EQ(noteText(kNote, "备注"), longest);
 }
 
 TEST_F(NoteSavingTest, DeletingALineWritesTheLinesAndTheStoredTotal) {

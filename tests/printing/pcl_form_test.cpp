@@ -13,6 +13,7 @@
 #include "platform/datagrid.h"
 #include "printing/batch_actions.h"
 #include "printing/pcl_form.h"
+#include "support/refuse_writes.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST_F(PclFormTest, TitleClicksSortDescendingFirstAndTheTickDoesNotSort) {
 // Ticks that another workstation (or an earlier session) left in shd.选择 take no part: the
 // action works on what is ticked here, and only on notes the list shows.
 TEST_F(PclFormTest, ActsOnlyOnTheNotesTickedAndListedHere) {
-    t.db().exec(QStringLiteral("UPDATE shd SET 选择 = 1"));
+    t.db().exec(QStringLiteral("UPDATE shd SET 选择 = TRUE"));
     form->hide();
     form->show();
     EXPECT_TRUE(form->model()->tickedNumbers().isEmpty());
@@ -289,9 +290,8 @@ TEST_F(PclFormTest, BatchPrintWritesOnePdfPerNoteInOrderAndSaysSoOnce) {
 }
 
 TEST_F(PclFormTest, AFailureSaysSoAndChangesNothing) {
-    t.db().exec(
-        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF 状态 ON shd WHEN NEW.送货单号 = '2026030002'"
-                       " BEGIN SELECT RAISE(ABORT, '磁盘已满'); END"));
+    refuseWrites(t.db(), QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE OF 状态 ON shd"),
+                 QStringLiteral("NEW.送货单号 = '2026030002'"), QStringLiteral("磁盘已满"));
     const QString before = snapshot();
     for (int n : {1, 2})
         form->model()->setTicked(N(n), true);

@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "printing/delivery_effects.h"
 #include "printing/note_printing.h"
+#include "support/refuse_writes.h"
 #include "support/temp_db.h"
 
 namespace {
@@ -96,19 +97,29 @@ protected:
     double num(const char* sql) { return t.db().scalar(QString::fromUtf8(sql)).toDouble(); }
     QString text(const char* sql) { return t.db().scalar(QString::fromUtf8(sql)).toString(); }
 
+    // Every row's columns joined by ':', the rows by ',' (a null as "null").
+    QString joined(const QString& sql) {
+        QStringList rows;
+        for (const Row& r : t.db().rows(sql)) {
+            QStringList values;
+            for (int i = 0; i < r.record().count(); ++i) {
+                const QVariant v = r.record().value(i);
+                values << (v.isNull() ? QStringLiteral("null") : v.toString());
+            }
+            rows << values.join(QLatin1Char(':'));
+        }
+        return rows.join(QLatin1Char(','));
+    }
     // Everything a print may touch, to compare before and after.
     QString snapshot() {
         QStringList out;
         for (const char* sql :
-             {"SELECT group_concat(商品编号 || ':' || COALESCE(库存, 'null'), ',') FROM cp",
-              "SELECT group_concat(商品编号 || ':' || COALESCE(库存, 'null'), ',') FROM sp",
-              "SELECT group_concat(COALESCE(送货数量, 'null') || '/' || COALESCE(剩余数量, 'null'), ',') "
-              "FROM xdd",
-              "SELECT group_concat(COALESCE(送货数量, 'null') || '/' || COALESCE(剩余数量, 'null'), ',') "
-              "FROM cid",
-              "SELECT COUNT(*) FROM shd", "SELECT COUNT(*) FROM shdsp", "SELECT 送货单号 FROM djno",
-              "SELECT 上欠金额 FROM cust", "SELECT group_concat(COALESCE(数量, 'null'), ',') FROM cust_sp"})
-            out << t.db().scalar(QString::fromUtf8(sql)).toString();
+             {"SELECT 商品编号, 库存 FROM cp ORDER BY 编号", "SELECT 商品编号, 库存 FROM sp ORDER BY 编号",
+              "SELECT 送货数量, 剩余数量 FROM xdd ORDER BY id",
+              "SELECT 送货数量, 剩余数量 FROM cid ORDER BY id", "SELECT COUNT(*) FROM shd",
+              "SELECT COUNT(*) FROM shdsp", "SELECT 送货单号 FROM djno", "SELECT 上欠金额 FROM cust",
+              "SELECT 数量 FROM cust_sp ORDER BY id"})
+            out << joined(QString::fromUtf8(sql));
         return out.join(QStringLiteral(" | "));
     }
 
@@ -146,8 +157,8 @@ TEST_F(PrintCommitTest, APrintedNoteIsStoredWithAllItsEffects) {
 TEST_F(PrintCommitTest, AFailureBeforeTheEndLeavesEverythingAsItWas) {
     const QString before = snapshot();
     // The last effect, the purchase credit, fails.
-    t.db().exec(QStringLiteral(
-        "CREATE TRIGGER refuse BEFORE UPDATE ON cid BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    refuseWrites(t.db(), QStringLiteral("refuse"), QStringLiteral("BEFORE UPDATE ON cid"), QString(),
+                 QStringLiteral("disk full"));
     const SaveResult r = PrintNewNote(t.db(), input(), SaveSettings::fromRecord(settings));
     EXPECT_EQ(r.outcome, SaveResult::Outcome::Failed);
     EXPECT_TRUE(r.message.contains(QStringLiteral("disk full")));

@@ -73,7 +73,7 @@ protected:
         Db& db = t.db();
         db.exec(QStringLiteral("DELETE FROM bbmc"));
         formats::AddFormat(db, QStringLiteral("单号格式"), formats::kDeliveryCategory, numberFormat());
-        db.exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = '单号格式', 直接打印 = 1"));
+        db.exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = '单号格式', 直接打印 = TRUE"));
         db.exec(QStringLiteral("INSERT INTO sp (商品编号, 名称, 库存) VALUES ('A1', '螺丝', 100)"));
         // Two unprinted notes; U2 is stored last.
         for (const char* n : {"U1", "U2"}) {

@@ -187,7 +187,12 @@ TEST_F(RecordsSearchTest, SumsAndSortingCoverNotesNotYetFetched) {
     // first while the grid still holds back most notes.
     clearAll();
     page.showAll();
-    ASSERT_TRUE(page.notesModel()->canFetchMore());
+    // The server's driver hands over a whole result at once, so there the grid holds every
+    // note from the start; the order must come out the same.
+    const bool heldBack = !TempDb::onServer();
+    if (heldBack) {
+        ASSERT_TRUE(page.notesModel()->canFetchMore());
+    }
     QHeaderView* header = grid->view()->horizontalHeader();
     int column = -1;
     for (int i = 0; i < grid->columns().size(); ++i)
@@ -202,10 +207,31 @@ TEST_F(RecordsSearchTest, SumsAndSortingCoverNotesNotYetFetched) {
     header->sectionClicked(column);
     const QString second = firstShown();
     EXPECT_EQ(QStringList({first, second}).join(QLatin1Char(' ')), QStringLiteral("L0001 L0600"));
-    EXPECT_TRUE(page.notesModel()->canFetchMore());
+    EXPECT_EQ(page.notesModel()->canFetchMore(), heldBack);
     // The order stays with the list when it is run again.
     page.rerun();
     EXPECT_EQ(firstShown(), second);
+}
+
+// A title click orders an empty value as the smallest, on either database.
+TEST_F(RecordsSearchTest, EmptyValuesSortAsTheSmallest) {
+    ctx.db.exec(QStringLiteral("DELETE FROM shd"));
+    for (const char* n : {"S1", "S2", "S3"})
+        note(QString::fromLatin1(n), QStringLiteral("甲公司"), QStringLiteral("已打印"),
+             QStringLiteral("2026-03-01"));
+    ctx.db.exec(QStringLiteral("UPDATE shd SET 本次收款 = NULL, 业务员 = NULL WHERE 送货单号 = 'S2'"));
+    ctx.db.exec(QStringLiteral("UPDATE shd SET 本次收款 = 5, 业务员 = '王' WHERE 送货单号 = 'S1'"));
+    ctx.db.exec(QStringLiteral("UPDATE shd SET 本次收款 = 1, 业务员 = '李' WHERE 送货单号 = 'S3'"));
+    DataGrid* grid = page.notesGrid();
+    for (const char* field : {"本次收款", "业务员"}) {
+        grid->setSort(QString::fromUtf8(field), Qt::AscendingOrder);
+        ASSERT_EQ(grid->sortField(), QString::fromUtf8(field));
+        page.showAll();
+        EXPECT_EQ(listed(page).join(QLatin1Char(' ')), QStringLiteral("S2 S3 S1")) << field;
+        grid->setSort(QString::fromUtf8(field), Qt::DescendingOrder);
+        page.showAll();
+        EXPECT_EQ(listed(page).join(QLatin1Char(' ')), QStringLiteral("S1 S3 S2")) << field;
+    }
 }
 
 TEST(ParseShortDateTest, Forms) {

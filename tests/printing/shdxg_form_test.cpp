@@ -420,7 +420,7 @@ TEST_F(ChooserTest, TickedGoodsBecomeLinesOfTheNoteAtTheCustomersPrices) {
     // The delivery working list is left alone, and nothing is stored before the save.
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM cust_sp")), 0);
     EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM shdsp")), 1);
-    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM xzcp WHERE 选择 = 1")), 0);
+    EXPECT_EQ(num(QStringLiteral("SELECT COUNT(*) FROM xzcp WHERE 选择 = TRUE")), 0);
 }
 
 TEST_F(ChooserTest, ADoubleClickWritesTheProductIntoTheLine) {

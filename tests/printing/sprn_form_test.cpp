@@ -82,9 +82,9 @@ protected:
         Printing::setForcePdf(true);
         Db& db = t.db();
         db.exec(QStringLiteral("DELETE FROM bbmc"));
-        db.exec(
-            QStringLiteral("UPDATE 销货单位 SET 默认格式 = NULL, 直接打印 = 0, 有数量 = 1, 是否生成单号 = 0,"
-                           " 公司网址 = 'www.x.cn', 中文名称 = '华南五金'"));
+        db.exec(QStringLiteral(
+            "UPDATE 销货单位 SET 默认格式 = NULL, 直接打印 = FALSE, 有数量 = TRUE, 是否生成单号 = FALSE,"
+            " 公司网址 = 'www.x.cn', 中文名称 = '华南五金'"));
         for (const char* name : {"甲格式", "乙格式"})
             formats::AddFormat(db, QString::fromUtf8(name), formats::kDeliveryCategory, smallFormat());
         formats::AddFormat(db, formats::kStatementName, formats::kOtherCategory, smallFormat());
@@ -250,7 +250,7 @@ TEST_F(SprnFormTest, DirectPrintWritesThePagesWhereThereIsNoPrinter) {
 TEST_F(SprnFormTest, StoredNotePrintUsesItsOwnCustomersPriceSetting) {
     // A stored note of a customer who wants no prices, reprinted while another customer is on the
     // entry page.
-    t.db().exec(QStringLiteral("INSERT INTO cust (客户名称, 是否打印单价) VALUES ('乙公司', 1)"));
+    t.db().exec(QStringLiteral("INSERT INTO cust (客户名称, 是否打印单价) VALUES ('乙公司', TRUE)"));
     t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期, 状态, 总金额) VALUES ('N9', "
                                "'乙公司', '2026年03月01日', '已签回', 30)"));
     t.db().exec(QStringLiteral(
@@ -285,6 +285,17 @@ TEST_F(SprnFormTest, PreviewSavesNothing) {
     EXPECT_EQ(num("SELECT COUNT(*) FROM shd"), 0);
     EXPECT_DOUBLE_EQ(num("SELECT 库存 FROM cp"), 50);
     EXPECT_EQ(page->shownNumber(), QStringLiteral("2026030001"));
+}
+
+// The format box takes no more than a stored name can hold, so 设为默认打印 keeps the same
+// text on either database instead of the server refusing a longer one.
+TEST_F(SprnFormTest, TheFormatBoxHoldsNoMoreThanANameCan) {
+    form->prepare(SprnForm::Mode::Settings);
+    child<QLineEdit>("REdit")->insert(QString(60, QChar(u'格')));
+    child<QPushButton>("BitBtn1")->click();
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(),
+              QString(50, QChar(u'格')));
 }
 
 TEST_F(SprnFormTest, DefaultDeleteAndAdd) {
