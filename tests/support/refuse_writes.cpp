@@ -26,7 +26,8 @@ void refuseWrites(Db& db, const QString& name, const QString& when, const QStrin
                            "$fn$ BEGIN RAISE EXCEPTION '%', %2; END $fn$")
                 .arg(name, quoted(message)));
     const QString guard = condition.isEmpty() ? QString() : QStringLiteral(" WHEN (%1)").arg(condition);
-    db.exec(QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW%3 EXECUTE FUNCTION %1()").arg(name, when, guard));
+    db.exec(
+        QStringLiteral("CREATE TRIGGER %1 %2 FOR EACH ROW%3 EXECUTE FUNCTION %1()").arg(name, when, guard));
 }
 
 void allowWrites(Db& db, const QString& name, const QString& table) {
