@@ -216,7 +216,8 @@ void GoodsDetailTabs::openPrices(GoodsListModel* list, const QString& orderField
         return;
     }
     try {
-        list->setQuery(QStringLiteral("WHERE 商品编号 = :spno ORDER BY \"") + orderField + QLatin1Char('"'),
+        list->setQuery(QStringLiteral("WHERE 商品编号 = :spno ORDER BY \"") + orderField +
+                           QStringLiteral("\" NULLS FIRST"),
                        {{QStringLiteral("spno"), currentCode()}});
     } catch (const DbError& e) {
         list->clearRows();
