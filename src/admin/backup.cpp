@@ -1,14 +1,20 @@
 #include "admin/backup.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlDatabase>
+#include <QStandardPaths>
 #include <QUuid>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "data/db.h"
+#include "data/server_address.h"
 #include "platform/clock.h"
 #include "platform/data_files.h"
 
@@ -16,6 +22,70 @@ namespace Backup {
 namespace {
 
 const QString kCopyName = QStringLiteral("trfp.db");
+const QString kDumpName = QStringLiteral("trfp.dump");
+
+std::optional<QStringList>& dumpFoldersOverride() {
+    static std::optional<QStringList> folders;
+    return folders;
+}
+
+QString findDumpTool() {
+    const QStringList folders = dumpToolFolders();
+    // An empty list would make the lookup search PATH.
+    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(QStringLiteral("pg_dump"), folders);
+}
+
+// A dump in pg_dump's custom format begins with these bytes.
+QString checkDump(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly) || f.read(5) != QByteArray("PGDMP"))
+        return QStringLiteral("备份文件校验失败");
+    return {};
+}
+
+// The server this connection works on, for pg_dump (without the password).
+ServerAddress addressOf(QSqlDatabase& c) {
+    ServerAddress a;
+    a.host = c.hostName();
+    if (c.port() > 0)
+        a.port = c.port();
+    a.database = c.databaseName();
+    a.user = c.userName();
+    QStringList options;
+    for (const QString& o : c.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!o.trimmed().startsWith(QLatin1String("application_name")))
+            options << o.trimmed();
+    a.options = options.join(QLatin1Char(';'));
+    return a;
+}
+
+// Runs pg_dump into file. Returns an empty text on success, else the reason.
+QString dumpServer(Db& db, const QString& file) {
+    const QString tool = findDumpTool();
+    if (tool.isEmpty())
+        return missingDumpToolMessage();
+    QSqlDatabase& c = db.connection();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!c.password().isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), c.password());
+    env.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("trfp-backup"));
+    QProcess dump;
+    dump.setProcessEnvironment(env);
+    dump.setProgram(tool);
+    dump.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                       QStringLiteral("--file=") + file,
+                       QStringLiteral("--dbname=") + addressOf(c).connInfo()});
+    dump.start();
+    if (!dump.waitForStarted())
+        return QStringLiteral("数据库备份程序 pg_dump 无法启动：") + dump.errorString();
+    dump.waitForFinished(-1);
+    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
+        return QStringLiteral("数据库备份程序 pg_dump 出错：") +
+               (said.isEmpty() ? QStringLiteral("退出代码 %1").arg(dump.exitCode()) : said);
+    }
+    return {};
+}
 
 // Opens the file read-only on a connection of its own and runs SQLite's quick check.
 QString checkCopy(const QString& file) {
@@ -54,24 +124,30 @@ QString replaceFile(const QString& from, const QString& to) {
     return {};
 }
 
-QString tempNameIn(const QString& folder) {
-    return QDir(folder).filePath(QStringLiteral(".") + kCopyName + QStringLiteral(".") +
+QString tempNameIn(const QString& folder, const QString& name) {
+    return QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".") +
                                  QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp"));
+}
+
+// Checks a copy of the kind its final name says.
+QString checkFile(const QString& file, const QString& name) {
+    return name == kDumpName ? checkDump(file) : checkCopy(file);
 }
 
 // Copies an already checked backup file to a second folder, again through a temporary file.
 QString copyFileTo(const QString& source, const QString& folder) {
-    const QString tmp = tempNameIn(folder);
+    const QString name = QFileInfo(source).fileName();
+    const QString tmp = tempNameIn(folder, name);
     if (!QFile::copy(source, tmp)) {
         QFile::remove(tmp);
         return QStringLiteral("复制文件失败");
     }
-    const QString problem = checkCopy(tmp);
+    const QString problem = checkFile(tmp, name);
     if (!problem.isEmpty()) {
         QFile::remove(tmp);
         return problem;
     }
-    return replaceFile(tmp, QDir(folder).filePath(kCopyName));
+    return replaceFile(tmp, QDir(folder).filePath(name));
 }
 
 } // namespace
@@ -86,26 +162,60 @@ bool prepareFolderOfDay(const QString& base, const QDate& day) {
     return QDir().mkpath(folderOfDay(base, day));
 }
 
+QString copyName(const Db& db) {
+    return db.isSqlite() ? kCopyName : kDumpName;
+}
+
+QStringList dumpToolFolders() {
+    if (dumpFoldersOverride())
+        return *dumpFoldersOverride();
+    QStringList folders = qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    const QDir clients(QStringLiteral("/usr/lib/postgresql"));
+    QStringList versions = clients.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCollator numeric;
+    numeric.setNumericMode(true);
+    std::sort(versions.begin(), versions.end(),
+              [&](const QString& a, const QString& b) { return numeric.compare(a, b) > 0; });
+    for (const QString& v : versions)
+        folders << clients.filePath(v + QStringLiteral("/bin"));
+    return folders;
+}
+
+void setDumpToolFolders(const QStringList& folders) {
+    dumpFoldersOverride() = folders;
+}
+
+void useDefaultDumpToolFolders() {
+    dumpFoldersOverride().reset();
+}
+
+QString missingDumpToolMessage() {
+    return QStringLiteral(
+        "找不到数据库备份程序 pg_dump，服务器数据库无法备份。请安装软件包 postgresql-client。");
+}
+
 QString copyDatabaseTo(Db& db, const QString& folder) {
     if (!QDir().mkpath(folder))
         return QStringLiteral("无法创建文件夹");
-    const QString tmp = tempNameIn(folder);
-    try {
-        if (db.isSqlite()) {
+    const QString name = copyName(db);
+    const QString tmp = tempNameIn(folder, name);
+    if (db.isSqlite()) {
+        try {
             db.exec(QStringLiteral("VACUUM INTO :f"), {{QStringLiteral("f"), tmp}});
-        } else {
-            return QStringLiteral("服务器数据库请在服务器上备份");
+        } catch (const DbError& e) {
+            QFile::remove(tmp);
+            return e.message();
         }
-    } catch (const DbError& e) {
+    } else if (const QString problem = dumpServer(db, tmp); !problem.isEmpty()) {
         QFile::remove(tmp);
-        return e.message();
+        return problem;
     }
-    const QString problem = checkCopy(tmp);
+    const QString problem = checkFile(tmp, name);
     if (!problem.isEmpty()) {
         QFile::remove(tmp);
         return problem;
     }
-    return replaceFile(tmp, QDir(folder).filePath(kCopyName));
+    return replaceFile(tmp, QDir(folder).filePath(name));
 }
 
 void recordBackup(Db& db, const QDateTime& at, const QString& folder) {
@@ -127,7 +237,7 @@ Result automaticBackup(Db& db, const QString& dataFolder, const QString& secondB
                                                                  : QStringLiteral("无法创建文件夹");
     if (problem.isEmpty()) {
         firstFolder = folder;
-        firstCopy = QDir(folder).filePath(kCopyName);
+        firstCopy = QDir(folder).filePath(copyName(db));
         result.copies << firstCopy;
     } else {
         result.errors << QDir::toNativeSeparators(folder) + QStringLiteral("：") + problem;
@@ -143,7 +253,7 @@ Result automaticBackup(Db& db, const QString& dataFolder, const QString& secondB
         else
             problem = copyDatabaseTo(db, folder2);
         if (problem.isEmpty()) {
-            result.copies << QDir(folder2).filePath(kCopyName);
+            result.copies << QDir(folder2).filePath(copyName(db));
             if (firstFolder.isEmpty())
                 firstFolder = folder2;
         } else {

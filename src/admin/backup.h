@@ -7,17 +7,36 @@
 
 class Db;
 
-// Backups are copies of the database in dated folders: <base>/数据备份/yyyymmdd/trfp.db.
+// Backups are copies of the database in dated folders: <base>/数据备份/yyyymmdd/trfp.db, or for
+// a database on a server, the server's own dump (pg_dump's custom format, read back by
+// pg_restore) in <base>/数据备份/yyyymmdd/trfp.dump.
 namespace Backup {
+
+// The name of the copy in a folder of the day: trfp.db, or trfp.dump on a server.
+QString copyName(const Db& db);
+
+// Where the server's dump tool pg_dump is looked for: the folders of PATH, then the client
+// folders /usr/lib/postgresql/<version>/bin, newest first.
+QStringList dumpToolFolders();
+// Looks in these folders instead (an empty list: there is no dump tool); for tests.
+void setDumpToolFolders(const QStringList& folders);
+// Back to the folders above.
+void useDefaultDumpToolFolders();
+// The message when pg_dump is nowhere to be found.
+QString missingDumpToolMessage();
 
 // <base>/数据备份/yyyymmdd
 QString folderOfDay(const QString& base, const QDate& day);
 // Creates <base>/数据备份 and the folder of the day when missing; false when that fails.
 bool prepareFolderOfDay(const QString& base, const QDate& day);
 
-// Writes a consistent copy of the live database into folder/trfp.db. The copy is made into
-// a temporary file, checked, and only then put in place of an earlier copy, so an interrupted
-// backup never destroys the last good one. Returns an empty text on success, else the reason.
+// Writes a consistent copy of the live database into folder (see copyName): the data file's
+// copy, or the server's dump, made by pg_dump on a connection of its own with this connection's
+// server, database and user (the password, when this connection holds one, in pg_dump's
+// environment, never on its command line; else the client library reads the password file).
+// The copy is made into a temporary file, checked, and only then put in place of an earlier
+// copy, so an interrupted backup never destroys the last good one. Returns an empty text on
+// success, else the reason.
 QString copyDatabaseTo(Db& db, const QString& folder);
 
 struct Result {

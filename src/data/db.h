@@ -178,12 +178,17 @@ public:
     // A write transaction on SQLite begins IMMEDIATE, so a second workstation waits on the
     // busy timeout instead of failing half-way. Nested calls become savepoints. On the server,
     // a transaction another workstation's made fail (a deadlock, a serialization failure) is
-    // rolled back and fn runs again from the start, a few times, before the error is thrown;
-    // fn must therefore keep nothing from a failed run outside the database.
+    // rolled back and fn runs again from the start, a few times, before the error is thrown; so
+    // is one on the data file that waited out the whole busy timeout. fn must therefore keep
+    // nothing from a failed run outside the database.
     void transaction(const std::function<void()>& fn);
     // The same, handing fn the transaction's guard for the writers it calls.
     void transaction(const std::function<void(Transaction&)>& fn);
     bool inTransaction() const { return m_depth > 0; }
+    // Whether an error caught around a transaction must be thrown on rather than reported: the
+    // server gave up on the enclosing transaction as a whole (see isTransient), and the outermost
+    // transaction runs its work again.
+    bool belongsToEnclosing(const DbError& e) const { return e.isTransient() && m_depth > 0; }
 
     // The columns of a table with their types, in table order (empty when there is no such
     // table). The name is looked up as a statement would find it, whatever its letter case.

@@ -1,6 +1,7 @@
 #include "data/schema.h"
 
 #include <QHash>
+#include <QtGlobal>
 #include <functional>
 
 #include "data/db.h"
@@ -301,13 +302,75 @@ void migration5(Transaction& tx) {
     }
 }
 
-const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3, migration4,
-                                                         migration5};
+// The columns that the searches for a text anywhere in a value read ("contains": the records
+// page and the batch window on notes and lines, the goods and raw-material lists, the product
+// chooser and the quick entry, the customer list and the customer search). A search ORs one
+// like clause per column, so every one of its columns needs an index for the server to use any.
+const TableDef kSearchedText[] = {
+    {"shd", "日期;送货单号;客户名称;状态;签回人员;送货车牌;送货地址;联系电话;开单人员;业务员;录入人员;备注;"
+            "收款方式;发货方式"},
+    {"shdsp", "商品编号;名称;规格型号"},
+    {"cp", "商品编号;名称;类别;规格型号;单位;拼音码;五笔码"},
+    {"sp", "商品编号;名称;类别;规格型号;单位;拼音码;五笔码"},
+    {"cust", "客户编号;客户名称;送货地址;联系电话;手机;拼音;QQ;MSN;EMAIL"},
+};
+
+QString trigramIndexName(const QString& table, const QString& column) {
+    return QStringLiteral("trgm_") + table + QLatin1Char('_') + column;
+}
+
+int trigramIndexCount() {
+    int n = 0;
+    for (const TableDef& t : kSearchedText)
+        n += int(QString::fromUtf8(t.columns).split(QLatin1Char(';'), Qt::SkipEmptyParts).size());
+    return n;
+}
+
+// On the server, a like with a pattern that has a % in front reads every row unless the column
+// has a trigram index (pg_trgm, GIN). The extension comes with the server's contrib package and
+// may be created by the database's owner; where it cannot be created, the searches still work,
+// by reading every row, and the next start tries again. The embedded database has no such index.
+void createTrigramIndexes(Db& db) {
+    try {
+        db.transaction([&] {
+            db.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm"));
+            for (const TableDef& t : kSearchedText) {
+                const QString table = QString::fromUtf8(t.name);
+                for (const QString& c :
+                     QString::fromUtf8(t.columns).split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 USING gin (%3 gin_trgm_ops)")
+                                .arg(SqlDialect::quoteIdentifier(trigramIndexName(table, c)),
+                                     SqlDialect::quoteIdentifier(table), SqlDialect::quoteIdentifier(c)));
+            }
+        });
+    } catch (const DbError& e) {
+        // Only the speed of the searches depends on it: the program goes on without.
+        qWarning("服务器数据库不能建立搜索用的三元组索引（pg_trgm），搜索将逐行查找：%s",
+                 qUtf8Printable(e.message()));
+    }
+}
+
+bool trigramIndexesComplete(Db& db) {
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema()"
+                                    " AND indexname LIKE 'trgm!_%' ESCAPE '!'"))
+               .toInt() >= trigramIndexCount();
+}
+
+void migration6(Transaction& tx) {
+    if (!tx.db().isSqlite())
+        createTrigramIndexes(tx.db());
+}
+
+const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3,
+                                                         migration4, migration5, migration6};
+// The version that has the trigram indexes.
+constexpr int kTrigramMigration = 6;
 
 // Serialises the migrations of several workstations starting at once on one server.
 constexpr qint64 kMigrationLock = 0x54524650;
 
-void runMigrations(Db& db) {
+// Returns the version the database was at before.
+int runMigrations(Db& db) {
     const bool sqlite = db.isSqlite();
     const int version = storedVersion(db);
     if (version > currentVersion())
@@ -325,6 +388,7 @@ void runMigrations(Db& db) {
             }
         });
     }
+    return version;
 }
 
 } // namespace
@@ -416,7 +480,11 @@ void migrate(Db& db) {
     // On the server the lock is held by the session, outside any transaction: the second
     // workstation waits here and then finds the schema up to date.
     MigrationLock lock(db);
-    runMigrations(db);
+    const int before = runMigrations(db);
+    // A server that could not make them at an earlier start (no contrib package, no right to
+    // create the extension) may have been mended since.
+    if (!db.isSqlite() && before >= kTrigramMigration && !trigramIndexesComplete(db))
+        createTrigramIndexes(db);
 }
 
 } // namespace schema

@@ -388,6 +388,12 @@ MigrationResult MigrateToServer(Db& file, Db& server, const MigrationProgressFn&
             result.tables << p.name;
             result.rows += p.rows;
         }
+        // The planner learns the new rows now rather than whenever the server gets round to it.
+        try {
+            server.exec(QStringLiteral("ANALYZE"));
+        } catch (const DbError&) {
+            // Only the plans wait for the server's own analysis; the data is in.
+        }
     } catch (const DbError& e) {
         result.error = e.message();
     }

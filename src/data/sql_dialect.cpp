@@ -45,6 +45,11 @@ QString SqlDialect::picture() const {
     return m_kind == Kind::Sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA");
 }
 
+QString SqlDialect::roundMoney(const QString& expr, int places) const {
+    return m_kind == Kind::Sqlite ? QStringLiteral("ROUND(%1, %2)").arg(expr).arg(places)
+                                  : QStringLiteral("ROUND(CAST(%1 AS NUMERIC), %2)").arg(expr).arg(places);
+}
+
 QString SqlDialect::trueLiteral() const {
     return m_kind == Kind::Sqlite ? QStringLiteral("1") : QStringLiteral("true");
 }

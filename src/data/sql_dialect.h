@@ -43,6 +43,9 @@ public:
     QString forUpdate() const { return m_kind == Kind::Sqlite ? QString() : QStringLiteral(" FOR UPDATE"); }
 
     // Literals and expressions.
+    // expr rounded to places decimals, for money added to a stored figure inside SQL, so sums
+    // never collect binary leftovers. The server rounds only exact numbers: expr is cast first.
+    QString roundMoney(const QString& expr, int places) const;
     QString trueLiteral() const;
     QString falseLiteral() const;
     // " LIMIT n" appended to a select in place of "top n".

@@ -126,12 +126,15 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
                  db.rows(QStringLiteral("SELECT 金额 FROM cust_sp WHERE 客户名称 = :c") + cond, byName))
                 total += Money::fromDouble(line.num(QStringLiteral("金额")));
 
-            // The debt as it stands now, plus this note's change.
-            const Row customer =
-                db.first(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = :c ORDER BY psid") +
-                             db.dialect().limit(1),
-                         byName);
-            const double current = customer.num(QStringLiteral("上欠金额"));
+            // The debt as it stands now, plus this note's change. The customer's rows stay locked
+            // until the note is stored, so a state change or another note of this customer on
+            // another workstation waits and then builds on this note's figures.
+            const QList<Row> customers =
+                db.rows(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = :c ORDER BY psid") +
+                            db.dialect().forUpdate(),
+                        byName);
+            const double current =
+                customers.isEmpty() ? 0.0 : customers.first().num(QStringLiteral("上欠金额"));
             const double typedOver = boxes.after - debtAfter(boxes.previous, boxes.received, boxes.delivered);
             const double after = RoundTo(
                 static_cast<long double>(debtAfter(current, boxes.received, total.toDouble())) + typedOver,
@@ -177,8 +180,12 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
             RememberPrices(tx, in.customerName, in.header.value(QStringLiteral("客户编号")));
             r.next = NumberAfterSave(db, settings.numbering, now.date());
 
-            db.exec(QStringLiteral("UPDATE cust SET 上欠金额 = :d WHERE 客户名称 = :c"),
-                    {{QStringLiteral("d"), after}, {QStringLiteral("c"), in.customerName}});
+            // Moved by the change rather than overwritten: every row of that name keeps what it
+            // held plus this note's part.
+            db.exec(QStringLiteral("UPDATE cust SET 上欠金额 = ") +
+                        db.dialect().roundMoney(QStringLiteral("COALESCE(上欠金额, 0) + :d"), 4) +
+                        QStringLiteral(" WHERE 客户名称 = :c"),
+                    {{QStringLiteral("d"), after - current}, {QStringLiteral("c"), in.customerName}});
             db.exec(QStringLiteral("UPDATE cust_sp SET 数量 = NULL, 散数 = NULL, 税额 = NULL, 金额 = NULL "
                                    "WHERE 客户名称 = :c"),
                     byName);
@@ -190,6 +197,8 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
             r.message = QStringLiteral("送货单已经保存!");
         });
     } catch (const DbError& e) {
+        if (db.belongsToEnclosing(e))
+            throw;
         if (e.isUniqueClash()) {
             // Another workstation stored the number between the check and the write.
             r = SaveResult();

@@ -76,12 +76,14 @@ Outcome printNotes(Db& db, const SettingsRecord& seller, const Request& request,
         }
     }
     db.transaction([&] {
+        // A run the server gave up on is run again: nothing of it may be counted twice.
+        out.changed = 0;
+        out.jobs.clear();
         for (const QString& number : numbers) {
-            const Row note = db.first(QStringLiteral("SELECT 状态, 客户名称 FROM shd WHERE 送货单号 = :n"),
-                                      {{QStringLiteral("n"), number}});
-            if (!note.has(kState))
+            const std::optional<QString> state = notes::LockNote(db, number);
+            if (!state)
                 continue; // deleted meanwhile at another workstation
-            if (note.text(kState) == notes::kUnprinted) {
+            if (*state == notes::kUnprinted) {
                 notes::ChangeNoteState(db, number, notes::kPrinted, request.userName, request.now);
                 ++out.changed;
             }
@@ -176,6 +178,7 @@ Outcome Run(Db& db, const SettingsRecord& seller, const Request& request) {
 
     if (request.action == Action::Delete) {
         db.transaction([&] {
+            out.changed = out.skipped = 0;
             for (const QString& number : numbers) {
                 switch (notes::DeleteNote(db, number)) {
                 case notes::DeleteOutcome::Deleted:
@@ -194,6 +197,7 @@ Outcome Run(Db& db, const SettingsRecord& seller, const Request& request) {
 
     const QString state = targetState(request.action);
     db.transaction([&] {
+        out.changed = 0;
         for (const QString& number : numbers) {
             const notes::StateChangeResult r =
                 notes::ChangeNoteState(db, number, state, request.userName, request.now);

@@ -1,5 +1,8 @@
 #include "printing/delivery_effects.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include "data/db.h"
 #include "data/numeric.h"
 
@@ -35,10 +38,21 @@ std::optional<double> LineQuantity(const QVariant& quantity, const QVariant& loo
 
 void ApplyDeliveryEffects(Db& db, const QString& noteNumber, EffectDirection direction) {
     const double sign = static_cast<int>(direction);
+    // Every figure moves by an increment inside its statement. The rows are changed table by
+    // table, each in the order of its code, so two workstations delivering the same goods take
+    // their locks in the same order and never wait on each other in a circle.
+    struct Step {
+        QString key, second;
+        double moved;
+    };
+    const auto byKey = [](const Step& a, const Step& b) {
+        return std::tie(a.key, a.second) < std::tie(b.key, b.second);
+    };
     db.transaction([&] {
+        QList<Step> materials, orders, receipts;
         const QList<Row> lines =
             db.rows(QStringLiteral("SELECT 商品编号, 数量, 散数, 单位数量, 订单号, 入库单号 FROM shdsp"
-                                   " WHERE 送货单号 = :no ORDER BY spid"),
+                                   " WHERE 送货单号 = :no ORDER BY 商品编号, spid"),
                     {{QStringLiteral("no"), noteNumber}});
         for (const Row& line : lines) {
             const std::optional<double> q =
@@ -50,30 +64,39 @@ void ApplyDeliveryEffects(Db& db, const QString& noteNumber, EffectDirection dir
             const QString code = line.text(QStringLiteral("商品编号"));
             db.exec(QStringLiteral("UPDATE cp SET 库存 = COALESCE(库存, 0) - :q WHERE 商品编号 = :code"),
                     {{QStringLiteral("q"), moved}, {QStringLiteral("code"), code}});
-            const QList<Row> materials =
+            const QList<Row> bom =
                 db.rows(QStringLiteral("SELECT d.原料编号, d.数量 FROM pfd d JOIN pfm m ON m.idn = d.idn"
                                        " WHERE m.编号 = :code ORDER BY d.编号"),
                         {{QStringLiteral("code"), code}});
-            for (const Row& m : materials)
-                db.exec(QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) - :q WHERE 商品编号 = :code"),
-                        {{QStringLiteral("q"), moved * m.num(QStringLiteral("数量"))},
-                         {QStringLiteral("code"), m.text(QStringLiteral("原料编号"))}});
+            for (const Row& m : bom)
+                materials.append(
+                    {m.text(QStringLiteral("原料编号")), QString(), moved * m.num(QStringLiteral("数量"))});
             const QString order = line.text(QStringLiteral("订单号"));
             if (!order.isEmpty())
-                db.exec(QStringLiteral("UPDATE xdd SET 送货数量 = COALESCE(送货数量, 0) + :q,"
-                                       " 剩余数量 = COALESCE(数量, 0) - (COALESCE(送货数量, 0) + :q)"
-                                       " WHERE 产品编号 = :code AND 订单号 = :order"),
-                        {{QStringLiteral("q"), moved},
-                         {QStringLiteral("code"), code},
-                         {QStringLiteral("order"), order}});
+                orders.append({order, code, moved});
             const QString receipt = line.text(QStringLiteral("入库单号"));
             if (!receipt.isEmpty())
-                db.exec(QStringLiteral("UPDATE cid SET 送货数量 = COALESCE(送货数量, 0) + :q,"
-                                       " 剩余数量 = COALESCE(数量, 0) - (COALESCE(送货数量, 0) + :q)"
-                                       " WHERE 商品编号 = :code AND 单据编号 = :receipt"),
-                        {{QStringLiteral("q"), moved},
-                         {QStringLiteral("code"), code},
-                         {QStringLiteral("receipt"), receipt}});
+                receipts.append({receipt, code, moved});
         }
+        std::stable_sort(materials.begin(), materials.end(), byKey);
+        std::stable_sort(orders.begin(), orders.end(), byKey);
+        std::stable_sort(receipts.begin(), receipts.end(), byKey);
+        for (const Step& m : std::as_const(materials))
+            db.exec(QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) - :q WHERE 商品编号 = :code"),
+                    {{QStringLiteral("q"), m.moved}, {QStringLiteral("code"), m.key}});
+        for (const Step& o : std::as_const(orders))
+            db.exec(QStringLiteral("UPDATE xdd SET 送货数量 = COALESCE(送货数量, 0) + :q,"
+                                   " 剩余数量 = COALESCE(数量, 0) - (COALESCE(送货数量, 0) + :q)"
+                                   " WHERE 产品编号 = :code AND 订单号 = :order"),
+                    {{QStringLiteral("q"), o.moved},
+                     {QStringLiteral("code"), o.second},
+                     {QStringLiteral("order"), o.key}});
+        for (const Step& r : std::as_const(receipts))
+            db.exec(QStringLiteral("UPDATE cid SET 送货数量 = COALESCE(送货数量, 0) + :q,"
+                                   " 剩余数量 = COALESCE(数量, 0) - (COALESCE(送货数量, 0) + :q)"
+                                   " WHERE 商品编号 = :code AND 单据编号 = :receipt"),
+                    {{QStringLiteral("q"), r.moved},
+                     {QStringLiteral("code"), r.second},
+                     {QStringLiteral("receipt"), r.key}});
     });
 }

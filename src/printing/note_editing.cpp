@@ -278,6 +278,7 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
     }
     try {
         db.transaction([&](Transaction& tx) {
+            notes::LockNote(db, loadedNumber);
             const StoredNote stored = LoadNote(db, loadedNumber);
             if (!stored.found) {
                 r.outcome = EditResult::Outcome::Missing;
@@ -359,6 +360,8 @@ EditResult SaveEditedNote(Db& db, const QString& loadedNumber, const HeaderInput
             r.debtAfter = after;
         });
     } catch (const DbError& e) {
+        if (db.belongsToEnclosing(e))
+            throw;
         r = EditResult();
         if (e.isUniqueClash()) {
             // Another workstation stored the number between the check and the write.

@@ -185,6 +185,8 @@ SaveResult PrintNewNote(Db& db, NoteInput input, const SaveSettings& settings, c
                 layOut(r.storedNumber);
         });
     } catch (const DbError& e) {
+        if (db.belongsToEnclosing(e))
+            throw;
         r = SaveResult();
         r.outcome = SaveResult::Outcome::Failed;
         r.message = QStringLiteral("送货单打印不成功，没有写入任何资料：\n") + e.message();
@@ -200,7 +202,9 @@ QString NewestNoteNumber(Db& db) {
 bool MarkNotePrinted(Db& db, const QString& number) {
     bool changed = false;
     db.transaction([&] {
-        if (notes::StateOf(db, number) != notes::kUnprinted)
+        changed = false;
+        // Read under the lock: another workstation may have changed the note meanwhile.
+        if (notes::LockNote(db, number) != notes::kUnprinted)
             return;
         // The same change as choosing 已打印 in the records: the delivery effects are applied.
         notes::ChangeNoteState(db, number, notes::kPrinted, QString());

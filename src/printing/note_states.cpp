@@ -20,6 +20,14 @@ Params byNumber(const QString& number) {
     return {{QStringLiteral("no"), number}};
 }
 
+// Locks the rows of a customer (on the server) in key order, before the customer's notes.
+void lockCustomer(Db& db, const QString& customerName) {
+    const QString forUpdate = db.dialect().forUpdate();
+    if (!forUpdate.isEmpty())
+        db.exec(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = :c ORDER BY psid") + forUpdate,
+                {{QStringLiteral("c"), customerName}});
+}
+
 } // namespace
 
 QString StateOf(Db& db, const QString& number) {
@@ -49,32 +57,51 @@ double DebtContribution(const QString& state, double total, double received) {
 void MoveCustomerDebt(Db& db, const QString& customerName, double delta) {
     if (delta == 0)
         return;
-    // Read, add and round here, so that sums of money never collect binary leftovers.
-    const auto moved = [delta](const Row& r, const QString& column) {
-        return RoundTo(static_cast<long double>(r.num(column)) + delta, 4);
-    };
+    // Added and rounded by the database, so that two workstations moving one debt at once both
+    // count, and sums of money never collect binary leftovers.
+    const SqlDialect d = db.dialect();
     db.transaction([&] {
         const Params byName{{QStringLiteral("c"), customerName}};
-        for (const Row& c :
-             db.rows(QStringLiteral("SELECT psid, 上欠金额 FROM cust WHERE 客户名称 = :c"), byName))
-            db.exec(QStringLiteral("UPDATE cust SET 上欠金额 = :d WHERE psid = :p"),
-                    {{QStringLiteral("d"), moved(c, QStringLiteral("上欠金额"))},
-                     {QStringLiteral("p"), c.value(QStringLiteral("psid"))}});
-        const QList<Row> latest = db.rows(
-            QStringLiteral("SELECT 送货单号, 累计欠款 FROM shd WHERE 客户名称 = :c ORDER BY 送货单号 DESC") +
-                db.dialect().limit(1),
-            byName);
-        if (!latest.isEmpty())
-            db.exec(QStringLiteral("UPDATE shd SET 累计欠款 = :d WHERE 送货单号 = :no"),
-                    {{QStringLiteral("d"), moved(latest.first(), QStringLiteral("累计欠款"))},
-                     {QStringLiteral("no"), latest.first().value(QStringLiteral("送货单号"))}});
+        lockCustomer(db, customerName);
+        db.exec(QStringLiteral("UPDATE cust SET 上欠金额 = ") +
+                    d.roundMoney(QStringLiteral("COALESCE(上欠金额, 0) + :d"), 4) +
+                    QStringLiteral(" WHERE 客户名称 = :c"),
+                {{QStringLiteral("d"), delta}, {QStringLiteral("c"), customerName}});
+        const QVariant latest =
+            db.scalar(QStringLiteral("SELECT 送货单号 FROM shd WHERE 客户名称 = :c ORDER BY 送货单号 DESC") +
+                          d.limit(1),
+                      byName);
+        if (latest.isValid())
+            db.exec(QStringLiteral("UPDATE shd SET 累计欠款 = ") +
+                        d.roundMoney(QStringLiteral("COALESCE(累计欠款, 0) + :d"), 4) +
+                        QStringLiteral(" WHERE 送货单号 = :no"),
+                    {{QStringLiteral("d"), delta}, {QStringLiteral("no"), latest}});
     });
+}
+
+std::optional<QString> LockNote(Db& db, const QString& number) {
+    const QString forUpdate = db.dialect().forUpdate();
+    const QString sql = QStringLiteral("SELECT 状态, 客户名称 FROM shd WHERE 送货单号 = :no");
+    QList<Row> found = db.rows(sql, byNumber(number));
+    for (int attempt = 0; !forUpdate.isEmpty() && !found.isEmpty(); ++attempt) {
+        const QString customer = found.first().text(QStringLiteral("客户名称"));
+        lockCustomer(db, customer);
+        found = db.rows(sql + forUpdate, byNumber(number));
+        // The note may have moved to another customer before it was locked: that one next.
+        if (found.isEmpty() || found.first().text(QStringLiteral("客户名称")) == customer || attempt == 3)
+            break;
+    }
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first().text(QStringLiteral("状态"));
 }
 
 StateChangeResult ChangeNoteState(Db& db, const QString& number, const QString& newState,
                                   const QString& userName, const QDateTime& now) {
     StateChangeResult r;
     db.transaction([&] {
+        r = StateChangeResult(); // a run the server gave up on leaves nothing behind
+        LockNote(db, number);
         const QList<Row> rows =
             db.rows(QStringLiteral("SELECT 状态, 客户名称, 总金额, 本次收款 FROM shd WHERE 送货单号 = :no"),
                     byNumber(number));
@@ -159,6 +186,8 @@ QString RefusalFor(const QString& right, const QString& newState) {
 DeleteOutcome DeleteNote(Db& db, const QString& number) {
     DeleteOutcome outcome = DeleteOutcome::Missing;
     db.transaction([&] {
+        outcome = DeleteOutcome::Missing;
+        LockNote(db, number);
         const QList<Row> rows =
             db.rows(QStringLiteral("SELECT 状态, 客户名称, 总金额, 本次收款 FROM shd WHERE 送货单号 = :no"),
                     byNumber(number));
@@ -183,6 +212,7 @@ DeleteOutcome DeleteNote(Db& db, const QString& number) {
 double RecomputeNoteTotal(Db& db, const QString& number) {
     double total = 0;
     db.transaction([&] {
+        LockNote(db, number);
         const QList<Row> rows = db.rows(
             QStringLiteral("SELECT 状态, 客户名称, 总金额, 本次收款, 上欠金额 FROM shd WHERE 送货单号 = :no"),
             byNumber(number));

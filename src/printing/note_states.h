@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 #include "platform/clock.h"
 
@@ -39,8 +40,17 @@ QColor StateColor(const QString& state);
 double DebtContribution(const QString& state, double total, double received);
 
 // Moves a customer's debt by delta: cust.上欠金额 and the 累计欠款 of the customer's note with the
-// greatest 送货单号 (text order). Null values count as 0.
+// greatest 送货单号 (text order). Null values count as 0. Each figure moves by the change inside
+// the statement, rounded to four decimals, never written back from a value read before.
 void MoveCustomerDebt(Db& db, const QString& customerName, double delta);
+
+// Inside a transaction that is about to change a stored note: locks the note's customer rows,
+// then the note itself, until the transaction ends (on the server; the embedded database has
+// locked the whole file already), and returns the note's state as it now stands (nothing when
+// no note has that number). Every change of a customer's notes takes the customer first, so two
+// workstations never wait on each other in a circle; a change that reads the state without this
+// could act on a state another workstation has just left.
+std::optional<QString> LockNote(Db& db, const QString& number);
 
 struct StateChangeResult {
     bool found = false; // a note of that number exists

@@ -131,6 +131,8 @@ int CopyNoteToWorkingList(Db& db, const QString& number, const QString& customer
 QString SaveCorrectedLines(Db& db, NoteLineTable& lines, const QString& number) {
     try {
         db.transaction([&](Transaction& tx) {
+            // The note is held before its lines change, so a print on another workstation waits.
+            notes::LockNote(db, number);
             lines.write(tx);
             notes::RecomputeNoteTotal(db, number);
         });

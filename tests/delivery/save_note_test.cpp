@@ -251,7 +251,7 @@ TEST_F(SaveNoteTest, TwoWorkstationsSaveAtOnce) {
     db().exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('乙公司', 0)"));
     db().exec(QStringLiteral("DELETE FROM cust_sp"));
     db().exec(QStringLiteral("UPDATE cust SET 上欠金额 = 0"));
-    // The worker opens the data file, or the server through its connection text.
+    // The worker opens the same database: the file, or the same database on the server.
     const QString path = TempDb::onServer() ? t.address().connInfo() : t.path();
     t.close();
     const int perWorker = 25;

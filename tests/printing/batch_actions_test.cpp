@@ -87,6 +87,41 @@ TEST_F(BatchActionsTest, StockFollowsTheStateOnce) {
     }
 }
 
+// On the server a batch the server gave up on half-way (a deadlock with another workstation) is
+// run again from the start; the outcome counts each note once, and each printed note is laid out
+// once.
+TEST_F(BatchActionsTest, ABatchRunAgainByTheServerCountsEachNoteOnce) {
+    if (!TempDb::onServer())
+        GTEST_SKIP() << "needs the test server";
+    Db& db = t.db();
+    db.exec(QStringLiteral("CREATE SEQUENCE attempts"));
+    // Gives up at the second note of every first attempt (every third change of a note).
+    db.exec(QStringLiteral("CREATE FUNCTION give_up() RETURNS trigger AS $$ BEGIN"
+                           " IF nextval('attempts') % 3 = 2 THEN"
+                           " RAISE EXCEPTION 'deadlock detected' USING ERRCODE = '40P01'; END IF;"
+                           " RETURN NEW; END $$ LANGUAGE plpgsql"));
+    db.exec(QStringLiteral("CREATE TRIGGER give_up BEFORE UPDATE OF 状态 ON shd FOR EACH ROW"
+                           " EXECUTE FUNCTION give_up()"));
+    const struct {
+        Action action;
+        QStringList numbers;
+        int changed;
+        int jobs;
+    } cases[] = {
+        {Action::Signed, {N(1), N(2)}, 2, 0},
+        {Action::Print, {N(3), N(1)}, 0, 2}, // 1 is signed by now, 3 is void: nothing changes
+        {Action::Unprinted, {N(1), N(2)}, 2, 0},
+        {Action::Print, {N(1), N(2)}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        db.exec(QStringLiteral("SELECT setval('attempts', 1, false)"));
+        const batch::Outcome out = run(c.action, c.numbers);
+        EXPECT_EQ(out.changed, c.changed) << int(c.action);
+        EXPECT_EQ(out.jobs.size(), c.jobs) << int(c.action);
+    }
+    EXPECT_NEAR(stock(), 100 - 5.25, 1e-9);
+}
+
 TEST_F(BatchActionsTest, SigningBackRecordsWhoAndWhen) {
     run(Action::Signed, {N(2), N(6)});
     for (int n : {2, 6}) {
@@ -264,7 +299,7 @@ TEST_F(BatchActionsTest, ListModelKeepsItsOwnTicks) {
     for (int i = 0; i < all.first().record().count(); ++i)
         fields << all.first().record().fieldName(i);
     // Someone else's ticks in the table do not show here.
-    t.db().exec(QStringLiteral("UPDATE shd SET 选择 = 1"));
+    t.db().exec(QStringLiteral("UPDATE shd SET 选择 = :t"), {{QStringLiteral("t"), true}});
     model.setRows(batch::ListNotes(t.db(), QString()), fields);
     EXPECT_TRUE(model.tickedNumbers().isEmpty());
     const int tick = int(fields.indexOf(QStringLiteral("选择")));

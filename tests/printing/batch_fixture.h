@@ -35,7 +35,8 @@ protected:
         db.exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = '测试格式', 中文名称 = '华南五金'"));
         formats::AddFormat(db, QStringLiteral("测试格式"), formats::kDeliveryCategory, smallFormat());
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额, 是否打印单价) VALUES ('甲公司', 250, "
-                               "1), ('乙公司', 190, 0)"));
+                               ":t), ('乙公司', 190, :f)"),
+                {{QStringLiteral("t"), true}, {QStringLiteral("f"), false}});
         db.exec(QStringLiteral("INSERT INTO cp (商品编号, 名称, 库存) VALUES ('A', '螺丝', 100)"));
         addNote("2026030001", "甲公司", "未打印", 100, 0, 5, 3, 12);
         addNote("2026030002", "甲公司", "已打印", 200, 50, 2);
@@ -63,11 +64,13 @@ protected:
             {QStringLiteral("s"), QString::fromUtf8(state)},
             {QStringLiteral("t"), total},
             {QStringLiteral("r"), received},
-            {QStringLiteral("d"), QStringLiteral("2026年03月%1日").arg(QString::fromUtf8(number).right(2))}};
+            {QStringLiteral("d"), QStringLiteral("2026年03月%1日").arg(QString::fromUtf8(number).right(2))},
+            {QStringLiteral("a"), total - received},
+            {QStringLiteral("no"), false}};
         db.exec(
             QStringLiteral(
                 "INSERT INTO shd (送货单号, 日期, 客户名称, 状态, 总金额, 本次收款, 上欠金额, 累计欠款, 选择)"
-                " VALUES (:n, :d, :c, :s, :t, :r, 0, :t - :r, 0)"),
+                " VALUES (:n, :d, :c, :s, :t, :r, 0, :a, :no)"),
             p);
         db.exec(QStringLiteral(
                     "INSERT INTO shdsp (送货单号, 客户名称, 商品编号, 名称, 数量, 散数, 单位数量, 售价, 金额)"

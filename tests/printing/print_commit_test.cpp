@@ -47,8 +47,9 @@ protected:
     void SetUp() override {
         Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
         Db& db = t.db();
-        db.exec(
-            QStringLiteral("UPDATE 销货单位 SET 有数量 = 1, 是否追加 = 0, 是否删除 = 0, 是否生成单号 = 0"));
+        db.exec(QStringLiteral(
+                    "UPDATE 销货单位 SET 有数量 = :t, 是否追加 = :f, 是否删除 = :f, 是否生成单号 = :f"),
+                {{QStringLiteral("t"), true}, {QStringLiteral("f"), false}});
         db.exec(QStringLiteral("UPDATE djno SET 送货单号 = 7, 送货单日期 = '202603'"));
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('甲公司', 100)"));
         psid = db.scalar(QStringLiteral("SELECT psid FROM cust")).toLongLong();
@@ -198,7 +199,7 @@ TEST_F(PrintCommitTest, ReversingRestoresEveryEffect) {
 }
 
 TEST_F(PrintCommitTest, WithoutTheQuantityFilterAnEmptyLineIsSavedAndMovesNothing) {
-    t.db().exec(QStringLiteral("UPDATE 销货单位 SET 有数量 = 0"));
+    t.db().exec(QStringLiteral("UPDATE 销货单位 SET 有数量 = :f"), {{QStringLiteral("f"), false}});
     settings.load(t.db());
     const SaveResult r = PrintNewNote(t.db(), input(), SaveSettings::fromRecord(settings));
     ASSERT_TRUE(r.ok()) << r.message.toStdString();
@@ -207,3 +208,26 @@ TEST_F(PrintCommitTest, WithoutTheQuantityFilterAnEmptyLineIsSavedAndMovesNothin
 }
 
 } // namespace
+
+TEST_F(PrintCommitTest, AServerThatGivesUpOnThePrintHalfWayIsAskedAgain) {
+    if (!TempDb::onServer())
+        GTEST_SKIP() << "needs the test server";
+    // The first line written makes the server give up on the transaction, as it does with a
+    // deadlock or a serialization failure; a sequence counts the attempts outside of it.
+    Db& db = t.db();
+    db.exec(QStringLiteral("CREATE SEQUENCE attempts"));
+    db.exec(QStringLiteral("CREATE FUNCTION give_up_once() RETURNS trigger AS $$ BEGIN"
+                           " IF nextval('attempts') = 1 THEN"
+                           " RAISE EXCEPTION 'could not serialize access' USING ERRCODE = '40001'; END IF;"
+                           " RETURN NEW; END $$ LANGUAGE plpgsql"));
+    db.exec(QStringLiteral("CREATE TRIGGER give_up_once BEFORE INSERT ON shdsp FOR EACH ROW"
+                           " EXECUTE FUNCTION give_up_once()"));
+    const SaveResult r = PrintNewNote(db, input(), SaveSettings::fromRecord(settings));
+    ASSERT_TRUE(r.ok()) << r.message.toStdString();
+    EXPECT_EQ(num("SELECT COUNT(*) FROM shd"), 1);
+    EXPECT_EQ(num("SELECT COUNT(*) FROM shdsp"), 2);
+    // The effects and the debt moved once, by the attempt that went through.
+    EXPECT_DOUBLE_EQ(num("SELECT 库存 FROM cp WHERE 商品编号 = 'A'"), 96.5);
+    EXPECT_DOUBLE_EQ(num("SELECT 上欠金额 FROM cust"), 146);
+    EXPECT_GT(num("SELECT last_value FROM attempts"), 1);
+}
