@@ -415,23 +415,37 @@ QStringList tableNames() {
     return out;
 }
 
-int textColumnLength(const QString& table, const QString& column) {
+namespace {
+
+// The name and type of a column as the table definition writes them ("QQ", "t50"); empty when
+// the table lacks it. Names are compared without letter case, as the databases compare them.
+std::pair<QString, QString> definedColumn(const QString& table, const QString& column) {
     for (const TableDef& t : kTables) {
         if (QString::fromUtf8(t.name).compare(table, Qt::CaseInsensitive) != 0)
             continue;
         const QStringList parts = QString::fromUtf8(t.columns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         for (const QString& part : parts) {
             const QStringList nameType = part.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (nameType.size() != 2 || nameType.at(0) != column)
-                continue;
-            const QString& type = nameType.at(1);
-            bool ok = false;
-            const int n = type.startsWith(QLatin1Char('t')) ? type.mid(1).toInt(&ok) : 0;
-            return ok ? n : 0;
+            if (nameType.size() == 2 && nameType.at(0).compare(column, Qt::CaseInsensitive) == 0)
+                return {nameType.at(0), nameType.at(1)};
         }
-        return 0;
+        return {};
     }
-    return 0;
+    return {};
+}
+
+} // namespace
+
+int textColumnLength(const QString& table, const QString& column) {
+    const QString type = definedColumn(table, column).second;
+    bool ok = false;
+    const int n = type.startsWith(QLatin1Char('t')) ? type.mid(1).toInt(&ok) : 0;
+    return ok ? n : 0;
+}
+
+QString definedColumnName(const QString& table, const QString& column) {
+    const QString name = definedColumn(table, column).first;
+    return name.isEmpty() ? column : name;
 }
 
 QStringList dictionaryCategories() {

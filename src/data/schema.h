@@ -50,6 +50,9 @@ QStringList tableNames();
 // The length of a text column (N of "text(N)"); 0 for a column that is not text of a fixed
 // length or that the table lacks. Boxes that edit a column refuse longer text with it.
 int textColumnLength(const QString& table, const QString& column);
+// A column's name as the table was defined with it ("QQ" where the server lists "qq"), for
+// messages; the name as given when the table lacks it.
+QString definedColumnName(const QString& table, const QString& column);
 
 // The ten dictionary categories a new database starts with.
 QStringList dictionaryCategories();

@@ -183,7 +183,7 @@ Statement chooserFilter(Db& db, const QString& search) {
         }
         q.sql += QStringLiteral("WHERE (") + tests.join(QStringLiteral(" OR ")) + QStringLiteral(") ");
     }
-    q.sql += QStringLiteral("ORDER BY 商品编号, 编号");
+    q.sql += QStringLiteral("ORDER BY 商品编号 NULLS FIRST, 编号");
     return q;
 }
 
@@ -281,7 +281,7 @@ QuickEntryResult QuickEntry(Db& db, WorkingListModel& list, const QString& text,
         const QString pattern = SqlDialect::containsPattern(text);
         const QList<Row> keys =
             db.rows(QStringLiteral("SELECT cp.编号 FROM cp WHERE ") + quickEntryCondition(db.dialect()) +
-                        QStringLiteral(" ORDER BY cp.商品编号, cp.编号"),
+                        QStringLiteral(" ORDER BY cp.商品编号 NULLS FIRST, cp.编号"),
                     {{QStringLiteral("bh"), pattern},
                      {QStringLiteral("mc"), pattern},
                      {QStringLiteral("pym"), pattern},
@@ -320,7 +320,7 @@ Statement lookupList(Db& db, const QString& text) {
             d.likeNoCase(QStringLiteral("名称"), QStringLiteral("mc")) + QStringLiteral(") OR (") +
             d.likeNoCase(QStringLiteral("规格型号"), QStringLiteral("gg")) + QStringLiteral(") OR (") +
             d.likeNoCase(QStringLiteral("拼音码"), QStringLiteral("pym")) +
-            QStringLiteral(") ORDER BY 商品编号, 名称");
+            QStringLiteral(") ORDER BY 商品编号 NULLS FIRST, 名称 NULLS FIRST");
     const QString pattern = SqlDialect::containsPattern(text);
     for (const char* p : {"pno", "mc", "gg", "pym"})
         q.params.insert(QString::fromLatin1(p), pattern);
@@ -387,7 +387,7 @@ int AddTickedToWorkingList(Db& db, WorkingListModel& list) {
 
 QList<Row> TickedGoods(Db& db) {
     return db.rows(QStringLiteral("SELECT * FROM xzcp WHERE 选择 = ") + db.dialect().trueLiteral() +
-                   QStringLiteral(" ORDER BY 商品编号, 编号"));
+                   QStringLiteral(" ORDER BY 商品编号 NULLS FIRST, 编号"));
 }
 
 QList<Row> TakeTickedGoods(Db& db) {

@@ -41,7 +41,8 @@ Statement CustomerFinderSearch(Db& db, const QString& text) {
         d.likeNoCase(QStringLiteral("送货地址"), QStringLiteral("dz")) + QStringLiteral(") OR (") +
         d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("mc")) + QStringLiteral(") OR (") +
         d.likeNoCase(QStringLiteral("联系电话"), QStringLiteral("dh")) + QStringLiteral(") OR (") +
-        d.likeNoCase(QStringLiteral("拼音"), QStringLiteral("py")) + QStringLiteral(") ORDER BY 客户名称");
+        d.likeNoCase(QStringLiteral("拼音"), QStringLiteral("py")) +
+        QStringLiteral(") ORDER BY 客户名称 NULLS FIRST");
     const QString p = SqlDialect::containsPattern(text);
     return {sql,
             {{QStringLiteral("bh"), p},

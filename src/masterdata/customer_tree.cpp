@@ -74,7 +74,7 @@ QString CustomerTextRefusal(const QString& column, const QString& text) {
     if (limit <= 0 || text.size() <= limit)
         return {};
     return QStringLiteral("%1不能超过%2个字符（现有%3个），请改短一些。")
-        .arg(column)
+        .arg(schema::definedColumnName(QStringLiteral("cust"), column))
         .arg(limit)
         .arg(text.size());
 }

@@ -48,7 +48,10 @@ Statement GoodsListQuery(const SqlDialect& dialect, const QString& searchText, c
                               ? QStringLiteral("商品编号")
                               : orderField;
     const QString direction = order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString();
-    s.sql += QStringLiteral("ORDER BY ") + SqlDialect::quoteIdentifier(field) + direction;
+    // An empty cell counts as the smallest value, on the server as on the file.
+    const QString nulls =
+        order == Qt::DescendingOrder ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+    s.sql += QStringLiteral("ORDER BY ") + SqlDialect::quoteIdentifier(field) + direction + nulls;
     if (field != QStringLiteral("编号"))
         s.sql += QStringLiteral(", \"编号\"") + direction;
     return s;

@@ -54,6 +54,10 @@ GoodsDetailTabs::GoodsDetailTabs(AppContext& ctx, GoodsKind kind, QWidget* paren
     m_khdj->setTable(QStringLiteral("khdj"), QString());
     m_gysdj = new GoodsListModel(ctx.db, this);
     m_gysdj->setTable(QStringLiteral("gysdj"), QString());
+    for (GoodsListModel* prices : {m_khdj, m_gysdj})
+        connect(
+            prices, &GoodsListModel::textRefused, this,
+            [this](const QString& message) { Dialogs::warn(kCaption, message, this); }, Qt::QueuedConnection);
 
     const bool products = kind == GoodsKind::Products;
     addTab(buildCustomerTab(), products ? QStringLiteral("客户商品价格") : QStringLiteral("客户产品价格"));
@@ -216,7 +220,8 @@ void GoodsDetailTabs::openPrices(GoodsListModel* list, const QString& orderField
         return;
     }
     try {
-        list->setQuery(QStringLiteral("WHERE 商品编号 = :spno ORDER BY \"") + orderField + QLatin1Char('"'),
+        list->setQuery(QStringLiteral("WHERE 商品编号 = :spno ORDER BY \"") + orderField +
+                           QStringLiteral("\" NULLS FIRST"),
                        {{QStringLiteral("spno"), currentCode()}});
     } catch (const DbError& e) {
         list->clearRows();

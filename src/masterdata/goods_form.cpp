@@ -219,6 +219,11 @@ void GoodsForm::buildGrid() {
     m_grid->setAccessibleText(m_kind == GoodsKind::Products ? QStringLiteral("商品资料")
                                                             : QStringLiteral("原材料"));
     m_grid->setSourceModel(m_list);
+    // Told once the editor has closed, not from inside its commit.
+    connect(
+        m_list, &GoodsListModel::textRefused, this,
+        [this](const QString& message) { Dialogs::warn(QStringLiteral("提示信息"), message, this); },
+        Qt::QueuedConnection);
     connect(m_grid, &DataGrid::sortRequested, this, [this](const QString& field, Qt::SortOrder order) {
         m_orderField = field;
         m_order = order;

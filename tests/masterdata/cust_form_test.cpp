@@ -391,6 +391,7 @@ TEST_F(CustFormTest, TextLongerThanItsColumnIsRefusedInTheCellWithTheLimit) {
         {"客户名称", 251, "客户名称不能超过250个字符（现有251个），请改短一些。"},
         {"客户名称", 250, ""},
         {"手机", 51, "手机不能超过50个字符（现有51个），请改短一些。"},
+        {"QQ", 51, "QQ不能超过50个字符（现有51个），请改短一些。"}, // the server lists it as qq
     };
     const int row = rowOf(QStringLiteral("北京丙"));
     for (const Case& c : cases) {

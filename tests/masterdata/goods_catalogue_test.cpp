@@ -13,8 +13,8 @@ QVariant none() {
     return QVariant(QMetaType(QMetaType::Double));
 }
 
-QStringList codesFound(Db& db, const QString& text) {
-    const Statement s = GoodsListQuery(db.dialect(), text);
+QStringList codesFound(Db& db, const QString& text, Qt::SortOrder order = Qt::AscendingOrder) {
+    const Statement s = GoodsListQuery(db.dialect(), text, QStringLiteral("商品编号"), order);
     QStringList out;
     for (const Row& r : db.rows(QStringLiteral("SELECT 商品编号 FROM cp ") + s.sql, s.params))
         out << r.text(QStringLiteral("商品编号"));
@@ -70,8 +70,13 @@ TEST(GoodsListQuery, SearchesSevenColumnsAsTypedAndIgnoresLetterCase) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(codesFound(db, QString::fromUtf8(c.text)), c.codes) << c.text;
-    // No text: every row, the empty one too, ordered by code.
-    EXPECT_EQ(codesFound(db, QString()).size(), 4);
+    // No text: every row, the empty one too, ordered by code; an empty code is the smallest on
+    // either database.
+    EXPECT_EQ(codesFound(db, QString()), (QStringList{QString(), QStringLiteral("A-01"),
+                                                      QStringLiteral("B-02"), QStringLiteral("C-03")}));
+    EXPECT_EQ(
+        codesFound(db, QString(), Qt::DescendingOrder),
+        (QStringList{QStringLiteral("C-03"), QStringLiteral("B-02"), QStringLiteral("A-01"), QString()}));
 }
 
 TEST(GoodsCatalogue, DeletingEverythingKeepsTheOtherCatalogueAndThePrices) {

@@ -180,6 +180,44 @@ TEST_F(GoodsFormTest, SavingWritesThePinyinCodeOfEveryPostedRow) {
     EXPECT_EQ(rowsOf(db(), QStringLiteral("cp")), 5);
 }
 
+// The server would refuse the whole save for a text longer than its column, the data file would
+// keep it: the cell refuses it at once on both, with the limit.
+TEST_F(GoodsFormTest, TextLongerThanItsColumnIsRefusedInTheCellWithTheLimit) {
+    open(GoodsKind::Products);
+    struct Case {
+        const char* field;
+        int length;
+        const char* warning; // empty: taken
+    };
+    const Case cases[] = {
+        {"名称", 101, "名称不能超过100个字符（现有101个），请改短一些。"},
+        {"名称", 100, ""},
+        {"其它1", 51, "其它1不能超过50个字符（现有51个），请改短一些。"},
+    };
+    const int row = rowOf(QStringLiteral("B02"));
+    for (const Case& c : cases) {
+        dialogs.clear();
+        const QString field = QString::fromUtf8(c.field);
+        const QVariant before = grid()->value(row, field);
+        const QString typed(c.length, QChar(0x5317));
+        typeInto(row, field, typed);
+        QCoreApplication::processEvents(); // the warning waits for the editor to close
+        if (*c.warning) {
+            ASSERT_EQ(dialogs.messages().size(), 1) << c.field;
+            EXPECT_EQ(dialogs.messages().at(0).icon, Dialogs::Icon::Warning);
+            EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(c.warning));
+            EXPECT_EQ(grid()->value(row, field), before) << c.field;
+        } else {
+            EXPECT_TRUE(dialogs.messages().isEmpty()) << c.field;
+            EXPECT_EQ(grid()->value(row, field).toString(), typed);
+        }
+    }
+    click("bcbtn");
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("资料已保存!"));
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 名称 FROM cp WHERE 商品编号 = 'B02'")).toString(),
+              QString(100, QChar(0x5317)));
+}
+
 TEST_F(GoodsFormTest, FailedSaveRollsBackKeepsTheRowsAndSavesThemNextTime) {
     open(GoodsKind::Products);
     refuseCode(db(), QStringLiteral("cp"), QStringLiteral("BAD"));
