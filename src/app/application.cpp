@@ -167,11 +167,16 @@ void Application::databaseSettings(LoginForm& login) {
     // Before anyone has logged in, the name and password typed in the login dialog show
     // whether an administrator is at the keyboard.
     SjkszForm dialog(m_dataFolder, m_choice, login.administratorTyped(), &login);
-    if (Dialogs::showModal(&dialog) != QDialog::Accepted)
-        return;
-    login.setDatabase(nullptr);
-    switchDatabase(dialog.choice());
-    login.setDatabase(m_db.get());
+    const bool accepted = Dialogs::showModal(&dialog) == QDialog::Accepted;
+    if (accepted) {
+        login.setDatabase(nullptr);
+        switchDatabase(dialog.choice());
+        login.setDatabase(m_db.get());
+    }
+    // The progress window of a move onto the server may have held the keyboard last: the clerk
+    // goes on typing in the login dialog.
+    login.raise();
+    login.activateWindow();
 }
 
 bool Application::runLoginDialog() {
