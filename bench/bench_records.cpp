@@ -28,18 +28,7 @@ struct RecordsFirm {
     TemporaryFirm firm;
     AppContext ctx;
     RecordsPage* page = nullptr;
-    static FirmScale scale() {
-        FirmScale s;
-        s.customers = 5000;
-        s.products = 2000;
-        s.notes = qEnvironmentVariableIntValue("TRFP_BENCH_NOTES") > 0
-                      ? qEnvironmentVariableIntValue("TRFP_BENCH_NOTES")
-                      : 200000;
-        s.linesPerNote = 10; // 1 … 19 lines, about 2,000,000 in all
-        s.years = 3;
-        return s;
-    }
-    RecordsFirm() : firm(scale(), 4202), ctx(firm.db(), firm.folder()) {
+    RecordsFirm() : firm(recordsFirmScale(), 4202), ctx(firm.db(), firm.folder()) {
         ctx.settings.load(firm.db());
         ctx.session.userName = QStringLiteral("Admin");
         page = new RecordsPage(ctx);

@@ -37,17 +37,9 @@ struct BigFirm {
     std::unique_ptr<Db> server;
 
     BigFirm() {
-        FirmScale s;
-        s.customers = 5000;
-        s.products = 2000;
-        s.notes = qEnvironmentVariableIntValue("TRFP_BENCH_NOTES") > 0
-                      ? qEnvironmentVariableIntValue("TRFP_BENCH_NOTES")
-                      : 200000;
-        s.linesPerNote = 10; // 1 … 19 lines, about 2,000,000 in all
-        s.years = 3;
         QElapsedTimer clock;
         clock.start();
-        file = std::make_unique<TemporaryFirm>(s, 4202);
+        file = std::make_unique<TemporaryFirm>(recordsFirmScale(), 4202);
         std::fprintf(stderr, "data file: %lld notes, %lld lines, made in %.1f s\n",
                      file->db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toLongLong(),
                      file->db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp")).toLongLong(),

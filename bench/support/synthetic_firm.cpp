@@ -634,3 +634,14 @@ TemporaryFirm::TemporaryFirm(const FirmScale& scale, quint64 seed) {
 TemporaryFirm::~TemporaryFirm() {
     closeDatabase(m_db);
 }
+
+FirmScale recordsFirmScale() {
+    FirmScale s;
+    s.customers = 5000;
+    s.products = 2000;
+    const int notes = qEnvironmentVariableIntValue("TRFP_BENCH_NOTES");
+    s.notes = notes > 0 ? notes : 200000;
+    s.linesPerNote = 10; // 1 … 19 lines, about 2,000,000 in all
+    s.years = 3;
+    return s;
+}

@@ -20,6 +20,10 @@ struct FirmScale {
     double workingListShare = 0.6; // share of the customers that have a working list
 };
 
+// The firm the records benchmarks search: 200,000 notes (TRFP_BENCH_NOTES changes it) of about
+// 2,000,000 lines over three years.
+FirmScale recordsFirmScale();
+
 // Fills a database made by the real schema code with a synthetic firm, deterministically from
 // the seed, in one transaction. Dates run up to Clock::today(), so the same seed on the same
 // day (or with a fixed clock) gives the same content. Notes are numbered by the monthly rule

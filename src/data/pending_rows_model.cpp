@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "data/numeric.h"
+#include "data/schema.h"
 
 namespace {
 
@@ -295,6 +296,14 @@ QVariant PendingRowsModel::data(const QModelIndex& index, int role) const {
 }
 
 bool PendingRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (m_refusesLongTexts && role == Qt::EditRole && index.isValid() && index.column() < m_fields.size() &&
+        value.typeId() == QMetaType::QString) {
+        const QString refusal = schema::textTooLong(m_table, m_fields.at(index.column()), value.toString());
+        if (!refusal.isEmpty()) {
+            Q_EMIT textRefused(refusal);
+            return false;
+        }
+    }
     const Stored result = store(index, value, role);
     if (result != Stored::Changed || m_editing)
         return result != Stored::Refused;

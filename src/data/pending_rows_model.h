@@ -82,6 +82,10 @@ public:
     // How many rows a statement reads at once before the grid asks for more (kBatch by default):
     // a list searched at every keystroke reads only a screenful or two.
     void setFirstBatch(int rows) { m_firstBatch = rows; }
+    // A text longer than its column is refused in the cell and textRefused says why (the server
+    // would refuse the whole write, the data file would keep it); by default the operation that
+    // writes checks the texts itself.
+    void setRefusesLongTexts(bool refuse) { m_refusesLongTexts = refuse; }
 
     QStringList fields() const { return m_fields; }
     // The column of a field, its name compared without letter case (the server keeps latin
@@ -142,6 +146,10 @@ public:
 
     static constexpr int kBatch = 256;
 
+Q_SIGNALS:
+    // A value was refused (see setRefusesLongTexts); the message names the column and its limit.
+    void textRefused(const QString& message);
+
 protected:
     Db& db() const { return m_db; }
     // A new row's values before the user types (the customer a line belongs to); by put().
@@ -200,6 +208,7 @@ private:
     QString m_error; // why the last showFilter() failed
     int m_firstBatch = kBatch;
     bool m_editing = false;
+    bool m_refusesLongTexts = false;
     QList<Line> m_lines;
     QList<QVariant> m_deleted;                 // keys of stored rows that left the list
     QList<std::pair<int, QVariant>> m_newKeys; // keys the last write gave new rows

@@ -448,6 +448,16 @@ QString definedColumnName(const QString& table, const QString& column) {
     return name.isEmpty() ? column : name;
 }
 
+QString textTooLong(const QString& table, const QString& column, const QString& text) {
+    const int limit = textColumnLength(table, column);
+    if (limit <= 0 || text.size() <= limit)
+        return {};
+    return QStringLiteral("%1不能超过%2个字符（现有%3个），请改短一些。")
+        .arg(definedColumnName(table, column))
+        .arg(limit)
+        .arg(text.size());
+}
+
 QStringList dictionaryCategories() {
     return {QStringLiteral("送货车牌"), QStringLiteral("开票方式"), QStringLiteral("发货方式"),
             QStringLiteral("付款方式"), QStringLiteral("业务员"),   QStringLiteral("单位"),

@@ -53,6 +53,9 @@ int textColumnLength(const QString& table, const QString& column);
 // A column's name as the table was defined with it ("QQ" where the server lists "qq"), for
 // messages; the name as given when the table lacks it.
 QString definedColumnName(const QString& table, const QString& column);
+// Why a text cannot go into a column ("QQ不能超过50个字符（现有51个），请改短一些。"); empty when it
+// fits or the column has no fixed length.
+QString textTooLong(const QString& table, const QString& column, const QString& text);
 
 // The ten dictionary categories a new database starts with.
 QStringList dictionaryCategories();

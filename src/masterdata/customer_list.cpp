@@ -46,6 +46,7 @@ CustomerListModel::CustomerListModel(Db& db, QObject* parent) : PendingRowsModel
     setTable(QStringLiteral("cust"), QStringLiteral("psid"));
     // A deleted customer stays in sight, greyed, until the list is saved.
     setKeepDeletedRows(true);
+    setRefusesLongTexts(true);
     // A search runs at every keystroke over thousands of customers: a screenful or two first.
     setFirstBatch(64);
     // Every row written carries the code of its name.
@@ -55,17 +56,6 @@ CustomerListModel::CustomerListModel(Db& db, QObject* parent) : PendingRowsModel
 bool CustomerListModel::search(const QString& text) {
     m_search = text;
     return showFilter(CustomerListFilter(db().dialect(), text));
-}
-
-bool CustomerListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-    if (role == Qt::EditRole && index.isValid() && value.typeId() == QMetaType::QString) {
-        const QString refusal = CustomerTextRefusal(fields().value(index.column()), value.toString());
-        if (!refusal.isEmpty()) {
-            Q_EMIT textRefused(refusal);
-            return false;
-        }
-    }
-    return PendingRowsModel::setData(index, value, role);
 }
 
 void CustomerListModel::cellEdited(int row, const QString& field, const QVariant&) {

@@ -27,8 +27,6 @@ public:
     bool search(const QString& text);
     QString searchText() const { return m_search; }
 
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-
     // Marks a row to go with the next writeBack(), unless the customer tree refuses to delete it
     // (sub-customers, working-list rows, notes, a debt): the refusal is returned and nothing is
     // marked. The
@@ -36,10 +34,6 @@ public:
     // written simply leaves the list.
     DeleteOutcome markDeleted(int row);
     bool isMarkedDeleted(int row) const { return isDeleted(row); }
-
-Q_SIGNALS:
-    // A value was refused; the message names the column and its limit.
-    void textRefused(const QString& message);
 
 protected:
     void cellEdited(int row, const QString& field, const QVariant& stored) override;

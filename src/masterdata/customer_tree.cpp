@@ -70,13 +70,7 @@ QString CustomerNameFromInput(const QString& text) {
 }
 
 QString CustomerTextRefusal(const QString& column, const QString& text) {
-    const int limit = schema::textColumnLength(QStringLiteral("cust"), column);
-    if (limit <= 0 || text.size() <= limit)
-        return {};
-    return QStringLiteral("%1不能超过%2个字符（现有%3个），请改短一些。")
-        .arg(schema::definedColumnName(QStringLiteral("cust"), column))
-        .arg(limit)
-        .arg(text.size());
+    return schema::textTooLong(QStringLiteral("cust"), column, text);
 }
 
 QString CheckNewCustomer(const NewCustomer& c, QString* column) {

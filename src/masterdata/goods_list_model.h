@@ -3,17 +3,11 @@
 #include "data/pending_rows_model.h"
 
 // An editable list over one goods table (cp, the material table, the price tables) as the goods
-// window and its price grids hold it: the shared list-editing model, named for its users.
+// window and its price grids hold it: the shared list-editing model, named for its users. A text
+// longer than its column is refused in the cell (textRefused).
 class GoodsListModel : public PendingRowsModel {
-    Q_OBJECT
 public:
-    using PendingRowsModel::PendingRowsModel;
-
-    // A text longer than its column is refused in the cell (the server would refuse the whole
-    // save, the data file would keep it): textRefused says so.
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-
-Q_SIGNALS:
-    // A value was refused; the message names the column and its limit.
-    void textRefused(const QString& message);
+    explicit GoodsListModel(Db& db, QObject* parent = nullptr) : PendingRowsModel(db, parent) {
+        setRefusesLongTexts(true);
+    }
 };
