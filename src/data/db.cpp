@@ -186,16 +186,13 @@ void Db::transaction(const std::function<void()>& fn) {
         runOnce(fn);
         return;
     }
-    // The data file: a workstation that waited out the whole busy timeout for another one's
-    // long write (a large import, a restore) tries again rather than showing "database is locked".
-    const auto busyFile = [this](const DbError& e) { return isSqlite() && e.code() == QLatin1String("5"); };
     constexpr int kAttempts = 6;
     for (int attempt = 1;; ++attempt) {
         try {
             runOnce(fn);
             return;
         } catch (const DbError& e) {
-            if (!(e.isTransient() || busyFile(e)) || attempt == kAttempts)
+            if (!e.isTransient() || attempt == kAttempts)
                 throw;
         }
         // The other workstation finishes first; a random pause keeps the two from meeting again.

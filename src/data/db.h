@@ -31,10 +31,12 @@ public:
                m_message.contains(QStringLiteral("duplicate key"), Qt::CaseInsensitive);
     }
     // The server gave up on the transaction because of another workstation's (a serialization
-    // failure or a deadlock): the same work run again from the start will go through.
+    // failure or a deadlock), or the data file stayed busy with another workstation's long write
+    // (a large import, a restore) past the whole busy timeout: the same work run again from the
+    // start will go through.
     bool isTransient() const {
         return m_code == QLatin1String("40001") || m_code == QLatin1String("40P01") ||
-               m_code == QLatin1String("55P03");
+               m_code == QLatin1String("55P03") || m_code == QLatin1String("5") /* SQLITE_BUSY */;
     }
 
 private:
