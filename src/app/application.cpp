@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QScreen>
 
+#include "admin/admin_windows.h"
 #include "admin/backup.h"
+#include "admin/interface_apply.h"
 #include "app/app_info.h"
 #include "app/data_folder.h"
 #include "app/login_form.h"
@@ -119,8 +121,20 @@ QString Application::openChosenDatabase() {
     DeliveryEntryPage* entry = m_main->entryPage();
     installCustomerWindows(*m_main, *m_ctx, m_main->customerTree());
     installGoodsWindows(*m_main, *m_ctx);
-    installPrintingWindows(*m_main, *m_ctx, entry, xzcpChooserMaker(*m_db));
     Db& db = *m_db;
+    // Each opening of a product chooser applies the interface customisation first.
+    MainWindow* main = m_main.get();
+    const auto customise = [&db, main](DataGrid*) { ApplyInterfaceSettings(db, main); };
+    entry->productChooser()->setCustomiseColumns(customise);
+    const ProductChooserMaker makeChooser = [makeXzcp = xzcpChooserMaker(db), customise](QWidget* parent) {
+        ProductChooser* chooser = makeXzcp(parent);
+        if (auto* xzcp = dynamic_cast<XzcpForm*>(chooser))
+            xzcp->setCustomiseColumns(customise);
+        return chooser;
+    };
+    installPrintingWindows(*m_main, *m_ctx, entry, makeChooser);
+    installUserWindows(*m_main, *m_ctx);
+    installInterfaceWindows(*m_main, *m_ctx);
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));

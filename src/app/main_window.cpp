@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "admin/interface_apply.h"
 #include "app/about_form.h"
 #include "app/app_info.h"
 #include "app/help_actions.h"
@@ -504,6 +505,9 @@ void MainWindow::afterLogin() {
         user += QStringLiteral("   权限:") + s.right();
     m_czyh->setText(user);
     m_grids.restoreAfterLogin();
+    // The interface customisation comes after the layouts, whose titles and visibility it
+    // overrides.
+    ApplyInterfaceSettings(m_ctx.db, this);
 }
 
 QWidget* MainWindow::homePage() const {

@@ -1,6 +1,6 @@
 #include "app/user_check.h"
 
-#include "app/password_hash.h"
+#include "data/password_hash.h"
 
 UserCheckResult CheckUser(Db& db, const QString& userName, const QString& password) {
     UserCheckResult r;
@@ -53,13 +53,6 @@ UserCheckResult CheckUser(Db& db, const QString& userName, const QString& passwo
         r.focus = UserCheckResult::Focus::Password;
     }
     return r;
-}
-
-QVariant storedPasswordFor(const QString& password) {
-    const QString p = password.trimmed();
-    if (p.isEmpty())
-        return QVariant(QMetaType(QMetaType::QString));
-    return PasswordHash::make(p);
 }
 
 QStringList UserNames(Db& db) {

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "data/db.h"
+#include "data/password_hash.h"
 
 // The login check of the user name and password typed into the login dialog.
 struct UserCheckResult {
@@ -26,7 +27,3 @@ QStringList UserNames(Db& db);
 // box only. A plain password still found in the table is accepted once and replaced by
 // its hash.
 UserCheckResult CheckUser(Db& db, const QString& userName, const QString& password);
-
-// The value to store in usertable.密码 for a password typed by the user: its hash, or null
-// for an empty password.
-QVariant storedPasswordFor(const QString& password);

@@ -74,12 +74,12 @@ QList<HeaderField> titleFields() {
         F::text("shdno", "送货单号", "", 0, 0).atLeast(130),
         F::date("kp", "送货日期", 0, 2),
         F::unlabelled("kpdate", "送货日期文字", 0, 4),
-        F::pickList("fhedit", "发货方式", "发货方式", 0, 5),
-        F::pickList("shcp", "送货车牌", "送货车牌", 0, 7),
-        F::pickList("skfs", "付款方式", "收款方式", 1, 0),
-        F::pickList("kpfs", "开票方式", "开票方式", 1, 2, 2),
-        F::pickList("ywy", "业务员", "业务员", 1, 5),
-        F::text("ddno", "其它", "订单号码", 1, 7),
+        F::pickList("fhedit", "发货方式", "发货方式", 0, 5).labelled("fhfs"),
+        F::pickList("shcp", "送货车牌", "送货车牌", 0, 7).labelled("lshcp"),
+        F::pickList("skfs", "付款方式", "收款方式", 1, 0).labelled("lskfs"),
+        F::pickList("kpfs", "开票方式", "开票方式", 1, 2, 2).labelled("lkdr"),
+        F::pickList("ywy", "业务员", "业务员", 1, 5).labelled("lywy"),
+        F::text("ddno", "其它", "订单号码", 1, 7).labelled("lddno"),
     };
 }
 
@@ -87,14 +87,14 @@ QList<HeaderField> titleFields() {
 QList<HeaderField> customerFields() {
     using F = HeaderField;
     return {
-        F::text("khno", "客户编号", "客户编号", 0, 0),
+        F::text("khno", "客户编号", "客户编号", 0, 0).labelled("kfbh"),
         F::text("custname", "客户名称", "", 0, 2).atLeast(200).readOnlyBox(),
-        F::text("lxr", "联系人", "联系人", 0, 4),
-        F::text("lxdh", "电话", "联系电话", 0, 6),
-        F::text("shdz", "送货地址", "送货地址", 1, 0, 3),
-        F::text("sjedit", "手机", "手机", 1, 4),
+        F::text("lxr", "联系人", "联系人", 0, 4).labelled("llxr"),
+        F::text("lxdh", "电话", "联系电话", 0, 6).labelled("llxdh"),
+        F::text("shdz", "送货地址", "送货地址", 1, 0, 3).labelled("lshdz"),
+        F::text("sjedit", "手机", "手机", 1, 4).labelled("lsj"),
         F::text("cz", "传真", "传真", 1, 6),
-        F::text("bz", "备  注", "备注", 2, 0, 7),
+        F::text("bz", "备  注", "备注", 2, 0, 7).labelled("lbz"),
     };
 }
 

@@ -33,6 +33,8 @@ void GridRegistry::attach(DataGrid* grid, const QString& section) {
         IniFile ini(m_iniPath);
         ini.load();
         grid->restoreLayout(ini, section);
+        if (m_attachedAfterLogin)
+            m_attachedAfterLogin(grid);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class DataGrid;
 class IniFile;
@@ -26,6 +27,9 @@ public:
 
     // Registers a live grid under its section; restores its layout when the login is done.
     void attach(DataGrid* grid, const QString& section);
+    // Run for a grid attached after login, once its layout is restored (the interface
+    // customisation of a window made later in the run).
+    void setAttachedAfterLogin(std::function<void(DataGrid*)> fn) { m_attachedAfterLogin = std::move(fn); }
     // After login: restores every attached grid.
     void restoreAfterLogin();
     bool restored() const { return m_restored; }
@@ -45,4 +49,5 @@ private:
     QList<Live> m_live;
     QString m_iniPath;
     bool m_restored = false;
+    std::function<void(DataGrid*)> m_attachedAfterLogin;
 };

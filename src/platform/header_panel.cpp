@@ -45,8 +45,11 @@ HeaderPanel::HeaderPanel(const QString& objectName, const QList<HeaderField>& fi
 
         if (!f.beside || !cell) {
             int at = f.cell;
-            if (!f.caption.isEmpty())
-                m_grid->addWidget(FormWidgets::labelFor(f.caption, box, this), f.row, at++);
+            if (!f.caption.isEmpty()) {
+                QLabel* label = FormWidgets::labelFor(f.caption, box, this);
+                label->setObjectName(f.labelName);
+                m_grid->addWidget(label, f.row, at++);
+            }
             cell = new QHBoxLayout;
             cell->setSpacing(4);
             m_grid->addLayout(cell, f.row, at, 1, f.span);

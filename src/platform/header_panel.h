@@ -25,6 +25,7 @@ struct HeaderField {
     bool readOnly = false;
     bool beside = false;    // sits right of the previous field's box, in the same cell
     QString accessibleName; // for a box without a label
+    QString labelName;      // the label's object name, for a label whose text is customised
 
     // Builders, so that a window's table reads one line per box. Texts are UTF-8.
     static HeaderField text(const char* name, const char* caption, const char* column, int row, int cell,
@@ -52,6 +53,11 @@ struct HeaderField {
     HeaderField readOnlyBox() const {
         HeaderField f = *this;
         f.readOnly = true;
+        return f;
+    }
+    HeaderField labelled(const char* name) const {
+        HeaderField f = *this;
+        f.labelName = QString::fromUtf8(name);
         return f;
     }
     HeaderField besidePrevious() const {

@@ -175,9 +175,13 @@ void RecordsPage::buildFilters() {
     g->addLayout(pair(m_rqedit, m_sfd), 0, 5);
     g->addWidget(labelFor(QStringLiteral("日期到"), m_tqedit, m_filters), 0, 6);
     g->addLayout(pair(m_tqedit, m_std), 0, 7);
-    g->addWidget(labelFor(QStringLiteral("业务员"), m_ywedit, m_filters), 1, 0);
+    QLabel* salesman = labelFor(QStringLiteral("业务员"), m_ywedit, m_filters);
+    salesman->setObjectName(QStringLiteral("slywy")); // its text follows the interface settings
+    g->addWidget(salesman, 1, 0);
     g->addLayout(pair(m_ywedit, m_syw), 1, 1);
-    g->addWidget(labelFor(QStringLiteral("收款方式"), m_skedit, m_filters), 1, 2);
+    QLabel* payment = labelFor(QStringLiteral("收款方式"), m_skedit, m_filters);
+    payment->setObjectName(QStringLiteral("sskfs"));
+    g->addWidget(payment, 1, 2);
     g->addLayout(pair(m_skedit, m_skloc), 1, 3);
     g->addWidget(labelFor(QStringLiteral("签回人"), m_qhedit, m_filters), 1, 4);
     g->addLayout(pair(m_qhedit, m_sqh), 1, 5);

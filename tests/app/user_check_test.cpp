@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/password_hash.h"
 #include "app/user_check.h"
+#include "data/password_hash.h"
 #include "support/temp_db.h"
 
 namespace {

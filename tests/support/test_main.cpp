@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QLocale>
 
-#include "app/password_hash.h"
+#include "data/password_hash.h"
 #include "platform/sheets.h"
 #include "printing/report_formats.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 // Passwords are stored as a salted, slow hash: "pbkdf2-sha256$<rounds>$<salt>$<key>"
 // (salt and key in base64). The text hashed is the password as the user means it, i.e.
@@ -17,3 +18,7 @@ bool isHash(const QString& stored);
 void setRounds(int rounds);
 
 } // namespace PasswordHash
+
+// The value to store in usertable.密码 for a password typed by the user: the hash of the trimmed
+// text, or null for an empty password.
+QVariant storedPasswordFor(const QString& password);

@@ -1,4 +1,4 @@
-#include "app/password_hash.h"
+#include "data/password_hash.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -60,3 +60,10 @@ bool verify(const QString& password, const QString& stored) {
 }
 
 } // namespace PasswordHash
+
+QVariant storedPasswordFor(const QString& password) {
+    const QString p = password.trimmed();
+    if (p.isEmpty())
+        return QVariant(QMetaType(QMetaType::QString));
+    return PasswordHash::make(p);
+}
