@@ -137,7 +137,8 @@ QPushButton* EpassForm::button(const char* name, const char* text) {
 
 void EpassForm::applyRight(const QString& right) {
     const bool admin = right == users::administratorRight();
-    for (QWidget* w : std::initializer_list<QWidget*>{m_zwedit, m_qxedit, m_zwlabel, m_qxlabel, m_add, m_delete})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_zwedit, m_qxedit, m_zwlabel, m_qxlabel, m_add, m_delete})
         w->setVisible(admin);
 }
 
@@ -154,7 +155,8 @@ void EpassForm::showRow(int row) {
     m_passwordTyped = false;
     const bool has = m_row >= 0;
     m_uedit->setText(has ? m_model->value(m_row, kName).toString() : QString());
-    m_passedit->setText(has && !m_model->value(m_row, kPassword).isNull() ? users::passwordMask() : QString());
+    m_passedit->setText(has && !m_model->value(m_row, kPassword).isNull() ? users::passwordMask()
+                                                                          : QString());
     m_zwedit->setText(has ? m_model->value(m_row, kPosition).toString() : QString());
     const int right = has ? m_qxedit->findText(m_model->value(m_row, kRight).toString()) : -1;
     m_qxedit->setCurrentIndex(right >= 0 ? right : m_qxedit->count() - 1);

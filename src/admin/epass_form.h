@@ -23,11 +23,11 @@ public:
     void applyRight(const QString& right);
 
     // The buttons' actions.
-    void addUser();        // &A增加
-    void editCurrent();    // &E修改
-    bool save();           // &S保存; true when everything is written
-    void deleteCurrent();  // &D删除
-    void reload();         // what showing the window does
+    void addUser();       // &A增加
+    void editCurrent();   // &E修改
+    bool save();          // &S保存; true when everything is written
+    void deleteCurrent(); // &D删除
+    void reload();        // what showing the window does
 
     PendingRowsModel* model() const { return m_model; }
     DataGrid* grid() const { return m_grid; }

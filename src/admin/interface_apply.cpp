@@ -16,8 +16,10 @@ void applyRule(Db& db, DataGrid* grid, const GridRule& rule, const Row& settings
     QList<ColumnState> columns;
     for (const QString& field : grid->columnFields())
         columns << ColumnState{field, grid->titleOf(field), std::nullopt, std::nullopt};
-    const QList<ColumnState> result = ApplyColumnSettings(
-        columns, rule, settings, [&db](const QString& category) { return dictionaries::entries(db, category, true); });
+    const QList<ColumnState> result =
+        ApplyColumnSettings(columns, rule, settings, [&db](const QString& category) {
+            return dictionaries::entries(db, category, true);
+        });
     for (const ColumnState& c : result) {
         grid->setColumnTitle(c.field, c.title);
         if (c.visible)

@@ -51,10 +51,10 @@ QList<ColumnKey> goodsKeys(const QStringList& renamed, const QStringList& shown,
 // The keys of the purchase and order line grids: their own titles, governed by the goods
 // settings, renamed and shown, with the colour list.
 QList<ColumnKey> documentKeys(const char* codeKey) {
-    const QStringList keys = words({codeKey, "产品名称", "规格", "单位", "数量", "单价", "折扣", "金额", "产地", "类别",
-                                    "颜色", "备注", "长", "宽", "高", "面积"});
-    const QStringList settings = words({"商品编号", "名称", "规格型号", "单位", "数量", "售价", "折扣", "金额", "产地",
-                                        "类别", "颜色", "备注", "长", "宽", "高", "面积"});
+    const QStringList keys = words({codeKey, "产品名称", "规格", "单位", "数量", "单价", "折扣", "金额",
+                                    "产地", "类别", "颜色", "备注", "长", "宽", "高", "面积"});
+    const QStringList settings = words({"商品编号", "名称", "规格型号", "单位", "数量", "售价", "折扣",
+                                        "金额", "产地", "类别", "颜色", "备注", "长", "宽", "高", "面积"});
     QList<ColumnKey> out;
     for (int i = 0; i < keys.size(); ++i) {
         ColumnKey k = goodsKey(keys[i], settings[i], true, true, false);
@@ -68,9 +68,10 @@ QList<ColumnKey> documentKeys(const char* codeKey) {
 // The customer-detail keys of the notes grid: key and the setting holding its new name.
 QList<ColumnKey> labelKeys() {
     static const char* const pairs[][2] = {
-        {"客户编号", "客户编号"}, {"发货方式", "发货方式"}, {"送货车牌", "送货车牌"}, {"收款方式", "收款方式"},
-        {"送货地址", "送货地址"}, {"联系电话", "联系电话"}, {"手机", "手机"},         {"联系人", "联系人"},
-        {"开票方式", "开单人员"}, {"业务员", "业务员"},     {"其它", "其它"},         {"备注", "客户备注"},
+        {"客户编号", "客户编号"}, {"发货方式", "发货方式"}, {"送货车牌", "送货车牌"},
+        {"收款方式", "收款方式"}, {"送货地址", "送货地址"}, {"联系电话", "联系电话"},
+        {"手机", "手机"},         {"联系人", "联系人"},     {"开票方式", "开单人员"},
+        {"业务员", "业务员"},     {"其它", "其它"},         {"备注", "客户备注"},
     };
     QList<ColumnKey> out;
     for (const auto& p : pairs) {
@@ -88,14 +89,15 @@ QList<GridRule> makeRules() {
     rules << GridRule{QStringLiteral("hgrid"), lineKeys} << GridRule{QStringLiteral("cpgrid"), lineKeys}
           << GridRule{QStringLiteral("xggrid"), lineKeys};
     rules << GridRule{QStringLiteral("xzgrid"),
-                      goodsKeys(goodsSettings(), words({"颜色", "长", "宽", "高", "面积", "其它1", "其它2", "其它3"}),
-                                false)};
-    rules << GridRule{QStringLiteral("spgrid"),
-                      goodsKeys(words({"商品编号", "名称", "规格型号", "单位", "售价", "折扣", "产地", "类别", "颜色",
-                                       "含税单价", "备注", "长", "宽", "高", "面积", "其它1", "其它2", "其它3"}),
-                                words({"折扣", "产地", "类别", "颜色", "含税单价", "长", "宽", "高", "面积", "其它1",
-                                       "其它2", "其它3"}),
-                                true)};
+                      goodsKeys(goodsSettings(),
+                                words({"颜色", "长", "宽", "高", "面积", "其它1", "其它2", "其它3"}), false)};
+    rules << GridRule{
+        QStringLiteral("spgrid"),
+        goodsKeys(words({"商品编号", "名称", "规格型号", "单位", "售价", "折扣", "产地", "类别", "颜色",
+                         "含税单价", "备注", "长", "宽", "高", "面积", "其它1", "其它2", "其它3"}),
+                  words({"折扣", "产地", "类别", "颜色", "含税单价", "长", "宽", "高", "面积", "其它1",
+                         "其它2", "其它3"}),
+                  true)};
     rules << GridRule{QStringLiteral("shdgrid"), labelKeys()};
 
     QList<ColumnKey> statement;
@@ -120,15 +122,16 @@ QList<GridRule> makeRules() {
 
 const QStringList& goodsSettings() {
     static const QStringList list =
-        words({"订单号码", "商品编号", "名称", "规格型号", "单位", "数量", "售价", "散数", "散数单价",
-               "折扣", "税率", "含税单价", "税额", "金额", "产地", "类别", "颜色", "备注",
-               "长", "宽", "高", "面积", "其它1", "其它2", "其它3"});
+        words({"订单号码", "商品编号", "名称",     "规格型号", "单位",  "数量",  "售价", "散数", "散数单价",
+               "折扣",     "税率",     "含税单价", "税额",     "金额",  "产地",  "类别", "颜色", "备注",
+               "长",       "宽",       "高",       "面积",     "其它1", "其它2", "其它3"});
     return list;
 }
 
 const QStringList& labelSettings() {
-    static const QStringList list = words({"客户编号", "发货方式", "送货车牌", "收款方式", "送货地址", "联系电话",
-                                           "手机", "联系人", "开单人员", "业务员", "其它", "客户备注"});
+    static const QStringList list =
+        words({"客户编号", "发货方式", "送货车牌", "收款方式", "送货地址", "联系电话", "手机", "联系人",
+               "开单人员", "业务员", "其它", "客户备注"});
     return list;
 }
 
@@ -163,7 +166,8 @@ QList<ColumnState> ApplyColumnSettings(QList<ColumnState> columns, const GridRul
                     c.title = name;
             }
             if (!k.showFrom.isEmpty())
-                c.visible = settings.has(k.showFrom) && !settings.isNull(k.showFrom) && settings.boolean(k.showFrom);
+                c.visible =
+                    settings.has(k.showFrom) && !settings.isNull(k.showFrom) && settings.boolean(k.showFrom);
             if (!k.listFrom.isEmpty()) {
                 if (!lists.contains(k.listFrom))
                     lists.insert(k.listFrom, dictionary ? dictionary(k.listFrom) : QStringList());
@@ -181,11 +185,14 @@ QList<LabelText> CustomerLabels(const Row& settings) {
         const char* text;
     };
     static const Label labels[] = {
-        {"客户编号", "kfbh", "客户编号"}, {"发货方式", "fhfs", "发货方式"},  {"送货车牌", "lshcp", "送货车牌"},
-        {"送货车牌", "cp", "车牌"},       {"收款方式", "lskfs", "付款方式"}, {"收款方式", "sskfs", "付款方式"},
-        {"送货地址", "lshdz", "送货地址"}, {"联系电话", "llxdh", "电话"},    {"手机", "lsj", "手机"},
-        {"联系人", "llxr", "联系人"},     {"开单人员", "lkdr", "开票方式"},  {"业务员", "lywy", "业务员"},
-        {"业务员", "slywy", "业务员"},    {"其它", "lddno", "其它"},         {"客户备注", "lbz", "备注"},
+        {"客户编号", "kfbh", "客户编号"},  {"发货方式", "fhfs", "发货方式"},
+        {"送货车牌", "lshcp", "送货车牌"}, {"送货车牌", "cp", "车牌"},
+        {"收款方式", "lskfs", "付款方式"}, {"收款方式", "sskfs", "付款方式"},
+        {"送货地址", "lshdz", "送货地址"}, {"联系电话", "llxdh", "电话"},
+        {"手机", "lsj", "手机"},           {"联系人", "llxr", "联系人"},
+        {"开单人员", "lkdr", "开票方式"},  {"业务员", "lywy", "业务员"},
+        {"业务员", "slywy", "业务员"},     {"其它", "lddno", "其它"},
+        {"客户备注", "lbz", "备注"},
     };
     QList<LabelText> out;
     for (const Label& l : labels) {

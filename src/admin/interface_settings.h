@@ -47,8 +47,8 @@ QStringList interfaceGrids(); // shdgrid, hgrid, cpgrid, xggrid, xzgrid, spgrid
 // A column as the rule sees it, and what the rule makes of it.
 struct ColumnState {
     QString field;
-    QString title;                      // the shown title
-    std::optional<bool> visible;        // set: the column is shown or hidden
+    QString title;                       // the shown title
+    std::optional<bool> visible;         // set: the column is shown or hidden
     std::optional<QStringList> pickList; // set: the drop-down list is replaced
 };
 

@@ -38,9 +38,10 @@ SetlmForm::SetlmForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
 
     // The customer details: caption and the setlm column of its new name, in three columns.
     static const char* const labels[][2] = {
-        {"客户编号", "客户编号"}, {"发货方式", "发货方式"}, {"送货车牌", "送货车牌"}, {"付款方式", "收款方式"},
-        {"送货地址", "送货地址"}, {"联系电话", "联系电话"}, {"手机", "手机"},         {"联系人", "联系人"},
-        {"开票方式", "开单人员"}, {"业务员", "业务员"},     {"其它", "其它"},         {"备注", "客户备注"},
+        {"客户编号", "客户编号"}, {"发货方式", "发货方式"}, {"送货车牌", "送货车牌"},
+        {"付款方式", "收款方式"}, {"送货地址", "送货地址"}, {"联系电话", "联系电话"},
+        {"手机", "手机"},         {"联系人", "联系人"},     {"开票方式", "开单人员"},
+        {"业务员", "业务员"},     {"其它", "其它"},         {"备注", "客户备注"},
     };
     auto* customers = new QGroupBox(QStringLiteral("客户资料栏目："), this);
     customers->setObjectName(QStringLiteral("GroupBox1"));
@@ -63,15 +64,34 @@ SetlmForm::SetlmForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
 
     // The goods columns: caption and setting, in three columns (the height pair is not offered).
     static const char* const goods[][2] = {
-        {"订单号码", "订单号码"}, {"商品编号/条码", "商品编号"}, {"名称", "名称"},     {"规格型号", "规格型号"},
-        {"颜色", "颜色"},         {"单位", "单位"},             {"数量", "数量"},     {"单价", "售价"},
-        {"散数", "散数"},         {"散数单价", "散数单价"},     {"折扣", "折扣"},     {"税率", "税率"},
-        {"含税单价", "含税单价"}, {"税额", "税额"},             {"金额", "金额"},     {"产地", "产地"},
-        {"类别", "类别"},         {"备注", "备注"},             {"其它1", "其它1"},   {"其它2", "其它2"},
-        {"其它3", "其它3"},       {"长", "长"},                 {"宽", "宽"},         {"面积", "面积"},
+        {"订单号码", "订单号码"},
+        {"商品编号/条码", "商品编号"},
+        {"名称", "名称"},
+        {"规格型号", "规格型号"},
+        {"颜色", "颜色"},
+        {"单位", "单位"},
+        {"数量", "数量"},
+        {"单价", "售价"},
+        {"散数", "散数"},
+        {"散数单价", "散数单价"},
+        {"折扣", "折扣"},
+        {"税率", "税率"},
+        {"含税单价", "含税单价"},
+        {"税额", "税额"},
+        {"金额", "金额"},
+        {"产地", "产地"},
+        {"类别", "类别"},
+        {"备注", "备注"},
+        {"其它1", "其它1"},
+        {"其它2", "其它2"},
+        {"其它3", "其它3"},
+        {"长", "长"},
+        {"宽", "宽"},
+        {"面积", "面积"},
     };
     const int perColumn[] = {9, 8, 7};
-    auto* lines = new QGroupBox(QStringLiteral("送货商品表格栏目：(不需要显示的栏目，取消选择，按确定即可)"), this);
+    auto* lines =
+        new QGroupBox(QStringLiteral("送货商品表格栏目：(不需要显示的栏目，取消选择，按确定即可)"), this);
     lines->setObjectName(QStringLiteral("GroupBox2"));
     auto* lg = new QGridLayout(lines);
     lg->setHorizontalSpacing(8);
@@ -121,7 +141,8 @@ void SetlmForm::load() {
     for (auto it = m_edits.cbegin(); it != m_edits.cend(); ++it)
         it.value()->setText(settings.has(it.key()) ? settings.text(it.key()) : QString());
     for (auto it = m_checks.cbegin(); it != m_checks.cend(); ++it)
-        it.value()->setChecked(settings.has(it.key()) && !settings.isNull(it.key()) && settings.boolean(it.key()));
+        it.value()->setChecked(settings.has(it.key()) && !settings.isNull(it.key()) &&
+                               settings.boolean(it.key()));
 }
 
 bool SetlmForm::confirm() {

@@ -43,8 +43,9 @@ QList<ColumnState> run(const QString& grid, const QStringList& columns, const Ro
     EXPECT_NE(rule, nullptr) << grid.toStdString();
     if (!rule)
         return {};
-    return ApplyColumnSettings(columnsOf(columns), *rule, settings,
-                               [](const QString& category) { return QStringList{QStringLiteral("list:") + category}; });
+    return ApplyColumnSettings(columnsOf(columns), *rule, settings, [](const QString& category) {
+        return QStringList{QStringLiteral("list:") + category};
+    });
 }
 
 const ColumnState* find(const QList<ColumnState>& columns, const QString& field) {
@@ -81,7 +82,8 @@ TEST(InterfaceSettings, TheColumnRulePerGrid) {
         const char* expected; // title|shown/hidden/-|list
     };
     const QVariantMap empty;
-    const QVariantMap priceShown = {{QStringLiteral("售价s"), QStringLiteral("单价")}, {QStringLiteral("售价"), true}};
+    const QVariantMap priceShown = {{QStringLiteral("售价s"), QStringLiteral("单价")},
+                                    {QStringLiteral("售价"), true}};
     const QVariantMap codeOntoLater = {{QStringLiteral("商品编号s"), QStringLiteral("规格型号")},
                                        {QStringLiteral("商品编号"), true},
                                        {QStringLiteral("规格型号"), false}};
@@ -90,8 +92,13 @@ TEST(InterfaceSettings, TheColumnRulePerGrid) {
                                          {QStringLiteral("商品编号"), false}};
     const QVariantMap labels = {{QStringLiteral("开单人员"), QStringLiteral("开票类型")},
                                 {QStringLiteral("送货车牌"), QStringLiteral("车号")}};
-    const QStringList lines = {code, price, QStringLiteral("单位"), QStringLiteral("颜色"),
-                               QStringLiteral("客户名称=客户"), QStringLiteral("规格型号"), QStringLiteral("名称")};
+    const QStringList lines = {code,
+                               price,
+                               QStringLiteral("单位"),
+                               QStringLiteral("颜色"),
+                               QStringLiteral("客户名称=客户"),
+                               QStringLiteral("规格型号"),
+                               QStringLiteral("名称")};
     const Case cases[] = {
         // An empty row: governed columns hidden, every title its field name.
         {"empty row, hgrid", "hgrid", empty, lines, "售价", "售价|hidden"},
@@ -115,7 +122,12 @@ TEST(InterfaceSettings, TheColumnRulePerGrid) {
         // The notes grid takes the customer-detail names, and only renames.
         {"notes grid invoicing", "shdgrid", labels, {QStringLiteral("开票方式")}, "开票方式", "开票类型|-"},
         {"notes grid plate", "shdgrid", labels, {QStringLiteral("送货车牌")}, "送货车牌", "车号|-"},
-        {"notes grid default", "shdgrid", labels, {QStringLiteral("录入人员=开单人员")}, "录入人员", "录入人员|-"},
+        {"notes grid default",
+         "shdgrid",
+         labels,
+         {QStringLiteral("录入人员=开单人员")},
+         "录入人员",
+         "录入人员|-"},
         // The statement: 日期2 is always 日期.
         {"statement date", "tjgrid", empty, {QStringLiteral("日期2")}, "日期2", "日期|-"},
         {"statement plate", "tjgrid", labels, {QStringLiteral("送货车牌")}, "送货车牌", "车号|-"},
@@ -124,8 +136,18 @@ TEST(InterfaceSettings, TheColumnRulePerGrid) {
         {"purchase name", "cgingrid", empty, {QStringLiteral("产品名称")}, "产品名称", "产品名称|hidden"},
         {"purchase unit", "cgingrid", empty, {QStringLiteral("单位")}, "单位", "单位|hidden"},
         {"purchase colour", "cgingrid", empty, {QStringLiteral("颜色")}, "颜色", "颜色|hidden|list:颜色"},
-        {"order code", "xsddgrid", priceShown, {QStringLiteral("产品编号=编号")}, "产品编号", "产品编号|hidden"},
-        {"order: 商品编号 is no key", "xsddgrid", empty, {QStringLiteral("商品编号")}, "商品编号", "商品编号|-"},
+        {"order code",
+         "xsddgrid",
+         priceShown,
+         {QStringLiteral("产品编号=编号")},
+         "产品编号",
+         "产品编号|hidden"},
+        {"order: 商品编号 is no key",
+         "xsddgrid",
+         empty,
+         {QStringLiteral("商品编号")},
+         "商品编号",
+         "商品编号|-"},
     };
     for (const Case& c : cases) {
         const Row settings = settingsWith(db, c.settings);
@@ -138,7 +160,8 @@ TEST(InterfaceSettings, ClearingANameGivesTheFieldNameBack) {
     TempDb t;
     Db& db = t.db();
     const QStringList columns = {QStringLiteral("名称=产品名称")};
-    Row settings = settingsWith(db, {{QStringLiteral("名称s"), QStringLiteral("品名")}, {QStringLiteral("名称"), true}});
+    Row settings =
+        settingsWith(db, {{QStringLiteral("名称s"), QStringLiteral("品名")}, {QStringLiteral("名称"), true}});
     QList<ColumnState> result = run(QStringLiteral("cpgrid"), columns, settings);
     EXPECT_EQ(result[0].title, QStringLiteral("品名"));
     // The rule runs on what the grid shows now.
@@ -149,7 +172,8 @@ TEST(InterfaceSettings, ClearingANameGivesTheFieldNameBack) {
 
 TEST(InterfaceSettings, TheOrderGridResetsOnlyItsFirst22Titles) {
     TempDb t;
-    const Row settings = settingsWith(t.db(), {{QStringLiteral("颜色"), true}, {QStringLiteral("颜色s"), QStringLiteral("色号")}});
+    const Row settings = settingsWith(
+        t.db(), {{QStringLiteral("颜色"), true}, {QStringLiteral("颜色s"), QStringLiteral("色号")}});
     QStringList columns;
     for (int i = 0; i < 22; ++i)
         columns << QStringLiteral("f%1=颜色").arg(i);
@@ -172,11 +196,11 @@ TEST(InterfaceSettings, LabelsTakeTheirNamesOrTheirDefaults) {
         return out;
     };
     const QStringList defaults = {
-        QStringLiteral("kfbh=客户编号"), QStringLiteral("fhfs=发货方式"), QStringLiteral("lshcp=送货车牌"),
-        QStringLiteral("cp=车牌"),       QStringLiteral("lskfs=付款方式"), QStringLiteral("sskfs=付款方式"),
-        QStringLiteral("lshdz=送货地址"), QStringLiteral("llxdh=电话"),    QStringLiteral("lsj=手机"),
-        QStringLiteral("llxr=联系人"),   QStringLiteral("lkdr=开票方式"),  QStringLiteral("lywy=业务员"),
-        QStringLiteral("slywy=业务员"),  QStringLiteral("lddno=其它"),     QStringLiteral("lbz=备注")};
+        QStringLiteral("kfbh=客户编号"),  QStringLiteral("fhfs=发货方式"),  QStringLiteral("lshcp=送货车牌"),
+        QStringLiteral("cp=车牌"),        QStringLiteral("lskfs=付款方式"), QStringLiteral("sskfs=付款方式"),
+        QStringLiteral("lshdz=送货地址"), QStringLiteral("llxdh=电话"),     QStringLiteral("lsj=手机"),
+        QStringLiteral("llxr=联系人"),    QStringLiteral("lkdr=开票方式"),  QStringLiteral("lywy=业务员"),
+        QStringLiteral("slywy=业务员"),   QStringLiteral("lddno=其它"),     QStringLiteral("lbz=备注")};
     EXPECT_EQ(texts(settingsWith(db, {})), defaults);
     db.exec(QStringLiteral("DELETE FROM setlm"));
     EXPECT_EQ(texts(ReadSettings(db)), defaults); // no row at all
@@ -200,7 +224,8 @@ TEST(InterfaceSettings, ApplyingReachesLabelsGridsAndDictionaryLists) {
         dictionaries::addEntry(tx, QStringLiteral("颜色"), QStringLiteral("白"));
         dictionaries::addEntry(tx, QStringLiteral("颜色"), QStringLiteral("白"));
     });
-    db.exec(QStringLiteral("INSERT INTO ZLMC (ZID, 名称) SELECT zid, NULL FROM zllb WHERE 资料类别 = '颜色'"));
+    db.exec(
+        QStringLiteral("INSERT INTO ZLMC (ZID, 名称) SELECT zid, NULL FROM zllb WHERE 资料类别 = '颜色'"));
 
     QWidget root;
     auto* label = new QLabel(QStringLiteral("电话"), &root);
@@ -236,7 +261,8 @@ TEST(InterfaceSettings, ApplyingReachesLabelsGridsAndDictionaryLists) {
     EXPECT_EQ(later->column(QStringLiteral("颜色"))->pickList, sorted);
 
     // A new colour reaches the lists at the next application, not before.
-    db.transaction([&](Transaction& tx) { dictionaries::addEntry(tx, QStringLiteral("颜色"), QStringLiteral("黑")); });
+    db.transaction(
+        [&](Transaction& tx) { dictionaries::addEntry(tx, QStringLiteral("颜色"), QStringLiteral("黑")); });
     EXPECT_EQ(hgrid->column(QStringLiteral("颜色"))->pickList, sorted);
     ApplyInterfaceSettings(db, &root);
     EXPECT_EQ(hgrid->column(QStringLiteral("颜色"))->pickList,

@@ -95,8 +95,8 @@ TEST(Users, NamesMustBeGivenAndUnique) {
         const char* refusal; // "" = saved
     };
     const Case cases[] = {
-        {"", "empty"},      {"   ", "empty"},       {"Admin", "dup"}, {" admin ", "dup"},
-        {"ADMIN", "dup"},   {" 会计 ", ""},
+        {"", "empty"},      {"   ", "empty"}, {"Admin", "dup"},
+        {" admin ", "dup"}, {"ADMIN", "dup"}, {" 会计 ", ""},
     };
     for (const Case& c : cases) {
         TempDb t;
