@@ -109,8 +109,16 @@ EpassForm::EpassForm(Db& db, QWidget* parent) : QWidget(parent, Qt::Window), m_d
             m_model->setValue(m_row, kPosition, textOrNull(text));
     });
     connect(m_qxedit, &QComboBox::activated, this, [this](int) {
-        if (m_row >= 0)
-            m_model->setValue(m_row, kRight, textOrNull(m_qxedit->currentText()));
+        if (m_row < 0)
+            return;
+        // The last administrator keeps the right: said at once rather than at the save.
+        if (m_qxedit->currentText() != users::administratorRight() &&
+            users::IsLastAdministrator(*m_model, m_row)) {
+            Dialogs::warn(kCaption, users::lastAdministratorText(), this);
+            m_qxedit->setCurrentIndex(m_qxedit->findText(users::administratorRight()));
+            return;
+        }
+        m_model->setValue(m_row, kRight, textOrNull(m_qxedit->currentText()));
     });
     connect(m_passedit, &QLineEdit::textEdited, this, [this] { m_passwordTyped = true; });
     // The password is hashed once it is typed, not at every key.

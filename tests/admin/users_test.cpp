@@ -208,6 +208,12 @@ TEST(EpassForm, AddsAUserThroughItsBoxesAndAsksBeforeClosingWithChanges) {
     dialogs.clear();
     form.deleteCurrent();
     EXPECT_EQ(dialogs.texts(), QStringList{users::lastAdministratorText()});
+    dialogs.clear();
+    qxedit->setCurrentIndex(qxedit->findText(QStringLiteral("财务")));
+    Q_EMIT qxedit->activated(qxedit->currentIndex());
+    EXPECT_EQ(dialogs.texts(), QStringList{users::lastAdministratorText()});
+    EXPECT_EQ(qxedit->currentText(), QStringLiteral("管理"));
+    EXPECT_FALSE(form.model()->isDirty());
 
     // Deleting Tom asks first; closing with the deletion unsaved asks to save it.
     form.grid()->setCurrentSourceRow(rowOf(*form.model(), QStringLiteral("Tom")));

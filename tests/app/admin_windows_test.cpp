@@ -113,7 +113,8 @@ TEST_F(AdminWindowsTest, LoginSavingAndTheChooserApplyTheCustomisation) {
 
     // Each opening of the chooser applies the settings as they now stand.
     XzcpForm* chooser = main()->entryPage()->productChooser();
-    InterfaceSettings::SaveSettings(db(), {{QStringLiteral("颜色"), true}, {QStringLiteral("颜色s"), QStringLiteral("色号")}});
+    InterfaceSettings::SaveSettings(
+        db(), {{QStringLiteral("颜色"), true}, {QStringLiteral("颜色s"), QStringLiteral("色号")}});
     chooser->prepare(QStringLiteral("shd"));
     EXPECT_TRUE(chooser->grid()->isColumnVisible(QStringLiteral("颜色")));
     EXPECT_EQ(chooser->grid()->titleOf(QStringLiteral("颜色")), QStringLiteral("色号"));
@@ -122,7 +123,8 @@ TEST_F(AdminWindowsTest, LoginSavingAndTheChooserApplyTheCustomisation) {
 
 TEST_F(AdminWindowsTest, TheProductWindowMadeAfterLoginIsCustomised) {
     login();
-    InterfaceSettings::SaveSettings(db(), {{QStringLiteral("产地"), true}, {QStringLiteral("产地s"), QStringLiteral("品牌")}});
+    InterfaceSettings::SaveSettings(
+        db(), {{QStringLiteral("产地"), true}, {QStringLiteral("产地s"), QStringLiteral("品牌")}});
     main()->launch(QStringLiteral("B6")); // made now, shown modally (rejected here)
     DataGrid* spgrid = nullptr;
     for (DataGrid* g : main()->findChildren<DataGrid*>(QStringLiteral("spgrid")))
