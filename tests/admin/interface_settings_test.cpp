@@ -294,9 +294,10 @@ TEST(SetlmForm, SavesCreatesTheRowAppliesAndKeepsNothingWhenClosed) {
     form.nameEdit(QStringLiteral("售价s"))->setText(QStringLiteral("单价"));
     form.showBox(QStringLiteral("售价"))->setChecked(true);
     form.nameEdit(QStringLiteral("开单人员"))->setText(QStringLiteral("开票类型"));
-    QDir().mkpath(QStringLiteral("/work/shots/ui"));
-    form.resize(form.sizeHint());
-    form.grab().save(QStringLiteral("/work/shots/ui/setlm_Form.png"));
+    if (const QByteArray out = qgetenv("TRFP_SHOTS"); !out.isEmpty()) {
+        form.resize(form.sizeHint());
+        form.grab().save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("setlm_Form.png")));
+    }
     ASSERT_TRUE(form.confirm());
     EXPECT_EQ(applied, 1);
     const Row row = ReadSettings(db);

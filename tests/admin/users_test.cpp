@@ -192,8 +192,6 @@ TEST(EpassForm, AddsAUserThroughItsBoxesAndAsksBeforeClosingWithChanges) {
     zwedit->insert(QStringLiteral("仓管")); // typed
     qxedit->setCurrentIndex(qxedit->findText(QStringLiteral("操作")));
     Q_EMIT qxedit->activated(qxedit->currentIndex());
-    QDir().mkpath(QStringLiteral("/work/shots/ui"));
-    form.grab().save(QStringLiteral("/work/shots/ui/epassForm.png"));
     ASSERT_TRUE(form.save());
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("资料已保存!"));
     EXPECT_EQ(stored(db, QStringLiteral("职务"), QStringLiteral("Tom")), QStringLiteral("仓管"));
@@ -231,4 +229,19 @@ TEST(EpassForm, AddsAUserThroughItsBoxesAndAsksBeforeClosingWithChanges) {
     form.applyRight(QStringLiteral("财务"));
     EXPECT_TRUE(qxedit->isHidden());
     EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("BitBtn1"))->isHidden());
+}
+
+TEST(EpassForm, Screenshot) {
+    const QByteArray out = qgetenv("TRFP_SHOTS");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TRFP_SHOTS to a folder to write screenshots";
+    TempDb t;
+    addUser(t.db(), QStringLiteral("会计"), QStringLiteral("财务"), storedPasswordFor(QStringLiteral("pw")));
+    addUser(t.db(), QStringLiteral("仓库"), QStringLiteral("操作"));
+    ScriptedDialogs dialogs;
+    EpassForm form(t.db());
+    form.applyRight(QStringLiteral("管理"));
+    form.show();
+    form.grid()->setCurrentSourceRow(1);
+    form.grab().save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("epassForm.png")));
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -134,4 +136,23 @@ TEST_F(AdminWindowsTest, TheProductWindowMadeAfterLoginIsCustomised) {
     EXPECT_EQ(spgrid->titleOf(QStringLiteral("产地")), QStringLiteral("品牌"));
     EXPECT_TRUE(spgrid->isColumnVisible(QStringLiteral("产地")));
     EXPECT_FALSE(spgrid->isColumnVisible(QStringLiteral("类别")));
+}
+
+TEST_F(AdminWindowsTest, Screenshot) {
+    const QByteArray out = qgetenv("TRFP_SHOTS");
+    if (out.isEmpty())
+        GTEST_SKIP() << "set TRFP_SHOTS to a folder to write screenshots";
+    InterfaceSettings::SaveSettings(db(), {{QStringLiteral("联系电话"), QStringLiteral("座机号码")},
+                                           {QStringLiteral("送货车牌"), QStringLiteral("车号")},
+                                           {QStringLiteral("颜色"), true},
+                                           {QStringLiteral("颜色s"), QStringLiteral("色号")}});
+    login();
+    main()->resize(1280, 760);
+    main()->show();
+    for (const char* page : {"p2", "p3"}) {
+        main()->showPage(QString::fromUtf8(page));
+        QApplication::processEvents();
+        main()->grab().save(QDir(QString::fromLocal8Bit(out))
+                                .filePath(QStringLiteral("customised_%1.png").arg(QString::fromUtf8(page))));
+    }
 }
