@@ -178,10 +178,16 @@ void EpassForm::reload() {
     } catch (const DbError& e) {
         Dialogs::error(kCaption, e.message(), this);
     }
+    selectRow(0);
+}
+
+void EpassForm::selectRow(int row) {
     m_row = -1;
-    if (m_model->rowCount() > 0)
-        m_grid->setCurrentSourceRow(0);
-    showRow(m_model->rowCount() > 0 ? 0 : -1);
+    if (row < 0 || row >= m_model->rowCount())
+        row = m_model->rowCount() > 0 ? 0 : -1;
+    if (row >= 0)
+        m_grid->setCurrentSourceRow(row);
+    showRow(row);
 }
 
 void EpassForm::addUser() {
@@ -208,7 +214,8 @@ bool EpassForm::hasUnsavedChanges() {
 
 bool EpassForm::save() {
     commitBoxes();
-    const users::SaveOutcome outcome = users::SaveUsers(m_db, *m_model);
+    int follow = m_grid->currentSourceRow();
+    const users::SaveOutcome outcome = users::SaveUsers(m_db, *m_model, &follow);
     if (!outcome.refusal.isEmpty()) {
         Dialogs::warn(kCaption, outcome.refusal, this);
         return false;
@@ -217,9 +224,8 @@ bool EpassForm::save() {
         Dialogs::error(kCaption, QStringLiteral("数据保存不成功！\n") + outcome.error, this);
         return false;
     }
-    m_row = -1;
-    const int row = m_grid->currentSourceRow();
-    showRow(row >= 0 ? row : (m_model->rowCount() > 0 ? 0 : -1));
+    // The row that was current stays current where the list, read again, now has it.
+    selectRow(follow >= 0 ? follow : 0);
     Dialogs::info(kCaption, QStringLiteral("资料已保存!"), this);
     return true;
 }
@@ -236,9 +242,7 @@ void EpassForm::deleteCurrent() {
     if (!Dialogs::ask(kCaption, QStringLiteral("您是否真的要删除这笔用户记录吗?"), this))
         return;
     m_model->deleteRow(row);
-    m_row = -1;
-    const int next = m_grid->currentSourceRow();
-    showRow(next >= 0 ? next : (m_model->rowCount() > 0 ? 0 : -1));
+    selectRow(row < m_model->rowCount() ? row : row - 1);
 }
 
 void EpassForm::showEvent(QShowEvent* event) {
@@ -252,7 +256,7 @@ void EpassForm::closeEvent(QCloseEvent* event) {
     if (hasUnsavedChanges()) {
         if (!Dialogs::ask(kCaption, QStringLiteral("您修改了这笔记录,要保存吗?"), this)) {
             m_model->revertAll();
-            showRow(m_grid->currentSourceRow());
+            selectRow(0);
         } else if (!save()) {
             event->ignore();
             return;

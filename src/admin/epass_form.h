@@ -43,6 +43,8 @@ private:
     void commitBoxes();
     // Fills the boxes from a row of the list.
     void showRow(int row);
+    // Makes a row current in the grid and the boxes (the first when there is no such row).
+    void selectRow(int row);
 
     Db& m_db;
     PendingRowsModel* m_model = nullptr;

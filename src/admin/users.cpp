@@ -77,7 +77,7 @@ bool IsLastAdministrator(const PendingRowsModel& list, int row) {
     return true;
 }
 
-SaveOutcome SaveUsers(Db& db, PendingRowsModel& list) {
+SaveOutcome SaveUsers(Db& db, PendingRowsModel& list, int* follow) {
     SaveOutcome outcome;
     if (!list.isDirty())
         return outcome;
@@ -124,7 +124,7 @@ SaveOutcome SaveUsers(Db& db, PendingRowsModel& list) {
         outcome.error = e.message();
         return outcome;
     }
-    list.written();
+    list.written(follow);
     return outcome;
 }
 

@@ -39,8 +39,9 @@ struct SaveOutcome {
 // Writes every pending change of the list in one transaction. Refused, with nothing written,
 // when a new or renamed user's name is empty or already used by another user (compared
 // trimmed and without letter case, as the login finds names), or when no user with the right
-// "管理" would remain while there was one before. Names are stored trimmed.
-SaveOutcome SaveUsers(Db& db, PendingRowsModel& list);
+// "管理" would remain while there was one before. Names are stored trimmed. follow, when
+// given, names a row before and holds where that row stands in the list read again after.
+SaveOutcome SaveUsers(Db& db, PendingRowsModel& list, int* follow = nullptr);
 
 // The refusal texts.
 QString emptyNameText();

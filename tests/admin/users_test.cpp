@@ -194,6 +194,8 @@ TEST(EpassForm, AddsAUserThroughItsBoxesAndAsksBeforeClosingWithChanges) {
     Q_EMIT qxedit->activated(qxedit->currentIndex());
     ASSERT_TRUE(form.save());
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("资料已保存!"));
+    EXPECT_EQ(uedit->text(), QStringLiteral("Tom")); // the saved user stays current
+    EXPECT_EQ(form.grid()->currentSourceRow(), rowOf(*form.model(), QStringLiteral("Tom")));
     EXPECT_EQ(stored(db, QStringLiteral("职务"), QStringLiteral("Tom")), QStringLiteral("仓管"));
     EXPECT_EQ(stored(db, kRight, QStringLiteral("Tom")), QStringLiteral("操作"));
     EXPECT_TRUE(CheckUser(db, QStringLiteral("Tom"), QStringLiteral("secret")).ok());
