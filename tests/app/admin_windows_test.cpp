@@ -21,6 +21,8 @@
 #include "delivery/xzcp_form.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
+#include "printing/records_page.h"
+#include "printing/shdxg_form.h"
 #include "support/scripted_dialogs.h"
 
 namespace {
@@ -136,6 +138,28 @@ TEST_F(AdminWindowsTest, TheProductWindowMadeAfterLoginIsCustomised) {
     EXPECT_EQ(spgrid->titleOf(QStringLiteral("产地")), QStringLiteral("品牌"));
     EXPECT_TRUE(spgrid->isColumnVisible(QStringLiteral("产地")));
     EXPECT_FALSE(spgrid->isColumnVisible(QStringLiteral("类别")));
+}
+
+TEST_F(AdminWindowsTest, TheRecordEditorMadeAfterLoginIsCustomised) {
+    db().exec(
+        QStringLiteral(
+            "INSERT INTO shd (送货单号, 日期, 日期2, 客户名称, 状态) VALUES ('A0001', '2026年12月12日', "
+            ":d, '甲公司', '未打印')"),
+        {{QStringLiteral("d"), QDateTime(QDate(2026, 12, 12), QTime(9, 0))}});
+    login();
+    InterfaceSettings::SaveSettings(
+        db(), {{QStringLiteral("散数"), true}, {QStringLiteral("散数s"), QStringLiteral("零数")}});
+    auto* page = main()->findChild<RecordsPage*>();
+    ASSERT_TRUE(page);
+    page->showAll();
+    ASSERT_TRUE(page->selectNumber(QStringLiteral("A0001")));
+    page->editCurrent(); // the editor is made now, shown modally (rejected here)
+    auto* editor = main()->findChild<ShdxgForm*>(QStringLiteral("ShdxgForm"));
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->grid()->titleOf(QStringLiteral("散数")), QStringLiteral("零数"));
+    EXPECT_TRUE(editor->grid()->isColumnVisible(QStringLiteral("散数")));
+    EXPECT_EQ(editor->grid()->titleOf(QStringLiteral("售价")), QStringLiteral("单价"));
+    EXPECT_FALSE(editor->grid()->isColumnVisible(QStringLiteral("税率")));
 }
 
 TEST_F(AdminWindowsTest, Screenshot) {
