@@ -1,6 +1,6 @@
 #include "admin/users.h"
 
-#include <QSet>
+#include <QHash>
 
 #include "data/db.h"
 #include "data/password_hash.h"

@@ -4,7 +4,7 @@
 #include <QStringList>
 
 #include "data/db.h"
-#include "data/password_hash.h"
+#include "data/password_hash.h" // storedPasswordFor, for whoever stores a typed password
 
 // The login check of the user name and password typed into the login dialog.
 struct UserCheckResult {
