@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "admin/backup.h"
+#include "admin/settings_windows.h"
 #include "app/app_info.h"
 #include "app/data_folder.h"
 #include "app/login_form.h"
@@ -120,6 +121,11 @@ QString Application::openChosenDatabase() {
     installCustomerWindows(*m_main, *m_ctx, m_main->customerTree());
     installGoodsWindows(*m_main, *m_ctx);
     installPrintingWindows(*m_main, *m_ctx, entry, xzcpChooserMaker(*m_db));
+    MainWindow* frame = m_main.get();
+    installSettingsWindows(*m_main, *m_ctx,
+                           {.showNextNumber = [frame] { frame->showNextNumber(); },
+                            .applyPanels = [frame] { frame->applyPanels(); },
+                            .applyBackground = [frame] { return frame->applyBackground(); }});
     Db& db = *m_db;
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(

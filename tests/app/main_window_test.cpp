@@ -355,17 +355,16 @@ TEST_F(MainWindowTest, StatusBarAndStartPicture) {
     login(QStringLiteral("u_操作"));
     EXPECT_EQ(main()->findChild<QLabel*>(QStringLiteral("czyh"))->text(),
               QStringLiteral("当前用户:u_操作   权限:操作"));
-    // A picture that cannot be loaded is reported and the built-in one stays.
+    // A picture this workstation cannot load is skipped quietly at start; the built-in one stays.
     EXPECT_FALSE(main()->startPage()->hasCustomPicture());
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("missing.png")));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.texts().join(QLatin1Char('\n'));
 
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Qt::red);
     const QString picture = QDir(dir.path()).filePath(QStringLiteral("背景.png"));
     ASSERT_TRUE(img.save(picture));
     app.context()->settings.setValue(QStringLiteral("更换背景"), picture);
-    main()->applyBackground();
+    EXPECT_TRUE(main()->applyBackground());
     EXPECT_TRUE(main()->startPage()->hasCustomPicture());
 
     // A user without a right shows no right in the status bar.
