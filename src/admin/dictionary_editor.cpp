@@ -7,6 +7,7 @@ DictionaryEntryList::DictionaryEntryList(Db& db, const QVariant& zid, QObject* p
     setTable(QStringLiteral("ZLMC"), QStringLiteral("rid"), {},
              {QStringLiteral("名称"), QStringLiteral("ZID")});
     setReadWhole(true);
+    setRefusesLongTexts(true);
     setQuery(QStringLiteral("WHERE ZID = :zid ORDER BY rid"), {{QStringLiteral("zid"), m_zid}});
 }
 
@@ -28,8 +29,10 @@ DictionaryEntryList* DictionaryEditor::entriesOf(int category) {
     if (category < 0 || category >= m_categories.size())
         return nullptr;
     DictionaryEntryList*& list = m_lists[category];
-    if (!list)
+    if (!list) {
         list = new DictionaryEntryList(m_db, m_categories.at(category).zid, this);
+        connect(list, &PendingRowsModel::textRefused, this, &DictionaryEditor::textRefused);
+    }
     return list;
 }
 

@@ -58,6 +58,10 @@ public:
     // transaction rolls back, every change stays pending and DbError is thrown.
     void save();
 
+Q_SIGNALS:
+    // An entry longer than the column takes was refused in its cell; the message says why.
+    void textRefused(const QString& message);
+
 private:
     Db& m_db;
     QList<DictionaryCategory> m_categories;

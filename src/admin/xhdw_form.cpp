@@ -25,6 +25,7 @@
 #include "admin/dictionary_editor.h"
 #include "data/app_context.h"
 #include "data/db.h"
+#include "data/schema.h"
 #include "delivery/numbering.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -87,6 +88,8 @@ XhdwForm::XhdwForm(AppContext& ctx, WindowHost& host, SettingsFrame frame, QWidg
     setWindowTitle(QStringLiteral("系统设置"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     m_dictionaries = new DictionaryEditor(ctx.db, this);
+    connect(m_dictionaries, &DictionaryEditor::textRefused, this,
+            [this](const QString& message) { Dialogs::warn(kCaption, message, this); });
 
     auto* left = new QVBoxLayout;
     left->addWidget(buildCompany());
@@ -113,6 +116,8 @@ XhdwForm::XhdwForm(AppContext& ctx, WindowHost& host, SettingsFrame frame, QWidg
 QLineEdit* XhdwForm::textBox(const QString& column) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(column);
+    if (const int length = schema::textColumnLength(QStringLiteral("销货单位"), column); length > 0)
+        edit->setMaxLength(length);
     m_texts.insert(column, edit);
     m_columns << column;
     connect(edit, &QLineEdit::textChanged, this, [this, column](const QString& text) {
@@ -186,11 +191,12 @@ QWidget* XhdwForm::buildNumbering() {
         auto* radio = new QRadioButton(QString::fromUtf8(rules[i]), m_ruleGroup);
         radio->setObjectName(QStringLiteral("rule%1").arg(i));
         m_rule->addButton(radio, i);
-        ruleGrid->addWidget(radio, i / 2, (i % 2) * 2);
+        ruleGrid->addWidget(radio, i / 2, (i % 2) * 2); // the prefix box stands beside 自定前缀
     }
     QLineEdit* prefix = textBox(kPrefix);
     prefix->setMaximumWidth(110);
-    ruleGrid->addWidget(prefix, 1, 3);
+    ruleGrid->addWidget(prefix, 1, 1);
+    ruleGrid->setColumnStretch(3, 1);
     connect(m_rule, &QButtonGroup::idClicked, this, [this](int id) {
         if (!m_filling)
             m_ctx.settings.setValue(kRule, id);
@@ -323,10 +329,12 @@ QWidget* XhdwForm::buildFunctions() {
     m_backupRestore->setEnabled(false);
     m_initialise->setEnabled(false);
     connect(m_backupRestore, &QPushButton::clicked, this, [this] {
-        if (!m_backupRestoreAction)
+        // A restore replaces the dictionaries too: entries typed here are settled first, and
+        // everything is read again afterwards.
+        if (!m_backupRestoreAction || !settleDictionary())
             return;
         m_backupRestoreAction();
-        fill(); // a restore reads the settings record again
+        prepare();
     });
     connect(m_initialise, &QPushButton::clicked, this, [this] {
         if (!m_initialiseAction)
@@ -353,7 +361,7 @@ QWidget* XhdwForm::buildDictionaries() {
     m_categoryModel->setHorizontalHeaderLabels({QStringLiteral("资料类别")});
     m_categories->setColumns({{.field = QStringLiteral("资料类别"),
                                .title = QStringLiteral("项目"),
-                               .width = 110,
+                               .width = 120,
                                .readOnly = true}});
     m_categories->setSourceModel(m_categoryModel);
     m_categories->setReadOnly(true);
@@ -363,7 +371,7 @@ QWidget* XhdwForm::buildDictionaries() {
     grids->addWidget(m_categories, 2);
 
     m_entries = new DataGrid(QStringLiteral("DBGridEh3"), group);
-    m_entries->setColumns({{.field = QStringLiteral("名称"), .title = QStringLiteral("名称"), .width = 160}});
+    m_entries->setColumns({{.field = QStringLiteral("名称"), .title = QStringLiteral("名称"), .width = 200}});
     m_entries->setSortingEnabled(false);
     QTableView* view = m_entries->view();
     view->setContextMenuPolicy(Qt::CustomContextMenu);

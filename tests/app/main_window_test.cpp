@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, StatusBarAndStartPicture) {
               QStringLiteral("当前用户:u_操作   权限:操作"));
     // A picture this workstation cannot load is skipped quietly at start; the built-in one stays.
     EXPECT_FALSE(main()->startPage()->hasCustomPicture());
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.texts().join(QLatin1Char('\n'));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
 
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Qt::red);
@@ -384,6 +384,28 @@ TEST_F(MainWindowTest, TheCustomerPanelFollowsTheSetting) {
     app.context()->settings.setValue(QStringLiteral("显示列表"), false);
     main()->applyPanels();
     EXPECT_FALSE(main()->customerPanel()->isHidden());
+}
+
+TEST_F(MainWindowTest, TheSettingsWindowHidesAndShowsTheCustomerTreeAtOnce) {
+    login(QStringLiteral("Admin"));
+    ASSERT_FALSE(main()->customerPanel()->isHidden());
+    for (const bool hide : {true, false}) {
+        bool shown = false;
+        dialogs.onModal([&](QDialog* d) {
+            shown = d->objectName() == QLatin1String("xhdwform");
+            EXPECT_TRUE(d->windowState() & Qt::WindowMaximized);
+            auto* box = d->findChild<QCheckBox*>(QStringLiteral("显示列表"));
+            EXPECT_NE(box->isChecked(), hide);
+            box->click();
+            d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            return d->result();
+        });
+        main()->launch(QStringLiteral("xt"));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(main()->customerPanel()->isHidden(), hide);
+        EXPECT_EQ(app.context()->db.scalar(QStringLiteral("SELECT 显示列表 FROM 销货单位")).toBool(), hide);
+    }
+    EXPECT_FALSE(dialogs.texts().contains(kInDevelopment));
 }
 
 TEST_F(MainWindowTest, TheModeMenuSwitchesModes) {
