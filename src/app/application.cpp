@@ -7,6 +7,7 @@
 #include "admin/admin_windows.h"
 #include "admin/backup.h"
 #include "admin/interface_apply.h"
+#include "admin/settings_windows.h"
 #include "app/app_info.h"
 #include "app/data_folder.h"
 #include "app/login_form.h"
@@ -121,10 +122,14 @@ QString Application::openChosenDatabase() {
     DeliveryEntryPage* entry = m_main->entryPage();
     installCustomerWindows(*m_main, *m_ctx, m_main->customerTree());
     installGoodsWindows(*m_main, *m_ctx);
+    MainWindow* frame = m_main.get();
+    installSettingsWindows(*m_main, *m_ctx,
+                           {.showNextNumber = [frame] { frame->showNextNumber(); },
+                            .applyPanels = [frame] { frame->applyPanels(); },
+                            .applyBackground = [frame] { return frame->applyBackground(); }});
     Db& db = *m_db;
     // Each opening of a product chooser applies the interface customisation first.
-    MainWindow* main = m_main.get();
-    const auto customise = [&db, main](DataGrid*) { ApplyInterfaceSettings(db, main); };
+    const auto customise = [&db, frame](DataGrid*) { ApplyInterfaceSettings(db, frame); };
     entry->productChooser()->setCustomiseColumns(customise);
     const ProductChooserMaker makeChooser = [makeXzcp = xzcpChooserMaker(db), customise](QWidget* parent) {
         ProductChooser* chooser = makeXzcp(parent);

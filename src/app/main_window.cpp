@@ -476,15 +476,13 @@ void MainWindow::applyPanels() {
     m_p2->applyPanels();
 }
 
-void MainWindow::applyBackground() {
+bool MainWindow::applyBackground() {
     const QString path = m_ctx.settings.text(QStringLiteral("更换背景")).trimmed();
     if (path.isEmpty()) {
         m_p1->useBuiltinPicture();
-        return;
+        return true;
     }
-    if (!m_p1->setPictureFile(path))
-        Dialogs::warn(QStringLiteral("信息"),
-                      QStringLiteral("背景图片“%1”无法打开，仍使用原来的图片。").arg(path), this);
+    return m_p1->setPictureFile(path);
 }
 
 void MainWindow::afterLogin() {
@@ -498,6 +496,7 @@ void MainWindow::afterLogin() {
     m_p2->fillPickLists();
     m_p2->applyNumberingMode();
     m_p2->applyPanels();
+    // A picture this workstation cannot read (another computer's path) is skipped at start.
     applyBackground();
     applyMode(s.mode);
     QString user = QStringLiteral("当前用户:") + s.userName;

@@ -46,8 +46,9 @@ public:
     void applyMode(const QString& mode);
     // A mode change from the mode menu: control set, tlb, page set and the waybill check box.
     void changeMode(const QString& mode);
-    // Loads the start-page picture named in the settings (built-in when empty).
-    void applyBackground();
+    // Loads the start-page picture named in the settings (built-in when empty); false when the
+    // file cannot be read, and the picture shown stays.
+    bool applyBackground();
     // Hides or shows the customer panel as the settings say.
     void applyPanels();
 

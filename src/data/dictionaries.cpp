@@ -4,15 +4,20 @@
 
 namespace dictionaries {
 
-QStringList entries(Db& db, const QString& category, bool sorted) {
+QStringList entries(Db& db, const QString& category, bool sorted, NullEntries nulls) {
     QString sql = QStringLiteral("SELECT DISTINCT ZLMC.名称 FROM zllb INNER JOIN ZLMC ON zllb.zid = ZLMC.ZID"
                                  " WHERE zllb.资料类别 = :c");
     if (sorted)
         sql += QStringLiteral(" ORDER BY ZLMC.名称");
     QStringList out;
-    for (const Row& r : db.rows(sql, {{QStringLiteral("c"), category}}))
-        if (!r.isNull(QStringLiteral("名称")))
-            out << r.text(QStringLiteral("名称"));
+    for (const Row& r : db.rows(sql, {{QStringLiteral("c"), category}})) {
+        if (r.isNull(QStringLiteral("名称")) && nulls == NullEntries::Skip)
+            continue;
+        // A null entry and an empty one are the same empty line.
+        const QString entry = r.text(QStringLiteral("名称"));
+        if (!out.contains(entry))
+            out << entry;
+    }
     return out;
 }
 

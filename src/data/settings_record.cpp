@@ -13,6 +13,8 @@ void SettingsRecord::load(Db& db) {
         return;
     }
     m_record = row.record();
+    m_stored = m_record;
+    m_atLoad = m_record;
     m_id = row.value(QStringLiteral("id"));
     m_dirty.clear();
     m_loaded = true;
@@ -35,13 +37,35 @@ bool SettingsRecord::flag(const QString& column) const {
     return v.isValid() && !v.isNull() && v.toBool();
 }
 
+bool SettingsRecord::flagAtLoad(const QString& column) const {
+    const QVariant v = m_atLoad.value(column);
+    return v.isValid() && !v.isNull() && v.toBool();
+}
+
+void SettingsRecord::revert(const QStringList& columns) {
+    for (const QString& column : columns) {
+        if (!m_dirty.contains(column))
+            continue;
+        m_record.setValue(column, m_stored.value(column));
+        m_dirty.remove(column);
+    }
+}
+
 void SettingsRecord::setValue(const QString& column, const QVariant& value) {
     if (m_record.indexOf(column) < 0)
         return;
     if (m_record.value(column) == value && m_record.isNull(column) == value.isNull())
         return;
     m_record.setValue(column, value);
-    m_dirty.insert(column);
+    // Set back to what the database holds (an empty text where it holds none counts the same):
+    // nothing left to write.
+    const QVariant stored = m_stored.value(column);
+    const bool sameText = value.typeId() == QMetaType::QString && value.toString().isEmpty() &&
+                          stored.toString().isEmpty() && stored.typeId() == QMetaType::QString;
+    if (sameText || (stored == value && stored.isNull() == value.isNull()))
+        m_dirty.remove(column);
+    else
+        m_dirty.insert(column);
 }
 
 void SettingsRecord::save(Db& db) {
@@ -59,5 +83,7 @@ void SettingsRecord::save(Db& db) {
     db.exec(QStringLiteral("UPDATE 销货单位 SET ") + sets.join(QStringLiteral(", ")) +
                 QStringLiteral(" WHERE id = :id"),
             params);
+    for (const QString& column : std::as_const(m_dirty))
+        m_stored.setValue(column, m_record.value(column));
     m_dirty.clear();
 }

@@ -402,7 +402,8 @@ void DeliveryEntryPage::fillPickLists() {
     for (const auto& [combo, category] : lists) {
         const QString text = combo->currentText();
         combo->clear();
-        combo->addItems(dictionaries::entries(m_ctx.db, QString::fromUtf8(category)));
+        combo->addItems(dictionaries::entries(m_ctx.db, QString::fromUtf8(category), false,
+                                              dictionaries::NullEntries::AsEmptyLine));
         combo->setEditText(text);
     }
     m_grid->setColumnPickList(QStringLiteral("单位"),
@@ -412,7 +413,7 @@ void DeliveryEntryPage::fillPickLists() {
 }
 
 void DeliveryEntryPage::applyNumberingMode() {
-    const bool manual = m_ctx.settings.flag(QStringLiteral("是否生成单号"));
+    const bool manual = m_ctx.settings.flagAtLoad(QStringLiteral("是否生成单号"));
     m_shdno->setReadOnly(!manual);
     m_shdno->setToolTip(manual ? QStringLiteral("手工输入送货单号") : QStringLiteral("送货单号自动生成"));
 }

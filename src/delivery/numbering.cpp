@@ -11,7 +11,7 @@ namespace {
 const QString kEmptyMessage = QStringLiteral("送货单号不能为空！");
 const QString kTakenMessage = QStringLiteral("单号已使用,重新生成,请重按打印!");
 const QString kCounterSetMessage = QStringLiteral("送货单号已修改!");
-const QString kCounterRefusedMessage = QStringLiteral("送货单号必须是0到999999999之间的整数！");
+const QString kCounterRefusedMessage = QStringLiteral("送货单号必须是1到999999999之间的整数！");
 
 // A sequence part has four digits, or up to nine when the counter grew past 9999. Nine digits
 // keep a number of a dated rule (yyyymm + four digits = ten digits) from reading as a sequence
@@ -151,7 +151,8 @@ NumberingSettings NumberingSettings::fromRecord(const SettingsRecord& settings) 
     NumberingSettings s;
     s.rule = NumberingRuleFrom(settings.value(QStringLiteral("月天格式")));
     s.customPrefix = settings.text(QStringLiteral("自定格式"));
-    s.manual = settings.flag(QStringLiteral("是否生成单号"));
+    // A change of the numbering mode takes effect at the next start.
+    s.manual = settings.flagAtLoad(QStringLiteral("是否生成单号"));
     return s;
 }
 
@@ -294,14 +295,18 @@ SetCounterResult SetCounter(Db& db, const QString& typed, const NumberingSetting
     const bool digitsOnly = std::all_of(text.cbegin(), text.cend(), [](QChar ch) {
         return ch >= QLatin1Char('0') && ch <= QLatin1Char('9');
     });
-    if (text.isEmpty() || !digitsOnly || text.size() > kMaxSequenceDigits) {
+    // Leading zeros are allowed ("0025"); the value must still fit nine digits.
+    QString digits = text;
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    if (text.isEmpty() || !digitsOnly || digits.size() > kMaxSequenceDigits || digits.toLongLong() < 1) {
         out.message = kCounterRefusedMessage;
         return out;
     }
     db.transaction([&](Transaction& tx) {
         readCounter(tx); // makes sure the row is there
         db.exec(QStringLiteral("UPDATE djno SET 送货单号 = :dh") + firstCounterRow(db),
-                {{QStringLiteral("dh"), text.toLongLong()}});
+                {{QStringLiteral("dh"), digits.toLongLong()}});
         out.next = AdvanceCounter(db, settings, today);
     });
     out.ok = true;

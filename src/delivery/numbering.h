@@ -115,7 +115,7 @@ struct SetCounterResult {
 };
 
 // The settings window's "修改" beside "修改送货单号(最大单号后4位)": sets the counter to the typed
-// value, then advances it as AdvanceCounter does. Only a whole number from 0 to 999999999 is taken;
-// anything else changes nothing.
+// value, then advances it as AdvanceCounter does. Only a whole number from 1 to 999999999 is taken;
+// anything else (text, 0, a negative or larger number) changes nothing.
 SetCounterResult SetCounter(Db& db, const QString& typed, const NumberingSettings& settings,
                             const QDate& today = Clock::today());

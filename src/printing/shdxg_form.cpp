@@ -277,7 +277,8 @@ void ShdxgForm::fillPickLists() {
         QComboBox* c = m_combos.value(QString::fromUtf8(col));
         const QString text = c->currentText();
         c->clear();
-        c->addItems(dictionaries::entries(m_ctx.db, QString::fromUtf8(category)));
+        c->addItems(dictionaries::entries(m_ctx.db, QString::fromUtf8(category), false,
+                                          dictionaries::NullEntries::AsEmptyLine));
         c->setEditText(text);
     }
     m_grid->setColumnPickList(QStringLiteral("单位"),

@@ -355,17 +355,16 @@ TEST_F(MainWindowTest, StatusBarAndStartPicture) {
     login(QStringLiteral("u_操作"));
     EXPECT_EQ(main()->findChild<QLabel*>(QStringLiteral("czyh"))->text(),
               QStringLiteral("当前用户:u_操作   权限:操作"));
-    // A picture that cannot be loaded is reported and the built-in one stays.
+    // A picture this workstation cannot load is skipped quietly at start; the built-in one stays.
     EXPECT_FALSE(main()->startPage()->hasCustomPicture());
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("missing.png")));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.texts().join(QLatin1Char('\n')).toStdString();
 
     QImage img(40, 30, QImage::Format_RGB32);
     img.fill(Qt::red);
     const QString picture = QDir(dir.path()).filePath(QStringLiteral("背景.png"));
     ASSERT_TRUE(img.save(picture));
     app.context()->settings.setValue(QStringLiteral("更换背景"), picture);
-    main()->applyBackground();
+    EXPECT_TRUE(main()->applyBackground());
     EXPECT_TRUE(main()->startPage()->hasCustomPicture());
 
     // A user without a right shows no right in the status bar.
@@ -385,6 +384,28 @@ TEST_F(MainWindowTest, TheCustomerPanelFollowsTheSetting) {
     app.context()->settings.setValue(QStringLiteral("显示列表"), false);
     main()->applyPanels();
     EXPECT_FALSE(main()->customerPanel()->isHidden());
+}
+
+TEST_F(MainWindowTest, TheSettingsWindowHidesAndShowsTheCustomerTreeAtOnce) {
+    login(QStringLiteral("Admin"));
+    ASSERT_FALSE(main()->customerPanel()->isHidden());
+    for (const bool hide : {true, false}) {
+        bool shown = false;
+        dialogs.onModal([&](QDialog* d) {
+            shown = d->objectName() == QLatin1String("xhdwform");
+            EXPECT_TRUE(d->windowState() & Qt::WindowMaximized);
+            auto* box = d->findChild<QCheckBox*>(QStringLiteral("显示列表"));
+            EXPECT_NE(box->isChecked(), hide);
+            box->click();
+            d->findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+            return d->result();
+        });
+        main()->launch(QStringLiteral("xt"));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(main()->customerPanel()->isHidden(), hide);
+        EXPECT_EQ(app.context()->db.scalar(QStringLiteral("SELECT 显示列表 FROM 销货单位")).toBool(), hide);
+    }
+    EXPECT_FALSE(dialogs.texts().contains(kInDevelopment));
 }
 
 TEST_F(MainWindowTest, TheModeMenuSwitchesModes) {

@@ -409,7 +409,14 @@ TEST_F(Numbering, SetCounterTakesWholeNumbersOnly) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.next.number, QStringLiteral("2010010025"));
 
-    for (const char* bad : {"", "abc", "-3", "12.5", "1e3", "1234567890", "１２"}) {
+    // Leading zeros are only written out: the highest value still takes nine digits.
+    r = SetCounter(db(), QStringLiteral("0999999999"), s, kJan3);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(counter(), 999999999);
+    r = SetCounter(db(), QStringLiteral("25"), s, kJan3);
+    EXPECT_TRUE(r.ok);
+
+    for (const char* bad : {"", "abc", "-3", "0", "000", "12.5", "1e3", "1000000000", "1234567890", "１２"}) {
         r = SetCounter(db(), QString::fromUtf8(bad), s, kJan3);
         EXPECT_FALSE(r.ok) << bad;
         EXPECT_FALSE(r.message.isEmpty());
