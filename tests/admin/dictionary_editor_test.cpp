@@ -16,7 +16,8 @@ class Dictionaries : public ::testing::Test {
 protected:
     Db& db() { return t.db(); }
     QVariant zid(const char* category) {
-        return db().scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = :c"), {{QStringLiteral("c"), u(category)}});
+        return db().scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = :c"),
+                           {{QStringLiteral("c"), u(category)}});
     }
     void entry(const char* category, const QVariant& name) {
         db().exec(QStringLiteral("INSERT INTO ZLMC (ZID, 名称) VALUES (:z, :n)"),
@@ -51,8 +52,7 @@ TEST_F(Dictionaries, EachEntryOnceAndEmptyEntriesOnlyWhereAListOffersThem) {
     entry("单位", u("个"));
 
     using dictionaries::NullEntries;
-    QStringList payment =
-        dictionaries::entries(db(), u("付款方式"), false, NullEntries::AsEmptyLine);
+    QStringList payment = dictionaries::entries(db(), u("付款方式"), false, NullEntries::AsEmptyLine);
     payment.sort();
     EXPECT_EQ(payment, (QStringList{QString(), u("月结"), u("现金")}));
     EXPECT_EQ(dictionaries::entries(db(), u("单位"), true), QStringList{u("个")});

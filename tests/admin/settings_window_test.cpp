@@ -37,7 +37,9 @@ public:
         m_p2.setParent(&m_widget);
     }
     QWidget* hostWidget() override { return &m_widget; }
-    void registerWindow(const QString& name, std::function<void()> open) override { opened.insert(name, open); }
+    void registerWindow(const QString& name, std::function<void()> open) override {
+        opened.insert(name, open);
+    }
     QWidget* page(const QString& name) const override {
         return name == QLatin1String("p2") ? const_cast<QWidget*>(&m_p2) : nullptr;
     }
@@ -48,10 +50,11 @@ public:
     SettingsFrame hooks() {
         return {.showNextNumber = [this] { ++numbersShown; },
                 .applyPanels = [this] { ++panelsApplied; },
-                .applyBackground = [this] {
-                    ++backgroundsApplied;
-                    return backgroundReadable;
-                }};
+                .applyBackground =
+                    [this] {
+                        ++backgroundsApplied;
+                        return backgroundReadable;
+                    }};
     }
 
     QHash<QString, std::function<void()>> opened;
@@ -325,7 +328,8 @@ TEST_F(SettingsWindow, DictionaryEntriesPendingAcrossCategoriesAreAskedAboutOnCl
 }
 
 TEST_F(SettingsWindow, FitsASmallScreen) {
-    db().exec(QStringLiteral("INSERT INTO ZLMC (ZID, 名称) SELECT zid, '现金' FROM zllb WHERE 资料类别 = '付款方式'"));
+    db().exec(QStringLiteral(
+        "INSERT INTO ZLMC (ZID, 名称) SELECT zid, '现金' FROM zllb WHERE 资料类别 = '付款方式'"));
     form->prepare();
     form->resize(1366, 705);
     form->show();
