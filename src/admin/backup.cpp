@@ -131,7 +131,7 @@ QString tempNameIn(const QString& folder, const QString& name) {
 
 // Checks a copy of the kind its final name says.
 QString checkFile(const QString& file, const QString& name) {
-    return name == kDumpName ? checkDump(file) : checkCopy(file);
+    return name.endsWith(QLatin1String(".dump")) ? checkDump(file) : checkCopy(file);
 }
 
 // Copies an already checked backup file to a second folder, again through a temporary file.
@@ -195,9 +195,42 @@ QString missingDumpToolMessage() {
 }
 
 QString copyDatabaseTo(Db& db, const QString& folder) {
+    const QString problem = copyDatabaseAs(db, folder, copyName(db));
+    if (problem.isEmpty() && !db.isSqlite())
+        dropKeptDatabases(db);
+    return problem;
+}
+
+QString keptDatabasePrefix(const QString& database) {
+    return database + QStringLiteral("_before_restore_");
+}
+
+void dropKeptDatabases(Db& db) {
+    try {
+        const QString prefix = keptDatabasePrefix(db.connection().databaseName());
+        const QList<Row> kept =
+            db.rows(QStringLiteral("SELECT datname FROM pg_database WHERE left(datname, :n) = :p"
+                                   " ORDER BY datname"),
+                    {{QStringLiteral("n"), prefix.size()}, {QStringLiteral("p"), prefix}});
+        for (const Row& r : kept)
+            db.exec(QStringLiteral("DROP DATABASE IF EXISTS ") +
+                    db.dialect().quoteIdentifier(r.text(QStringLiteral("datname"))));
+    } catch (const DbError&) {
+        // Kept for the next backup to try again.
+    }
+}
+
+QString dumpDatabaseTo(Db& db, const QString& file) {
+    return dumpServer(db, file);
+}
+
+QString checkDumpFile(const QString& file) {
+    return checkDump(file);
+}
+
+QString copyDatabaseAs(Db& db, const QString& folder, const QString& name) {
     if (!QDir().mkpath(folder))
         return QStringLiteral("无法创建文件夹");
-    const QString name = copyName(db);
     const QString tmp = tempNameIn(folder, name);
     if (db.isSqlite()) {
         try {

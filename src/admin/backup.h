@@ -39,6 +39,19 @@ bool prepareFolderOfDay(const QString& base, const QDate& day);
 // success, else the reason.
 QString copyDatabaseTo(Db& db, const QString& folder);
 
+// The same checked copy under another name in folder (a safety copy before a restore or an
+// initialisation, which the backups of the day never replace).
+QString copyDatabaseAs(Db& db, const QString& folder, const QString& name);
+// pg_dump of the server's database into file (unchecked); empty on success, else the reason.
+QString dumpDatabaseTo(Db& db, const QString& file);
+// Whether file begins as a dump of pg_dump's custom format; empty when it does.
+QString checkDumpFile(const QString& file);
+
+// A restore on the server keeps the database it replaced under <name>_before_restore_<time>;
+// the next successful backup drops every such database of this one.
+QString keptDatabasePrefix(const QString& database);
+void dropKeptDatabases(Db& db);
+
 struct Result {
     QStringList copies; // the files written
     QStringList errors; // one line per failed destination

@@ -27,6 +27,9 @@ QStringList UserNames(Db& db);
 // its hash.
 UserCheckResult CheckUser(Db& db, const QString& userName, const QString& password);
 
+// The usertable row of this user (letter case ignored); an empty row when there is none.
+Row FindUser(Db& db, const QString& userName);
+
 // The value to store in usertable.密码 for a password typed by the user: its hash, or null
 // for an empty password.
 QVariant storedPasswordFor(const QString& password);
