@@ -89,7 +89,8 @@ void runSystemInitialisation(QWidget* parent, AppContext& ctx, WindowHost& host,
     if (!Dialogs::ask(kInfo, QStringLiteral("您是否确定要进行系统初始化操作，初始化后资料将被清除?"), parent))
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    const Initialisation::Outcome out = Initialisation::InitialiseSystem(ctx.db, ctx.dataFolder, Clock::now());
+    const Initialisation::Outcome out =
+        Initialisation::InitialiseSystem(ctx.db, ctx.dataFolder, Clock::now());
     QApplication::restoreOverrideCursor();
     if (!out.ok()) {
         Dialogs::warn(kInfo, out.error, parent);
@@ -185,8 +186,9 @@ void SjbkForm::prepare() {
     m_path->setText(QDir::toNativeSeparators(Backup::folderOfDay(base, today)));
     const Row last = lastBackup(m_ctx.db);
     m_lastTime->setText(QStringLiteral("上次备份时间：") +
-                        (last.isNull(QStringLiteral("bk_time")) ? QString()
-                                                                : lastBackupText(last.text(QStringLiteral("bk_time")))));
+                        (last.isNull(QStringLiteral("bk_time"))
+                             ? QString()
+                             : lastBackupText(last.text(QStringLiteral("bk_time")))));
     m_lastPath->setText(QStringLiteral("上次保存路径：") + last.text(QStringLiteral("bk_path")));
     m_bar->setValue(0);
 }
@@ -219,7 +221,9 @@ void SjbkForm::backup() {
     m_bar->setRange(0, 1);
     m_bar->setValue(problem.isEmpty() ? 1 : 0);
     if (!problem.isEmpty()) {
-        Dialogs::error(kInfo, QStringLiteral("数据备份失败：%1\n%2").arg(QDir::toNativeSeparators(folder), problem), this);
+        Dialogs::error(kInfo,
+                       QStringLiteral("数据备份失败：%1\n%2").arg(QDir::toNativeSeparators(folder), problem),
+                       this);
         return;
     }
     if (!recordProblem.isEmpty())
@@ -272,11 +276,13 @@ SjhfForm::SjhfForm(AppContext& ctx, DataSwapQueue& queue, QWidget* parent)
 void SjhfForm::prepare() {
     const Row last = lastBackup(m_ctx.db);
     m_lastTime->setText(QStringLiteral("上次备份时间：") +
-                        (last.isNull(QStringLiteral("bk_time")) ? QString()
-                                                                : lastBackupText(last.text(QStringLiteral("bk_time")))));
+                        (last.isNull(QStringLiteral("bk_time"))
+                             ? QString()
+                             : lastBackupText(last.text(QStringLiteral("bk_time")))));
     m_path->clear();
     if (!last.isNull(QStringLiteral("bk_path")))
-        m_path->setText(last.text(QStringLiteral("bk_path")) + QDir::separator() + Backup::copyName(m_ctx.db));
+        m_path->setText(last.text(QStringLiteral("bk_path")) + QDir::separator() +
+                        Backup::copyName(m_ctx.db));
     m_bar->setValue(0);
 }
 
@@ -296,7 +302,8 @@ void SjhfForm::restore() {
     }
     Db& db = m_ctx.db;
     const auto refuse = [this](const QString& why) {
-        Dialogs::warn(kInfo, QStringLiteral("数据恢复失败：") + why + QStringLiteral("\n现有数据没有改变。"), this);
+        Dialogs::warn(kInfo, QStringLiteral("数据恢复失败：") + why + QStringLiteral("\n现有数据没有改变。"),
+                      this);
     };
     try {
         const QStringList others = Workstations::others(db, m_ctx.dataFolder);
@@ -337,7 +344,8 @@ void SjhfForm::restore() {
 
     const QDateTime now = Clock::now();
     if (db.isSqlite()) {
-        const QString kept = Restore::keptCopyPath(m_ctx.dataFolder, QStringLiteral("恢复前"), now, QStringLiteral("trfp.db"));
+        const QString kept =
+            Restore::keptCopyPath(m_ctx.dataFolder, QStringLiteral("恢复前"), now, QStringLiteral("trfp.db"));
         m_queue.request(Restore::fileSwap(staged.file, live, kept));
     } else {
         // The data it replaces is first kept as a checked dump, then the copy is restored into a
@@ -345,7 +353,8 @@ void SjhfForm::restore() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_bar->setRange(0, 0);
         QApplication::processEvents();
-        const QString kept = Restore::keptCopyPath(m_ctx.dataFolder, QStringLiteral("恢复前"), now, QStringLiteral("trfp.dump"));
+        const QString kept = Restore::keptCopyPath(m_ctx.dataFolder, QStringLiteral("恢复前"), now,
+                                                   QStringLiteral("trfp.dump"));
         const QFileInfo keptInfo(kept);
         problem = Backup::copyDatabaseAs(db, keptInfo.absolutePath(), keptInfo.fileName());
         if (problem.isEmpty())

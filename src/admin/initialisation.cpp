@@ -11,10 +11,11 @@
 namespace Initialisation {
 
 QStringList clearedTables() {
-    return {QStringLiteral("gysdj"), QStringLiteral("khdj"),  QStringLiteral("gys"),     QStringLiteral("sk"),
-            QStringLiteral("sp"),    QStringLiteral("thd"),   QStringLiteral("thm"),     QStringLiteral("shdsp"),
-            QStringLiteral("shd"),   QStringLiteral("khsp"),  QStringLiteral("purd"),    QStringLiteral("purm"),
-            QStringLiteral("ddd"),   QStringLiteral("ddm"),   QStringLiteral("cust_sp"), QStringLiteral("cust")};
+    return {
+        QStringLiteral("gysdj"), QStringLiteral("khdj"), QStringLiteral("gys"),     QStringLiteral("sk"),
+        QStringLiteral("sp"),    QStringLiteral("thd"),  QStringLiteral("thm"),     QStringLiteral("shdsp"),
+        QStringLiteral("shd"),   QStringLiteral("khsp"), QStringLiteral("purd"),    QStringLiteral("purm"),
+        QStringLiteral("ddd"),   QStringLiteral("ddm"),  QStringLiteral("cust_sp"), QStringLiteral("cust")};
 }
 
 QString safetyCopyPath(Db& db, const QString& dataFolder, const QDateTime& now) {
@@ -50,7 +51,8 @@ Outcome InitialiseSystem(Db& db, const QString& dataFolder, const QDateTime& now
                     db.exec(QStringLiteral("DELETE FROM ") + SqlDialect::quoteIdentifier(table));
             db.exec(QStringLiteral("INSERT INTO cust (fatherid, 客户名称) VALUES (0, :n)"),
                     {{QStringLiteral("n"), QStringLiteral("客户名称")}});
-            db.exec(QStringLiteral("UPDATE djno SET 送货单号 = 1, 进仓单号 = 0, 订单单号 = 0, 采购单号 = 0, 退货单号 = 0"));
+            db.exec(QStringLiteral(
+                "UPDATE djno SET 送货单号 = 1, 进仓单号 = 0, 订单单号 = 0, 采购单号 = 0, 退货单号 = 0"));
         });
     } catch (const DbError& e) {
         out.error = QStringLiteral("系统初始化失败，数据没有改变：") + e.message();

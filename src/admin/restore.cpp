@@ -60,7 +60,8 @@ QString checkContents(Db& db) {
 // A connection of its own to a database on the server; closed and forgotten with the object.
 class ServerConnection {
 public:
-    ServerConnection(const ServerAddress& a, const QString& database) : m_name(uniqueConnection(QStringLiteral("srv"))) {
+    ServerConnection(const ServerAddress& a, const QString& database)
+        : m_name(uniqueConnection(QStringLiteral("srv"))) {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         c.setHostName(a.host);
         c.setPort(a.port);
@@ -140,10 +141,10 @@ QString runRestoreTool(const ServerAddress& a, const QStringList& args) {
 QStringList sessionsOn(Db& server, const QString& database) {
     QStringList names;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const QList<Row> rows = server.rows(
-            QStringLiteral("SELECT pid, application_name, client_hostname FROM pg_stat_activity"
-                           " WHERE datname = :d AND pid <> pg_backend_pid() ORDER BY pid"),
-            {{QStringLiteral("d"), database}});
+        const QList<Row> rows =
+            server.rows(QStringLiteral("SELECT pid, application_name, client_hostname FROM pg_stat_activity"
+                                       " WHERE datname = :d AND pid <> pg_backend_pid() ORDER BY pid"),
+                        {{QStringLiteral("d"), database}});
         names.clear();
         for (const Row& r : rows) {
             QString app = r.text(QStringLiteral("application_name"));
@@ -174,7 +175,8 @@ public:
         if (!others.isEmpty())
             return Workstations::busyMessage(others);
         if (!QDir().mkpath(QFileInfo(m_kept).absolutePath()))
-            return QStringLiteral("无法创建文件夹 %1").arg(QDir::toNativeSeparators(QFileInfo(m_kept).absolutePath()));
+            return QStringLiteral("无法创建文件夹 %1")
+                .arg(QDir::toNativeSeparators(QFileInfo(m_kept).absolutePath()));
         if (QString e = renameFile(m_live, m_kept); !e.isEmpty())
             return QStringLiteral("原数据文件无法移走：") + e;
         // A journal left by an interrupted write belongs to the file it was written for.
@@ -196,7 +198,8 @@ public:
         if (QFile::exists(m_kept + QStringLiteral("-journal")))
             renameFile(m_kept + QStringLiteral("-journal"), m_live + QStringLiteral("-journal"));
         if (QString e = renameFile(m_kept, m_live); !e.isEmpty())
-            return QStringLiteral("原数据文件保存在 %1，无法放回：%2").arg(QDir::toNativeSeparators(m_kept), e);
+            return QStringLiteral("原数据文件保存在 %1，无法放回：%2")
+                .arg(QDir::toNativeSeparators(m_kept), e);
         m_moved = false;
         return {};
     }
@@ -215,7 +218,8 @@ class ServerSwap : public DataSwap {
 public:
     ServerSwap(ServerAddress live, QString fresh, const QDateTime& now)
         : m_live(std::move(live)), m_fresh(std::move(fresh)),
-          m_kept(Backup::keptDatabasePrefix(m_live.database) + now.toString(QStringLiteral("yyyyMMddHHmmss"))) {}
+          m_kept(Backup::keptDatabasePrefix(m_live.database) +
+                 now.toString(QStringLiteral("yyyyMMddHHmmss"))) {}
     ~ServerSwap() override {
         if (!m_swapped && !m_done)
             dropDatabase(m_live, m_fresh);
@@ -231,13 +235,15 @@ public:
             const QStringList others = sessionsOn(db, m_live.database);
             if (!others.isEmpty())
                 return Workstations::busyMessage(others);
-            db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(m_live.database), quoted(m_kept)));
+            db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                        .arg(quoted(m_live.database), quoted(m_kept)));
         } catch (const DbError& e) {
             return QStringLiteral("原数据库无法改名：") + e.message();
         }
         m_swapped = true;
         try {
-            db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(m_fresh), quoted(m_live.database)));
+            db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                        .arg(quoted(m_fresh), quoted(m_live.database)));
         } catch (const DbError& e) {
             return QStringLiteral("恢复的数据库无法改名：") + e.message();
         }
@@ -256,10 +262,12 @@ public:
         try {
             if (m_renamed) {
                 sessionsOn(db, m_live.database);
-                db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(m_live.database), quoted(m_fresh)));
+                db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                            .arg(quoted(m_live.database), quoted(m_fresh)));
                 m_renamed = false;
             }
-            db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoted(m_kept), quoted(m_live.database)));
+            db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                        .arg(quoted(m_kept), quoted(m_live.database)));
             m_swapped = false;
         } catch (const DbError& e) {
             return QStringLiteral("原数据库保存为 %1，无法改回原名：%2").arg(m_kept, e.message());
@@ -284,7 +292,8 @@ private:
 
 QString keptCopyPath(const QString& base, const QString& prefix, const QDateTime& now, const QString& name) {
     return QDir(Backup::folderOfDay(base, now.date()))
-        .filePath(prefix + QLatin1Char('-') + now.toString(QStringLiteral("HHmmss")) + QLatin1Char('-') + name);
+        .filePath(prefix + QLatin1Char('-') + now.toString(QStringLiteral("HHmmss")) + QLatin1Char('-') +
+                  name);
 }
 
 QString checkDataFile(const QString& file, const QString& liveFile) {
@@ -315,7 +324,8 @@ QString checkDataFile(const QString& file, const QString& liveFile) {
                 const QString check = copy.scalar(QStringLiteral("PRAGMA quick_check")).toString();
                 if (check != QLatin1String("ok"))
                     problem = QStringLiteral("文件已损坏（%1）。").arg(check);
-                else if (copy.scalar(QStringLiteral("PRAGMA application_id")).toInt() != schema::kApplicationId)
+                else if (copy.scalar(QStringLiteral("PRAGMA application_id")).toInt() !=
+                         schema::kApplicationId)
                     problem = QStringLiteral("该文件不是本软件的数据库。");
                 else
                     problem = checkContents(copy);
@@ -389,7 +399,8 @@ void dropDatabase(const ServerAddress& live, const QString& database) {
     QString error;
     if (auto server = maintenance(live, &error)) {
         try {
-            server->db()->exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted(database)));
+            server->db()->exec(
+                QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted(database)));
         } catch (const DbError&) {
             // An unused database left on the server; its name says where it came from.
         }
@@ -398,7 +409,8 @@ void dropDatabase(const ServerAddress& live, const QString& database) {
 
 QString restoreIntoNewDatabase(const ServerAddress& live, const QString& dump, const QDateTime& now,
                                QString* error) {
-    const QString fresh = live.database + QStringLiteral("_restore_") + now.toString(QStringLiteral("yyyyMMddHHmmss"));
+    const QString fresh =
+        live.database + QStringLiteral("_restore_") + now.toString(QStringLiteral("yyyyMMddHHmmss"));
     {
         QString e;
         auto server = maintenance(live, &e);
@@ -408,7 +420,8 @@ QString restoreIntoNewDatabase(const ServerAddress& live, const QString& dump, c
         }
         try {
             server->db()->exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoted(fresh)));
-            server->db()->exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoted(fresh)));
+            server->db()->exec(
+                QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoted(fresh)));
         } catch (const DbError& ex) {
             *error = QStringLiteral("无法在服务器上建立新数据库：") + ex.message();
             return {};
@@ -416,18 +429,20 @@ QString restoreIntoNewDatabase(const ServerAddress& live, const QString& dump, c
     }
     ServerAddress target = live;
     target.database = fresh;
-    QString problem = runRestoreTool(target, {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
-                                              QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"),
-                                              QStringLiteral("--dbname=") + target.connInfo(), dump});
+    QString problem =
+        runRestoreTool(target, {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                                QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"),
+                                QStringLiteral("--dbname=") + target.connInfo(), dump});
     if (problem.isEmpty()) {
         ServerConnection c(live, fresh);
         if (!c.db()) {
             problem = QStringLiteral("恢复的数据库无法打开：") + c.error();
         } else {
             try {
-                problem = c.db()->scalar(QStringLiteral("SELECT to_regclass('trfp_schema') IS NOT NULL")).toBool()
-                              ? checkContents(*c.db())
-                              : QStringLiteral("该文件不是本软件服务器数据库的备份。");
+                problem =
+                    c.db()->scalar(QStringLiteral("SELECT to_regclass('trfp_schema') IS NOT NULL")).toBool()
+                        ? checkContents(*c.db())
+                        : QStringLiteral("该文件不是本软件服务器数据库的备份。");
             } catch (const DbError& ex) {
                 problem = ex.message();
             }
@@ -441,7 +456,8 @@ QString restoreIntoNewDatabase(const ServerAddress& live, const QString& dump, c
     return fresh;
 }
 
-std::unique_ptr<DataSwap> serverSwap(const ServerAddress& live, const QString& newDatabase, const QDateTime& now) {
+std::unique_ptr<DataSwap> serverSwap(const ServerAddress& live, const QString& newDatabase,
+                                     const QDateTime& now) {
     return std::make_unique<ServerSwap>(live, newDatabase, now);
 }
 

@@ -82,7 +82,8 @@ QString restoreIntoNewDatabase(const ServerAddress& live, const QString& dump, c
 
 // The switch of the new database to the live one's name; the live one is kept renamed
 // (Backup::keptDatabasePrefix) until the next backup drops it.
-std::unique_ptr<DataSwap> serverSwap(const ServerAddress& live, const QString& newDatabase, const QDateTime& now);
+std::unique_ptr<DataSwap> serverSwap(const ServerAddress& live, const QString& newDatabase,
+                                     const QDateTime& now);
 
 // Drops a database made by restoreIntoNewDatabase that is not going to be used.
 void dropDatabase(const ServerAddress& live, const QString& database);

@@ -31,9 +31,11 @@ const QStringList kKept = {QStringLiteral("cp"),    QStringLiteral("cim"),   QSt
 void fill(Db& db) {
     for (const QString& t : Initialisation::clearedTables() + kKept)
         if (db.hasTable(t))
-            db.exec(QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(t) + QStringLiteral(" DEFAULT VALUES"));
+            db.exec(QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(t) +
+                    QStringLiteral(" DEFAULT VALUES"));
     db.exec(QStringLiteral("INSERT INTO cust (fatherid, 客户名称) VALUES (0, '老客户')"));
-    db.exec(QStringLiteral("UPDATE djno SET 送货单号 = 57, 进仓单号 = 3, 订单单号 = 4, 采购单号 = 5, 退货单号 = 6"));
+    db.exec(QStringLiteral(
+        "UPDATE djno SET 送货单号 = 57, 进仓单号 = 3, 订单单号 = 4, 采购单号 = 5, 退货单号 = 6"));
 }
 
 // A lock as another computer's running program leaves it beside the data file.
@@ -91,7 +93,10 @@ TEST(Initialisation, ClearsTheBusinessDataKeepsTheRestAndLeavesACheckedCopy) {
     EXPECT_EQ(out.safetyCopy, expected);
     ASSERT_TRUE(QFileInfo::exists(expected));
     if (!TempDb::onServer()) {
-        EXPECT_EQ(readFromFile(expected, QStringLiteral("SELECT COUNT(*) FROM cust WHERE 客户名称 = '老客户'")).toInt(), 1);
+        EXPECT_EQ(
+            readFromFile(expected, QStringLiteral("SELECT COUNT(*) FROM cust WHERE 客户名称 = '老客户'"))
+                .toInt(),
+            1);
     }
     EXPECT_EQ(QFileInfo(dayCopy).lastModified(), dayCopyTime);
 }
@@ -112,7 +117,8 @@ TEST(Initialisation, IsRefusedWhileAnotherWorkstationWorksOnTheData) {
     const Initialisation::Outcome out = Initialisation::InitialiseSystem(db, t.folder(), kNow);
     EXPECT_FALSE(out.ok());
     // The server names the computer by the program's application name.
-    const QString name = TempDb::onServer() ? WorkstationPresence::computerName().left(10) : QStringLiteral("KAIPIAO-2");
+    const QString name =
+        TempDb::onServer() ? WorkstationPresence::computerName().left(10) : QStringLiteral("KAIPIAO-2");
     EXPECT_TRUE(out.error.contains(name)) << out.error.toStdString();
     EXPECT_EQ(count(db, QStringLiteral("shd")), 1);
     EXPECT_EQ(count(db, QStringLiteral("cust")), 2);

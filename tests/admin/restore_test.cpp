@@ -98,10 +98,34 @@ TEST(RestoreFile, CopiesThatCannotTakeThePlaceOfTheDataAreRefusedUntouched) {
     };
     const QString dir = elsewhere.path();
     const std::vector<Case> cases = {
-        {"truncated", [&] { const QString p = dir + QStringLiteral("/cut.db"); writeFile(p, bytes.left(bytes.size() / 2)); return p; }, "损坏"},
-        {"text file", [&] { const QString p = dir + QStringLiteral("/note.db"); writeFile(p, "not a database"); return p; }, "不是本软件的数据库"},
-        {"foreign", [&] { const QString p = dir + QStringLiteral("/foreign.db"); makeForeignFile(p); return p; }, "不是本软件的数据库"},
-        {"newer", [&] { const QString p = dir + QStringLiteral("/newer.db"); makeNewerCopy(t, p); return p; }, ""},
+        {"truncated",
+         [&] {
+             const QString p = dir + QStringLiteral("/cut.db");
+             writeFile(p, bytes.left(bytes.size() / 2));
+             return p;
+         },
+         "损坏"},
+        {"text file",
+         [&] {
+             const QString p = dir + QStringLiteral("/note.db");
+             writeFile(p, "not a database");
+             return p;
+         },
+         "不是本软件的数据库"},
+        {"foreign",
+         [&] {
+             const QString p = dir + QStringLiteral("/foreign.db");
+             makeForeignFile(p);
+             return p;
+         },
+         "不是本软件的数据库"},
+        {"newer",
+         [&] {
+             const QString p = dir + QStringLiteral("/newer.db");
+             makeNewerCopy(t, p);
+             return p;
+         },
+         ""},
         {"live file", [&] { return t.path(); }, "正在使用"},
         {"missing", [&] { return dir + QStringLiteral("/none.db"); }, "找不到"},
     };
@@ -110,8 +134,9 @@ TEST(RestoreFile, CopiesThatCannotTakeThePlaceOfTheDataAreRefusedUntouched) {
         const Restore::Staged s = Restore::stageDataFile(file, t.path());
         EXPECT_TRUE(s.file.isEmpty()) << c.what;
         EXPECT_FALSE(s.error.isEmpty()) << c.what;
-        const QString says = QByteArray(c.says).isEmpty() ? schema::newerSchemaMessage(schema::currentVersion() + 5)
-                                                          : QString::fromUtf8(c.says);
+        const QString says = QByteArray(c.says).isEmpty()
+                                 ? schema::newerSchemaMessage(schema::currentVersion() + 5)
+                                 : QString::fromUtf8(c.says);
         EXPECT_TRUE(s.error.contains(says)) << c.what << ": " << s.error.toStdString();
         EXPECT_EQ(strayFiles(t.folder()), QStringList()) << c.what;
         EXPECT_EQ(customers(t.db()), QStringLiteral("现在的客户")) << c.what;
@@ -128,7 +153,8 @@ TEST(RestoreFile, AGoodCopyTakesThePlaceAndTheOldDataIsKept) {
 
     const Restore::Staged s = Restore::stageDataFile(good, t.path());
     ASSERT_EQ(s.error, QString());
-    const QString kept = Restore::keptCopyPath(t.folder(), QStringLiteral("恢复前"), kNow, QStringLiteral("trfp.db"));
+    const QString kept =
+        Restore::keptCopyPath(t.folder(), QStringLiteral("恢复前"), kNow, QStringLiteral("trfp.db"));
     EXPECT_TRUE(kept.endsWith(QStringLiteral("数据备份/20261212/恢复前-111213-trfp.db")));
     std::unique_ptr<DataSwap> swap = Restore::fileSwap(s.file, t.path(), kept);
     t.close();
@@ -150,7 +176,8 @@ TEST(RestoreFile, PutBackBringsTheOldDataBack) {
     t.db().exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('现在的客户')"));
     const QString good = copyWith(t, elsewhere.path(), QStringLiteral("备份客户"));
     const Restore::Staged s = Restore::stageDataFile(good, t.path());
-    const QString kept = Restore::keptCopyPath(t.folder(), QStringLiteral("恢复前"), kNow, QStringLiteral("trfp.db"));
+    const QString kept =
+        Restore::keptCopyPath(t.folder(), QStringLiteral("恢复前"), kNow, QStringLiteral("trfp.db"));
     std::unique_ptr<DataSwap> swap = Restore::fileSwap(s.file, t.path(), kept);
     t.close();
     ASSERT_EQ(swap->swapIn(), QString());
