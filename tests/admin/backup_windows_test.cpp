@@ -62,8 +62,10 @@ TEST_F(BackupWindows, ManualBackupGoesUnderTheSecondFolderAndRecordsTheTime) {
     EXPECT_TRUE(QFile::exists(QDir(QDir::fromNativeSeparators(day)).filePath(Backup::copyName(t.db()))));
     EXPECT_EQ(bkTime(), QStringLiteral("2026/12/12 14:05:06"));
     const QString shown = form.findChild<QLabel*>(QStringLiteral("lastTimeLabel"))->text();
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("上次备份时间：2026/12/12 14:05:06 "))) << shown.toStdString();
-    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lastPathLabel"))->text(), QStringLiteral("上次保存路径：") + day);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("上次备份时间：2026/12/12 14:05:06 ")))
+        << shown.toStdString();
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("lastPathLabel"))->text(),
+              QStringLiteral("上次保存路径：") + day);
     grab(form, QStringLiteral("sjbk_form"));
 }
 
@@ -82,7 +84,8 @@ TEST_F(BackupWindows, AFailedBackupIsToldAndLeavesTheRecordAlone) {
     QTest::mouseClick(form.findChild<QAbstractButton*>(QStringLiteral("folderButton")), Qt::LeftButton);
     dialogs.clear();
     form.backup();
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据备份失败"))) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据备份失败")))
+        << dialogs.lastText().toStdString();
     EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("数据备份完毕!")));
     EXPECT_EQ(bkTime(), QStringLiteral("2026/12/12 14:05:06"));
 }
@@ -116,13 +119,15 @@ TEST_F(BackupWindows, TheRestoreChecksAsksAndLeavesTheSwapForTheProgram) {
     SjbkForm backup(ctx);
     backup.backup();
     SjhfForm form(ctx, queue);
-    const QString copy = QDir(Backup::folderOfDay(t.folder(), kNow.date())).filePath(Backup::copyName(t.db()));
+    const QString copy =
+        QDir(Backup::folderOfDay(t.folder(), kNow.date())).filePath(Backup::copyName(t.db()));
     EXPECT_EQ(QDir::fromNativeSeparators(form.source()->text()), copy);
     grab(form, QStringLiteral("sjhf_form"));
 
     // A file that is no copy of ours is refused before anything is asked.
     QTemporaryDir d;
-    const QString junk = QDir(d.path()).filePath(TempDb::onServer() ? QStringLiteral("x.dump") : QStringLiteral("x.db"));
+    const QString junk =
+        QDir(d.path()).filePath(TempDb::onServer() ? QStringLiteral("x.dump") : QStringLiteral("x.db"));
     QFile f(junk);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("junk");
@@ -131,7 +136,8 @@ TEST_F(BackupWindows, TheRestoreChecksAsksAndLeavesTheSwapForTheProgram) {
     QTest::mouseClick(form.findChild<QAbstractButton*>(QStringLiteral("fileButton")), Qt::LeftButton);
     dialogs.clear();
     form.restore();
-    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据恢复失败"))) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(dialogs.lastText().startsWith(QStringLiteral("数据恢复失败")))
+        << dialogs.lastText().toStdString();
     EXPECT_FALSE(queue.pending());
 
     // The good copy: answered No, nothing happens; answered Yes, the swap waits in the queue.
