@@ -174,6 +174,10 @@ public:
         const QStringList others = WorkstationPresence::others(m_live);
         if (!others.isEmpty())
             return Workstations::busyMessage(others);
+        // Two restores within a second keep both files.
+        for (int n = 2; QFile::exists(m_kept); ++n)
+            m_kept = QFileInfo(m_kept).dir().filePath(QFileInfo(m_kept).completeBaseName() +
+                                                      QStringLiteral("-%1.db").arg(n));
         if (!QDir().mkpath(QFileInfo(m_kept).absolutePath()))
             return QStringLiteral("无法创建文件夹 %1")
                 .arg(QDir::toNativeSeparators(QFileInfo(m_kept).absolutePath()));
