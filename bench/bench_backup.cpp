@@ -93,7 +93,8 @@ BENCHMARK(BM_BackupAndRestoreAgainstACopy)->Iterations(3)->Unit(benchmark::kSeco
 int main(int argc, char** argv) {
     return runBenchmarks(argc, argv, [] {
         if (g_backupRatio > 0)
-            std::fprintf(stderr, "backup against a plain copy: %.2f, restore: %.2f (each must stay at or under 2)\n",
+            std::fprintf(stderr,
+                         "backup against a plain copy: %.2f, restore: %.2f (each must stay at or under 2)\n",
                          g_backupRatio, g_restoreRatio);
     });
 }

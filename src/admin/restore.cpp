@@ -300,7 +300,11 @@ QString keptCopyPath(const QString& base, const QString& prefix, const QDateTime
                   name);
 }
 
-QString checkDataFile(const QString& file, const QString& liveFile) {
+namespace {
+
+// What can be told without reading the whole file: it is there, it is not the live file, and it
+// begins as a database file.
+QString checkFileAtFirstSight(const QString& file, const QString& liveFile) {
     const QFileInfo info(file);
     if (!info.isFile())
         return QStringLiteral("找不到文件 %1。").arg(QDir::toNativeSeparators(file));
@@ -314,6 +318,14 @@ QString checkDataFile(const QString& file, const QString& liveFile) {
         if (f.read(16) != QByteArray("SQLite format 3\0", 16))
             return QStringLiteral("该文件不是本软件的数据库。");
     }
+    return {};
+}
+
+} // namespace
+
+QString checkDataFile(const QString& file, const QString& liveFile) {
+    if (QString problem = checkFileAtFirstSight(file, liveFile); !problem.isEmpty())
+        return problem;
     const QString name = uniqueConnection(QStringLiteral("file"));
     QString problem;
     {
@@ -345,7 +357,8 @@ QString checkDataFile(const QString& file, const QString& liveFile) {
 
 Staged stageDataFile(const QString& source, const QString& liveFile) {
     Staged s;
-    s.error = checkDataFile(source, liveFile);
+    // The whole check runs once, on the copy that goes in.
+    s.error = checkFileAtFirstSight(source, liveFile);
     if (!s.error.isEmpty())
         return s;
     const QFileInfo live(liveFile);
@@ -357,7 +370,6 @@ Staged stageDataFile(const QString& source, const QString& liveFile) {
         s.error = QStringLiteral("文件无法复制到数据文件夹。");
         return s;
     }
-    // The copy is what goes in: it is checked again where it lies.
     s.error = checkDataFile(tmp, liveFile);
     if (!s.error.isEmpty()) {
         QFile::remove(tmp);

@@ -24,7 +24,7 @@ QStringList others(Db& db, const QString& dataFolder) {
         else if (!s.text(QStringLiteral("addr")).isEmpty())
             name = s.text(QStringLiteral("addr"));
         else
-            name = QStringLiteral("本机（进程 %1）").arg(s.integer(QStringLiteral("pid")));
+            name = QStringLiteral("未知电脑（进程 %1）").arg(s.integer(QStringLiteral("pid")));
         if (!app.isEmpty() && !app.startsWith(QLatin1String("trfp")))
             name += QStringLiteral("（%1）").arg(app);
         if (!names.contains(name))
