@@ -23,6 +23,8 @@ namespace {
 
 const QString kCopyName = QStringLiteral("trfp.db");
 const QString kDumpName = QStringLiteral("trfp.dump");
+// The copy of a file reads and reports in steps of this size.
+constexpr qint64 kCopyChunk = 65536;
 
 std::optional<QStringList>& dumpFoldersOverride() {
     static std::optional<QStringList> folders;
@@ -194,8 +196,8 @@ QString missingDumpToolMessage() {
         "找不到数据库备份程序 pg_dump，服务器数据库无法备份。请安装软件包 postgresql-client。");
 }
 
-QString copyDatabaseTo(Db& db, const QString& folder) {
-    const QString problem = copyDatabaseAs(db, folder, copyName(db));
+QString copyDatabaseTo(Db& db, const QString& folder, const Progress& progress) {
+    const QString problem = copyDatabaseAs(db, folder, copyName(db), progress);
     if (problem.isEmpty() && !db.isSqlite())
         dropKeptDatabases(db);
     return problem;
@@ -228,16 +230,58 @@ QString checkDumpFile(const QString& file) {
     return checkDump(file);
 }
 
-QString copyDatabaseAs(Db& db, const QString& folder, const QString& name) {
+QString copyFile(const QString& from, const QString& to, const Progress& progress) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("文件无法打开：") + in.errorString();
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QStringLiteral("文件无法写入：") + out.errorString();
+    const qint64 total = in.size();
+    qint64 done = 0;
+    QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return QStringLiteral("文件读取失败：") + in.errorString();
+        if (n == 0)
+            break;
+        if (out.write(chunk.constData(), n) != n)
+            return QStringLiteral("文件写入失败：") + out.errorString();
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+    if (!out.flush())
+        return QStringLiteral("文件写入失败：") + out.errorString();
+    // A failure of the last write shows at close.
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return QStringLiteral("文件写入失败：") + out.errorString();
+    return {};
+}
+
+QString copyDatabaseAs(Db& db, const QString& folder, const QString& name, const Progress& progress) {
     if (!QDir().mkpath(folder))
         return QStringLiteral("无法创建文件夹");
     const QString tmp = tempNameIn(folder, name);
     if (db.isSqlite()) {
-        try {
-            db.exec(QStringLiteral("VACUUM INTO :f"), {{QStringLiteral("f"), tmp}});
-        } catch (const DbError& e) {
+        if (db.inTransaction()) {
             QFile::remove(tmp);
-            return e.message();
+            return QStringLiteral("数据正在写入，无法备份");
+        }
+        // The file is copied as it lies while this connection holds the write lock: no
+        // workstation can change it meanwhile (their writes wait), and nothing is rebuilt, so
+        // the copy costs little more than copying the file.
+        QString problem;
+        try {
+            db.transaction([&] { problem = copyFile(db.connection().databaseName(), tmp, progress); });
+        } catch (const DbError& e) {
+            problem = e.message();
+        }
+        if (!problem.isEmpty()) {
+            QFile::remove(tmp);
+            return problem;
         }
     } else if (const QString problem = dumpServer(db, tmp); !problem.isEmpty()) {
         QFile::remove(tmp);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -15,6 +16,8 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <memory>
 
 #include "admin/backup.h"
 #include "admin/initialisation.h"
@@ -23,6 +26,7 @@
 #include "data/app_context.h"
 #include "data/db.h"
 #include "platform/clock.h"
+#include "platform/data_files.h"
 #include "platform/dialogs.h"
 #include "platform/window_host.h"
 
@@ -55,6 +59,33 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
     b->setAutoDefault(false);
     b->setMinimumWidth(110);
     return b;
+}
+
+// Advances the bar by one at every step of a copy, keeping the window painted.
+std::function<void(qint64, qint64)> stepper(QProgressBar* bar) {
+    auto shown = std::make_shared<QElapsedTimer>();
+    shown->start();
+    return [bar, shown](qint64, qint64) {
+        bar->setValue(std::min(bar->value() + 1, bar->maximum()));
+        if (shown->elapsed() > 50) {
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            shown->restart();
+        }
+    };
+}
+
+// The bar of a backup: from 0 to (size of the data file ÷ 65536) + 2, one step per 64 KiB copied,
+// one for the check and one for the record; a busy bar for the server's dump, which tells no
+// progress of its own.
+Backup::Progress startProgress(QProgressBar* bar, Db& db, const QString& dataFolder) {
+    if (!db.isSqlite()) {
+        bar->setRange(0, 0);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        return {};
+    }
+    bar->setRange(0, int(QFileInfo(DataFiles::database(dataFolder)).size() / 65536) + 2);
+    bar->setValue(0);
+    return stepper(bar);
 }
 
 // Closes the dialog a window was opened from, so that a swap left for the program can run.
@@ -184,13 +215,17 @@ void SjbkForm::prepare() {
     const QDate today = Clock::today();
     Backup::prepareFolderOfDay(base, today);
     m_path->setText(QDir::toNativeSeparators(Backup::folderOfDay(base, today)));
+    showLastBackup();
+    m_bar->setValue(0);
+}
+
+void SjbkForm::showLastBackup() {
     const Row last = lastBackup(m_ctx.db);
     m_lastTime->setText(QStringLiteral("上次备份时间：") +
                         (last.isNull(QStringLiteral("bk_time"))
                              ? QString()
                              : lastBackupText(last.text(QStringLiteral("bk_time")))));
     m_lastPath->setText(QStringLiteral("上次保存路径：") + last.text(QStringLiteral("bk_path")));
-    m_bar->setValue(0);
 }
 
 void SjbkForm::chooseFolder() {
@@ -205,21 +240,25 @@ void SjbkForm::backup() {
         Dialogs::warn(kInfo, QStringLiteral("数据备份保存路径不能为空!"), this);
         return;
     }
-    m_bar->setRange(0, 0); // the copy tells no progress of its own
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QApplication::processEvents();
-    const QString problem = Backup::copyDatabaseTo(m_ctx.db, folder);
+    const QString problem =
+        Backup::copyDatabaseTo(m_ctx.db, folder, startProgress(m_bar, m_ctx.db, m_ctx.dataFolder));
     QString recordProblem;
     if (problem.isEmpty()) {
+        m_bar->setValue(m_bar->value() + 1);
         try {
             Backup::recordBackup(m_ctx.db, Clock::now(), folder);
         } catch (const DbError& e) {
             recordProblem = e.message();
         }
+        m_bar->setRange(0, std::max(m_bar->maximum(), 1));
+        m_bar->setValue(m_bar->maximum());
     }
     QApplication::restoreOverrideCursor();
-    m_bar->setRange(0, 1);
-    m_bar->setValue(problem.isEmpty() ? 1 : 0);
+    if (!problem.isEmpty()) {
+        m_bar->setRange(0, std::max(m_bar->maximum(), 1));
+        m_bar->setValue(0);
+    }
     if (!problem.isEmpty()) {
         Dialogs::error(kInfo,
                        QStringLiteral("数据备份失败：%1\n%2").arg(QDir::toNativeSeparators(folder), problem),
@@ -228,8 +267,8 @@ void SjbkForm::backup() {
     }
     if (!recordProblem.isEmpty())
         Dialogs::warn(kInfo, QStringLiteral("数据已备份，但备份时间无法记录：") + recordProblem, this);
+    showLastBackup();
     Dialogs::info(kInfo, QStringLiteral("数据备份完毕!"), this);
-    prepare();
 }
 
 SjhfForm::SjhfForm(AppContext& ctx, DataSwapQueue& queue, QWidget* parent)
@@ -316,21 +355,23 @@ void SjhfForm::restore() {
         return;
     }
 
-    m_bar->setRange(0, 0);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    QApplication::processEvents();
     QString problem;
     Restore::Staged staged;
     const QString live = QDir(m_ctx.dataFolder).filePath(QStringLiteral("trfp.db"));
     if (db.isSqlite()) {
-        staged = Restore::stageDataFile(source, live);
+        m_bar->setRange(0, int(QFileInfo(source).size() / 65536) + 2);
+        m_bar->setValue(0);
+        staged = Restore::stageDataFile(source, live, stepper(m_bar));
         problem = staged.error;
     } else {
+        m_bar->setRange(0, 0);
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         problem = Restore::checkDumpFile(source);
+        m_bar->setRange(0, 2);
     }
     QApplication::restoreOverrideCursor();
-    m_bar->setRange(0, 2);
-    m_bar->setValue(problem.isEmpty() ? 1 : 0);
+    m_bar->setValue(problem.isEmpty() ? m_bar->maximum() - 1 : 0);
     if (!problem.isEmpty()) {
         refuse(problem);
         return;
@@ -371,6 +412,6 @@ void SjhfForm::restore() {
         }
         m_queue.request(Restore::serverSwap(Restore::serverAddressOf(db), fresh, now));
     }
-    m_bar->setValue(2);
+    m_bar->setValue(m_bar->maximum());
     accept();
 }

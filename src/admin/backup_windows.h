@@ -46,6 +46,7 @@ public:
 
 private:
     void chooseFolder();
+    void showLastBackup();
 
     AppContext& m_ctx;
     QLineEdit* m_path;

@@ -355,7 +355,8 @@ QString checkDataFile(const QString& file, const QString& liveFile) {
     return problem;
 }
 
-Staged stageDataFile(const QString& source, const QString& liveFile) {
+Staged stageDataFile(const QString& source, const QString& liveFile,
+                     const std::function<void(qint64, qint64)>& progress) {
     Staged s;
     // The whole check runs once, on the copy that goes in.
     s.error = checkFileAtFirstSight(source, liveFile);
@@ -365,9 +366,9 @@ Staged stageDataFile(const QString& source, const QString& liveFile) {
     const QString tmp = QDir(live.absolutePath())
                             .filePath(QStringLiteral(".") + live.fileName() + QStringLiteral(".restore-") +
                                       QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp"));
-    if (!QFile::copy(source, tmp)) {
+    if (const QString e = Backup::copyFile(source, tmp, progress); !e.isEmpty()) {
         QFile::remove(tmp);
-        s.error = QStringLiteral("文件无法复制到数据文件夹。");
+        s.error = QStringLiteral("文件无法复制到数据文件夹（%1）。").arg(e);
         return s;
     }
     s.error = checkDataFile(tmp, liveFile);

@@ -61,7 +61,9 @@ struct Staged {
     QString file;  // the checked copy (empty on failure)
     QString error; // the reason it was refused
 };
-Staged stageDataFile(const QString& source, const QString& liveFile);
+// progress is told as the file is copied (bytes done of total).
+Staged stageDataFile(const QString& source, const QString& liveFile,
+                     const std::function<void(qint64, qint64)>& progress = {});
 
 // The swap of a staged copy with the live file, which is kept at keptFile.
 std::unique_ptr<DataSwap> fileSwap(const QString& staged, const QString& liveFile, const QString& keptFile);

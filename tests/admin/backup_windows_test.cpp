@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,8 +59,15 @@ TEST_F(BackupWindows, ManualBackupGoesUnderTheSecondFolderAndRecordsTheTime) {
     EXPECT_EQ(form.destination()->text(), day);
     EXPECT_TRUE(form.destination()->isReadOnly());
 
+    const qint64 size = QFileInfo(t.path()).size();
     form.backup();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据备份完毕!"));
+    // The bar ran through one step per 64 KiB copied, then the check and the record.
+    const QProgressBar* bar = form.findChild<QProgressBar*>(QStringLiteral("progressBar"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    if (!TempDb::onServer()) {
+        EXPECT_EQ(bar->maximum(), int(size / 65536) + 2);
+    }
     EXPECT_TRUE(QFile::exists(QDir(QDir::fromNativeSeparators(day)).filePath(Backup::copyName(t.db()))));
     EXPECT_EQ(bkTime(), QStringLiteral("2026/12/12 14:05:06"));
     const QString shown = form.findChild<QLabel*>(QStringLiteral("lastTimeLabel"))->text();
