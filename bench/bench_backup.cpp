@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <unistd.h>
 
 #include "admin/backup.h"
 #include "admin/restore.h"
@@ -32,6 +33,13 @@ TemporaryFirm& firm() {
     return f;
 }
 
+// Every timed part starts with the earlier parts' writes on the disk, so that none pays for
+// another's write-back.
+Clock::time_point start() {
+    ::sync();
+    return Clock::now();
+}
+
 double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
@@ -47,26 +55,31 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
     QDir().mkpath(plainFolder);
     QDir().mkpath(restoreFolder);
     const QString target = QDir(restoreFolder).filePath(QStringLiteral("trfp.db"));
-    double copyTime = 0, backupTime = 0, restoreTime = 0;
+    double copyTime = 0, backupTime = 0, restoreTime = 0, checkTime = 0;
     for (auto _ : state) {
         const QString plain = QDir(plainFolder).filePath(QStringLiteral("trfp.db"));
         QFile::remove(plain);
-        auto t0 = Clock::now();
+        auto t0 = start();
         if (!QFile::copy(live, plain))
             state.SkipWithError("plain copy failed");
         copyTime += seconds(t0);
 
-        t0 = Clock::now();
+        t0 = start();
         const QString problem = Backup::copyDatabaseTo(f.db(), backupFolder);
         backupTime += seconds(t0);
         if (!problem.isEmpty())
             state.SkipWithError(qPrintable(problem));
 
+        // The check of a copy alone (SQLite's quick check), the largest part of both.
+        t0 = start();
+        Restore::checkDataFile(QDir(backupFolder).filePath(QStringLiteral("trfp.db")), target);
+        checkTime += seconds(t0);
+
         QFile::remove(target);
         QFile::copy(plain, target);
         const QString kept = QDir(restoreFolder).filePath(QStringLiteral("kept.db"));
         QFile::remove(kept);
-        t0 = Clock::now();
+        t0 = start();
         const Restore::Staged staged =
             Restore::stageDataFile(QDir(backupFolder).filePath(QStringLiteral("trfp.db")), target);
         if (!staged.error.isEmpty())
@@ -84,6 +97,7 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
     g_restoreRatio = restoreTime / copyTime;
     state.counters["backup_vs_copy"] = g_backupRatio;
     state.counters["restore_vs_copy"] = g_restoreRatio;
+    state.counters["check_vs_copy"] = checkTime / copyTime;
     state.counters["MB"] = double(QFileInfo(live).size()) / (1024 * 1024);
 }
 BENCHMARK(BM_BackupAndRestoreAgainstACopy)->Iterations(3)->Unit(benchmark::kSecond);

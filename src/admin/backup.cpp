@@ -23,8 +23,8 @@ namespace {
 
 const QString kCopyName = QStringLiteral("trfp.db");
 const QString kDumpName = QStringLiteral("trfp.dump");
-// The copy of a file reads and reports in steps of this size.
-constexpr qint64 kCopyChunk = 65536;
+// The copy of a file reads and writes in steps of this size.
+constexpr qint64 kCopyChunk = 4 * 1024 * 1024;
 
 std::optional<QStringList>& dumpFoldersOverride() {
     static std::optional<QStringList> folders;
@@ -232,10 +232,10 @@ QString checkDumpFile(const QString& file) {
 
 QString copyFile(const QString& from, const QString& to, const Progress& progress) {
     QFile in(from);
-    if (!in.open(QIODevice::ReadOnly))
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return QStringLiteral("文件无法打开：") + in.errorString();
     QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return QStringLiteral("文件无法写入：") + out.errorString();
     const qint64 total = in.size();
     qint64 done = 0;

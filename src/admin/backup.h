@@ -31,10 +31,10 @@ QString folderOfDay(const QString& base, const QDate& day);
 // Creates <base>/数据备份 and the folder of the day when missing; false when that fails.
 bool prepareFolderOfDay(const QString& base, const QDate& day);
 
-// Told how far a copy is: bytes done of total (a data file's copy, in steps of 64 KiB).
+// Told how far a copy is: bytes done of total (a data file's copy, every 4 MiB).
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
-// Copies a file in steps of 64 KiB, telling progress; empty on success, else the reason.
+// Copies a file, telling progress; empty on success, else the reason.
 QString copyFile(const QString& from, const QString& to, const Progress& progress = {});
 
 // Writes a consistent copy of the live database into folder (see copyName): the data file's

@@ -61,12 +61,12 @@ QPushButton* button(const QString& name, const QString& text, QWidget* parent) {
     return b;
 }
 
-// Advances the bar by one at every step of a copy, keeping the window painted.
+// Moves the bar one step per 64 KiB copied, keeping the window painted.
 std::function<void(qint64, qint64)> stepper(QProgressBar* bar) {
     auto shown = std::make_shared<QElapsedTimer>();
     shown->start();
-    return [bar, shown](qint64, qint64) {
-        bar->setValue(std::min(bar->value() + 1, bar->maximum()));
+    return [bar, shown](qint64 done, qint64) {
+        bar->setValue(std::min(int(done / 65536), bar->maximum()));
         if (shown->elapsed() > 50) {
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             shown->restart();
