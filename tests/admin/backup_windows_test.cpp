@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,9 +121,13 @@ TEST_F(BackupWindows, TheRestoreChecksAsksAndLeavesTheSwapForTheProgram) {
     // Without a backup the source is empty and asked for.
     SjhfForm empty(ctx, queue);
     EXPECT_EQ(empty.source()->text(), QString());
-    empty.restore();
+    empty.show();
+    QApplication::setActiveWindow(&empty);
+    QTest::keyClick(&empty, Qt::Key_F2);
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据保存路径不能为空!"));
     EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("提示信息"));
+    QTest::keyClick(&empty, Qt::Key_Escape);
+    EXPECT_FALSE(empty.isVisible());
 
     // The last backup is proposed.
     SjbkForm backup(ctx);
