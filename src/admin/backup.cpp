@@ -23,6 +23,8 @@ namespace {
 
 const QString kCopyName = QStringLiteral("trfp.db");
 const QString kDumpName = QStringLiteral("trfp.dump");
+// The copy of a file reads and writes in steps of this size.
+constexpr qint64 kCopyChunk = 4 * 1024 * 1024;
 
 std::optional<QStringList>& dumpFoldersOverride() {
     static std::optional<QStringList> folders;
@@ -131,7 +133,7 @@ QString tempNameIn(const QString& folder, const QString& name) {
 
 // Checks a copy of the kind its final name says.
 QString checkFile(const QString& file, const QString& name) {
-    return name == kDumpName ? checkDump(file) : checkCopy(file);
+    return name.endsWith(QLatin1String(".dump")) ? checkDump(file) : checkCopy(file);
 }
 
 // Copies an already checked backup file to a second folder, again through a temporary file.
@@ -194,17 +196,92 @@ QString missingDumpToolMessage() {
         "找不到数据库备份程序 pg_dump，服务器数据库无法备份。请安装软件包 postgresql-client。");
 }
 
-QString copyDatabaseTo(Db& db, const QString& folder) {
+QString copyDatabaseTo(Db& db, const QString& folder, const Progress& progress) {
+    const QString problem = copyDatabaseAs(db, folder, copyName(db), progress);
+    if (problem.isEmpty() && !db.isSqlite())
+        dropKeptDatabases(db);
+    return problem;
+}
+
+QString keptDatabasePrefix(const QString& database) {
+    return database + QStringLiteral("_before_restore_");
+}
+
+void dropKeptDatabases(Db& db) {
+    try {
+        const QString prefix = keptDatabasePrefix(db.connection().databaseName());
+        const QList<Row> kept =
+            db.rows(QStringLiteral("SELECT datname FROM pg_database WHERE left(datname, :n) = :p"
+                                   " ORDER BY datname"),
+                    {{QStringLiteral("n"), prefix.size()}, {QStringLiteral("p"), prefix}});
+        for (const Row& r : kept)
+            db.exec(QStringLiteral("DROP DATABASE IF EXISTS ") +
+                    db.dialect().quoteIdentifier(r.text(QStringLiteral("datname"))));
+    } catch (const DbError&) {
+        // Kept for the next backup to try again.
+    }
+}
+
+QString dumpDatabaseTo(Db& db, const QString& file) {
+    return dumpServer(db, file);
+}
+
+QString checkDumpFile(const QString& file) {
+    return checkDump(file);
+}
+
+QString copyFile(const QString& from, const QString& to, const Progress& progress) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QStringLiteral("文件无法打开：") + in.errorString();
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return QStringLiteral("文件无法写入：") + out.errorString();
+    const qint64 total = in.size();
+    qint64 done = 0;
+    QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return QStringLiteral("文件读取失败：") + in.errorString();
+        if (n == 0)
+            break;
+        if (out.write(chunk.constData(), n) != n)
+            return QStringLiteral("文件写入失败：") + out.errorString();
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+    if (!out.flush())
+        return QStringLiteral("文件写入失败：") + out.errorString();
+    // A failure of the last write shows at close.
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return QStringLiteral("文件写入失败：") + out.errorString();
+    return {};
+}
+
+QString copyDatabaseAs(Db& db, const QString& folder, const QString& name, const Progress& progress) {
     if (!QDir().mkpath(folder))
         return QStringLiteral("无法创建文件夹");
-    const QString name = copyName(db);
     const QString tmp = tempNameIn(folder, name);
     if (db.isSqlite()) {
-        try {
-            db.exec(QStringLiteral("VACUUM INTO :f"), {{QStringLiteral("f"), tmp}});
-        } catch (const DbError& e) {
+        if (db.inTransaction()) {
             QFile::remove(tmp);
-            return e.message();
+            return QStringLiteral("数据正在写入，无法备份");
+        }
+        // The file is copied as it lies while this connection holds the write lock: no
+        // workstation can change it meanwhile (their writes wait), and nothing is rebuilt, so
+        // the copy costs little more than copying the file.
+        QString problem;
+        try {
+            db.transaction([&] { problem = copyFile(db.connection().databaseName(), tmp, progress); });
+        } catch (const DbError& e) {
+            problem = e.message();
+        }
+        if (!problem.isEmpty()) {
+            QFile::remove(tmp);
+            return problem;
         }
     } else if (const QString problem = dumpServer(db, tmp); !problem.isEmpty()) {
         QFile::remove(tmp);

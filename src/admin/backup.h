@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class Db;
 
@@ -30,14 +31,33 @@ QString folderOfDay(const QString& base, const QDate& day);
 // Creates <base>/数据备份 and the folder of the day when missing; false when that fails.
 bool prepareFolderOfDay(const QString& base, const QDate& day);
 
+// Told how far a copy is: bytes done of total (a data file's copy, every 4 MiB).
+using Progress = std::function<void(qint64 done, qint64 total)>;
+
+// Copies a file, telling progress; empty on success, else the reason.
+QString copyFile(const QString& from, const QString& to, const Progress& progress = {});
+
 // Writes a consistent copy of the live database into folder (see copyName): the data file's
-// copy, or the server's dump, made by pg_dump on a connection of its own with this connection's
-// server, database and user (the password, when this connection holds one, in pg_dump's
-// environment, never on its command line; else the client library reads the password file).
-// The copy is made into a temporary file, checked, and only then put in place of an earlier
-// copy, so an interrupted backup never destroys the last good one. Returns an empty text on
-// success, else the reason.
-QString copyDatabaseTo(Db& db, const QString& folder);
+// copy, made under the write lock (other workstations' writes wait meanwhile), or the server's dump, made by
+// pg_dump on a connection of its own with this connection's server, database and user (the password, when
+// this connection holds one, in pg_dump's environment, never on its command line; else the client library
+// reads the password file). The copy is made into a temporary file, checked, and only then put in place of an
+// earlier copy, so an interrupted backup never destroys the last good one. Returns an empty text on success,
+// else the reason.
+QString copyDatabaseTo(Db& db, const QString& folder, const Progress& progress = {});
+
+// The same checked copy under another name in folder (a safety copy before a restore or an
+// initialisation, which the backups of the day never replace).
+QString copyDatabaseAs(Db& db, const QString& folder, const QString& name, const Progress& progress = {});
+// pg_dump of the server's database into file (unchecked); empty on success, else the reason.
+QString dumpDatabaseTo(Db& db, const QString& file);
+// Whether file begins as a dump of pg_dump's custom format; empty when it does.
+QString checkDumpFile(const QString& file);
+
+// A restore on the server keeps the database it replaced under <name>_before_restore_<time>;
+// the next successful backup drops every such database of this one.
+QString keptDatabasePrefix(const QString& database);
+void dropKeptDatabases(Db& db);
 
 struct Result {
     QStringList copies; // the files written

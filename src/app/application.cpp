@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
+#include <QThread>
+#include <QTimer>
 
 #include "admin/admin_windows.h"
 #include "admin/backup.h"
+#include "admin/backup_windows.h"
 #include "admin/interface_apply.h"
 #include "admin/settings_windows.h"
 #include "app/app_info.h"
@@ -33,11 +36,14 @@
 #include "platform/grid_registry.h"
 #include "platform/single_instance.h"
 #include "platform/translations.h"
+#include "platform/workstation_presence.h"
 #include "printing/printing_windows.h"
 #include "printing/report_formats.h"
 #include "purchasing/purchase_goods.h"
 
-Application::Application() = default;
+Application::Application() : m_timerOwner(std::make_unique<QObject>()) {
+    m_swaps.setOnRequest([this] { scheduleDataSwap(); });
+}
 
 Application::~Application() {
     closeWindowsAndDatabase();
@@ -49,6 +55,7 @@ void Application::closeWindowsAndDatabase() {
     m_grids.reset();
     m_ctx.reset();
     closeDatabase(m_db);
+    m_presence.reset();
 }
 
 bool Application::start(const QStringList& arguments, const QString& programFolder) {
@@ -106,6 +113,11 @@ QString Application::openChosenDatabase() {
     if (!opened.db)
         return opened.error;
     m_db = std::move(opened.db);
+    if (!m_choice.onServer()) {
+        // Other workstations on a shared data file see this program by its lock.
+        m_presence = std::make_unique<WorkstationPresence>(DataFiles::database(m_dataFolder));
+        m_presence->acquire();
+    }
     try {
         if (opened.created && hasFlag(m_arguments, QStringLiteral("--demo")))
             fillDemoFirm(*m_db);
@@ -123,10 +135,19 @@ QString Application::openChosenDatabase() {
     installCustomerWindows(*m_main, *m_ctx, m_main->customerTree());
     installGoodsWindows(*m_main, *m_ctx);
     MainWindow* frame = m_main.get();
-    installSettingsWindows(*m_main, *m_ctx,
-                           {.showNextNumber = [frame] { frame->showNextNumber(); },
-                            .applyPanels = [frame] { frame->applyPanels(); },
-                            .applyBackground = [frame] { return frame->applyBackground(); }});
+    XhdwForm* settings =
+        installSettingsWindows(*m_main, *m_ctx,
+                               {.showNextNumber = [frame] { frame->showNextNumber(); },
+                                .applyPanels = [frame] { frame->applyPanels(); },
+                                .applyBackground = [frame] { return frame->applyBackground(); }});
+    // Backup, restore and initialisation leave a replacement of the data with the program, which
+    // carries it out once every dialog is closed.
+    AppContext& ctx = *m_ctx;
+    DataSwapQueue& swaps = m_swaps;
+    settings->setBackupRestoreAction(
+        [settings, &ctx, &swaps] { openBackupAndRestore(settings, ctx, swaps); });
+    settings->setInitialiseAction(
+        [settings, &ctx, frame, &swaps] { runSystemInitialisation(settings, ctx, *frame, swaps); });
     Db& db = *m_db;
     // Each opening of a product chooser applies the interface customisation first.
     const auto customise = [&db, frame](DataGrid*) { ApplyInterfaceSettings(db, frame); };
@@ -257,4 +278,73 @@ void Application::closeSequence() {
     if (!r.ok())
         Dialogs::warn(QStringLiteral("信息"),
                       QStringLiteral("数据自动备份失败：\n") + r.errors.join(QLatin1Char('\n')));
+}
+
+void Application::scheduleDataSwap() {
+    QTimer::singleShot(0, m_timerOwner.get(), [this] {
+        if (!m_swaps.pending())
+            return;
+        // The dialogs the request came from are still unwinding: wait for the program's own loop.
+        if (QThread::currentThread()->loopLevel() > 1 || QApplication::activeModalWidget()) {
+            QTimer::singleShot(50, m_timerOwner.get(), [this] { scheduleDataSwap(); });
+            return;
+        }
+        carryOutDataSwap();
+    });
+}
+
+void Application::carryOutDataSwap() {
+    std::unique_ptr<DataSwap> swap = m_swaps.take();
+    if (!swap || !m_db)
+        return;
+    const Session session = m_ctx->session;
+    const bool wasShown = m_main && m_main->isVisible();
+    if (m_loggedIn)
+        m_grids->saveAtClose();
+    closeWindowsAndDatabase();
+
+    QString problem = swap->swapIn();
+    if (problem.isEmpty()) {
+        problem = openChosenDatabase();
+        if (problem.isEmpty())
+            problem = Restore::takeFailureAfterSwap();
+        if (!problem.isEmpty())
+            closeWindowsAndDatabase();
+    }
+    QString message;
+    if (problem.isEmpty()) {
+        swap->finished();
+        message = swap->doneMessage();
+    } else {
+        message = swap->failurePrefix() + problem;
+        const QString back = swap->putBack();
+        const QString reopened = openChosenDatabase();
+        if (!back.isEmpty())
+            message += QStringLiteral("\n原来的数据无法放回：") + back;
+        else if (reopened.isEmpty())
+            message += QStringLiteral("\n原来的数据已经恢复。");
+        if (!reopened.isEmpty())
+            message += QStringLiteral("\n") + reopened;
+    }
+    if (!m_db) {
+        // Nothing to work on: the program ends after the message.
+        Dialogs::error(QStringLiteral("信息"), message);
+        m_exitCode = 1;
+        QCoreApplication::exit(1);
+        return;
+    }
+    if (m_loggedIn) {
+        m_ctx->session = session;
+        // The user as the data now holds them (rights may differ); one missing from it goes on
+        // with the rights they logged in with until the program closes.
+        if (const Row user = FindUser(*m_db, session.userName); user.has(QStringLiteral("权限")))
+            m_ctx->session.user = user;
+        afterLogin();
+        if (wasShown)
+            m_main->showMaximized();
+    }
+    if (problem.isEmpty())
+        Dialogs::info(QStringLiteral("信息"), message, m_main.get());
+    else
+        Dialogs::error(QStringLiteral("信息"), message, m_main.get());
 }

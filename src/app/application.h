@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "admin/restore.h"
 #include "data/database_settings.h"
 
 class Db;
@@ -11,7 +12,9 @@ class GoodsSinkRegistration;
 class GridRegistry;
 class LoginForm;
 class MainWindow;
+class QObject;
 class SingleInstance;
+class WorkstationPresence;
 struct AppContext;
 
 // The program from launch to exit: data folder, single instance, database, login, main window,
@@ -45,6 +48,15 @@ public:
     AppContext* context() const { return m_ctx.get(); }
     GridRegistry* grids() const { return m_grids.get(); }
 
+    // Where the restore and initialisation leave the replacement of the data; the program carries
+    // it out once no dialog is open any more (closing every window, swapping, opening the data
+    // again and logging the same user back in), then tells the outcome.
+    DataSwapQueue& dataSwaps() { return m_swaps; }
+    // Carries out a pending swap at once (the program calls it when the dialogs have closed).
+    void carryOutDataSwap();
+    // This program's presence lock beside the data file (null on the server).
+    WorkstationPresence* presence() const { return m_presence.get(); }
+
     // Login without the dialog, for tests and automation: returns whether it succeeded.
     bool loginAs(const QString& user, const QString& password, const QString& mode);
     // Shows the login dialog; false when the user left through "&X 退出".
@@ -55,9 +67,14 @@ private:
     // Opens the chosen database and makes the windows over it; the message when it fails.
     QString openChosenDatabase();
     void closeWindowsAndDatabase();
+    // Runs carryOutDataSwap from the program's own event loop, never inside a dialog's.
+    void scheduleDataSwap();
 
     std::unique_ptr<SingleInstance> m_instance;
     std::unique_ptr<Db> m_db;
+    std::unique_ptr<WorkstationPresence> m_presence;
+    DataSwapQueue m_swaps;
+    std::unique_ptr<QObject> m_timerOwner;
     std::unique_ptr<AppContext> m_ctx;
     std::unique_ptr<GridRegistry> m_grids;
     std::unique_ptr<MainWindow> m_main;

@@ -62,3 +62,14 @@ QStringList UserNames(Db& db) {
             names << r.text(QStringLiteral("用户"));
     return names;
 }
+
+Row FindUser(Db& db, const QString& userName) {
+    const SqlDialect d = db.dialect();
+    try {
+        return db.first(QStringLiteral("SELECT * FROM usertable WHERE ") +
+                            d.equalsNoCase(QStringLiteral("用户"), QStringLiteral("yh")) + d.limit(1),
+                        {{QStringLiteral("yh"), userName}});
+    } catch (const DbError&) {
+        return {};
+    }
+}

@@ -27,3 +27,6 @@ QStringList UserNames(Db& db);
 // box only. A plain password still found in the table is accepted once and replaced by
 // its hash.
 UserCheckResult CheckUser(Db& db, const QString& userName, const QString& password);
+
+// The usertable row of this user (letter case ignored); an empty row when there is none.
+Row FindUser(Db& db, const QString& userName);

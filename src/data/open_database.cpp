@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSysInfo>
 
 #include "data/db.h"
 #include "data/schema.h"
@@ -153,7 +155,10 @@ QSqlDatabase serverConnection(const ServerAddress& a, const QString& name) {
         timeout = timeout || o.startsWith(QLatin1String("connect_timeout"));
     if (!timeout)
         options << QStringLiteral("connect_timeout=5");
-    options << QStringLiteral("application_name=trfp");
+    // The sessions name the computer, so that a restore can name the workstations still connected.
+    QString computer = QSysInfo::machineHostName();
+    computer.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    options << QStringLiteral("application_name=trfp@") + computer.left(50);
     c.setConnectOptions(options.join(QLatin1Char(';')));
     return c;
 }

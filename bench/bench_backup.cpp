@@ -1,0 +1,114 @@
+// The manual backup and the restore of a firm of 200,000 notes (about 2,000,000 lines), each
+// against a plain copy of the data file made in the same run. The backup writes a consistent
+// copy (VACUUM INTO) and checks it; the restore copies the chosen file into the data folder,
+// checks it there, swaps it in by renaming and opens the data again. Both must stay within twice
+// the plain copy: the counters "vs_copy" stay at or under 2.
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+
+#include "admin/backup.h"
+#include "admin/restore.h"
+#include "data/db.h"
+#include "data/open_database.h"
+#include "support/bench_main.h"
+#include "support/synthetic_firm.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double g_backupRatio = 0;
+double g_restoreRatio = 0;
+
+TemporaryFirm& firm() {
+    static TemporaryFirm f(recordsFirmScale(), 20261212);
+    return f;
+}
+
+// Every timed part starts with the earlier parts' writes on the disk, so that none pays for
+// another's write-back.
+Clock::time_point start() {
+    ::sync();
+    return Clock::now();
+}
+
+double seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
+    TemporaryFirm& f = firm();
+    const QString live = QDir(f.folder()).filePath(QStringLiteral("trfp.db"));
+    QTemporaryDir work;
+    const QString plainFolder = QDir(work.path()).filePath(QStringLiteral("plain"));
+    const QString backupFolder = QDir(work.path()).filePath(QStringLiteral("backup"));
+    // The restore works on a data folder of its own, so the firm stays open for the backup.
+    const QString restoreFolder = QDir(work.path()).filePath(QStringLiteral("restore"));
+    QDir().mkpath(plainFolder);
+    QDir().mkpath(restoreFolder);
+    const QString target = QDir(restoreFolder).filePath(QStringLiteral("trfp.db"));
+    double copyTime = 0, backupTime = 0, restoreTime = 0, checkTime = 0;
+    for (auto _ : state) {
+        const QString plain = QDir(plainFolder).filePath(QStringLiteral("trfp.db"));
+        QFile::remove(plain);
+        auto t0 = start();
+        if (!QFile::copy(live, plain))
+            state.SkipWithError("plain copy failed");
+        copyTime += seconds(t0);
+
+        t0 = start();
+        const QString problem = Backup::copyDatabaseTo(f.db(), backupFolder);
+        backupTime += seconds(t0);
+        if (!problem.isEmpty())
+            state.SkipWithError(qPrintable(problem));
+
+        // The check of a copy alone (SQLite's quick check), the largest part of both.
+        t0 = start();
+        Restore::checkDataFile(QDir(backupFolder).filePath(QStringLiteral("trfp.db")), target);
+        checkTime += seconds(t0);
+
+        QFile::remove(target);
+        QFile::copy(plain, target);
+        const QString kept = QDir(restoreFolder).filePath(QStringLiteral("kept.db"));
+        QFile::remove(kept);
+        t0 = start();
+        const Restore::Staged staged =
+            Restore::stageDataFile(QDir(backupFolder).filePath(QStringLiteral("trfp.db")), target);
+        if (!staged.error.isEmpty())
+            state.SkipWithError(qPrintable(staged.error));
+        auto swap = Restore::fileSwap(staged.file, target, kept);
+        if (!swap->swapIn().isEmpty())
+            state.SkipWithError("swap failed");
+        OpenDatabaseResult reopened = openDatabase(target, QStringLiteral("bench_restored"));
+        if (!reopened.db)
+            state.SkipWithError(qPrintable(reopened.error));
+        closeDatabase(reopened.db);
+        restoreTime += seconds(t0);
+    }
+    g_backupRatio = backupTime / copyTime;
+    g_restoreRatio = restoreTime / copyTime;
+    state.counters["backup_vs_copy"] = g_backupRatio;
+    state.counters["restore_vs_copy"] = g_restoreRatio;
+    state.counters["check_vs_copy"] = checkTime / copyTime;
+    state.counters["MB"] = double(QFileInfo(live).size()) / (1024 * 1024);
+}
+BENCHMARK(BM_BackupAndRestoreAgainstACopy)->Iterations(3)->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv, [] {
+        if (g_backupRatio > 0)
+            std::fprintf(stderr,
+                         "backup against a plain copy: %.2f, restore: %.2f (each must stay at or under 2)\n",
+                         g_backupRatio, g_restoreRatio);
+    });
+}

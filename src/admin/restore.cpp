@@ -1,0 +1,489 @@
+#include "admin/restore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUuid>
+#include <filesystem>
+#include <system_error>
+
+#include "admin/backup.h"
+#include "admin/workstations.h"
+#include "data/db.h"
+#include "data/schema.h"
+#include "platform/workstation_presence.h"
+
+void DataSwapQueue::request(std::unique_ptr<DataSwap> swap) {
+    m_pending = std::move(swap);
+    if (m_onRequest)
+        m_onRequest();
+}
+
+namespace Restore {
+namespace {
+
+QString& failureAfterSwap() {
+    static QString reason;
+    return reason;
+}
+
+// The tables a database of this program cannot be without.
+const char* const kRequiredTables[] = {"cust", "cp", "shd", "shdsp", "djno", "usertable", "销货单位"};
+
+QString renameFile(const QString& from, const QString& to) {
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
+                            std::filesystem::path(to.toStdU16String()), ec);
+    return ec ? QString::fromLocal8Bit(ec.message().c_str()) : QString();
+}
+
+QString uniqueConnection(const QString& what) {
+    return QStringLiteral("trfp_restore_%1_").arg(what) + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// What a database holds that says whether it is one of ours, of a version this program reads.
+QString checkContents(Db& db) {
+    for (const char* t : kRequiredTables)
+        if (!db.hasTable(QString::fromUtf8(t)))
+            return QStringLiteral("该文件不是本软件的数据库（缺少数据表 %1）。").arg(QString::fromUtf8(t));
+    const int version = schema::storedVersion(db);
+    if (version > schema::currentVersion())
+        return schema::newerSchemaMessage(version);
+    return {};
+}
+
+// A connection of its own to a database on the server; closed and forgotten with the object.
+class ServerConnection {
+public:
+    ServerConnection(const ServerAddress& a, const QString& database)
+        : m_name(uniqueConnection(QStringLiteral("srv"))) {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        c.setHostName(a.host);
+        c.setPort(a.port);
+        c.setDatabaseName(database);
+        c.setUserName(a.user);
+        if (!a.password.isEmpty())
+            c.setPassword(a.password);
+        QStringList options = a.options.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        options << QStringLiteral("application_name=trfp-restore");
+        c.setConnectOptions(options.join(QLatin1Char(';')));
+        if (c.open())
+            m_db = std::make_unique<Db>(c);
+        else
+            m_error = c.lastError().text();
+    }
+    ~ServerConnection() {
+        if (m_db) {
+            m_db->connection().close();
+            m_db.reset();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    Db* db() { return m_db.get(); }
+    QString error() const { return m_error; }
+
+private:
+    QString m_name;
+    std::unique_ptr<Db> m_db;
+    QString m_error;
+};
+
+// A connection to the server's own database, for creating, renaming and dropping databases.
+std::unique_ptr<ServerConnection> maintenance(const ServerAddress& a, QString* error) {
+    for (const QString& name : {QStringLiteral("postgres"), QStringLiteral("template1")}) {
+        auto c = std::make_unique<ServerConnection>(a, name);
+        if (c->db())
+            return c;
+        *error = c->error();
+    }
+    return nullptr;
+}
+
+QString quoted(const QString& name) {
+    return SqlDialect::quoteIdentifier(name);
+}
+
+QString findClientTool(const QString& name) {
+    const QStringList folders = Backup::dumpToolFolders();
+    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(name, folders);
+}
+
+// Runs pg_restore with these arguments; empty on success, else what it said.
+QString runRestoreTool(const ServerAddress& a, const QStringList& args) {
+    const QString tool = findClientTool(QStringLiteral("pg_restore"));
+    if (tool.isEmpty())
+        return QStringLiteral("找不到数据库恢复程序 pg_restore。请安装软件包 postgresql-client。");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!a.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), a.password);
+    env.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("trfp-restore"));
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(tool, args);
+    if (!p.waitForStarted())
+        return QStringLiteral("数据库恢复程序 pg_restore 无法启动：") + p.errorString();
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        return QStringLiteral("数据库恢复程序 pg_restore 出错：") +
+               (said.isEmpty() ? QStringLiteral("退出代码 %1").arg(p.exitCode()) : said.left(400));
+    }
+    return {};
+}
+
+// Waits a little for sessions that are just ending (this program's own, closed a moment ago),
+// then names those still there.
+QStringList sessionsOn(Db& server, const QString& database) {
+    QStringList names;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const QList<Row> rows =
+            server.rows(QStringLiteral("SELECT pid, application_name, client_hostname FROM pg_stat_activity"
+                                       " WHERE datname = :d AND pid <> pg_backend_pid() ORDER BY pid"),
+                        {{QStringLiteral("d"), database}});
+        names.clear();
+        for (const Row& r : rows) {
+            QString app = r.text(QStringLiteral("application_name"));
+            if (app.startsWith(QLatin1String("trfp@")))
+                app = app.mid(5);
+            const QString n = app.isEmpty() ? r.text(QStringLiteral("client_hostname")) : app;
+            names << (n.isEmpty() ? QStringLiteral("进程 %1").arg(r.integer(QStringLiteral("pid"))) : n);
+        }
+        if (names.isEmpty())
+            return names;
+        QThread::msleep(100);
+    }
+    names.removeDuplicates();
+    return names;
+}
+
+class FileSwap : public DataSwap {
+public:
+    FileSwap(QString staged, QString live, QString kept)
+        : m_staged(std::move(staged)), m_live(std::move(live)), m_kept(std::move(kept)) {}
+    ~FileSwap() override {
+        if (QFile::exists(m_staged))
+            QFile::remove(m_staged);
+    }
+
+    QString swapIn() override {
+        const QStringList others = WorkstationPresence::others(m_live);
+        if (!others.isEmpty())
+            return Workstations::busyMessage(others);
+        // Two restores within a second keep both files.
+        for (int n = 2; QFile::exists(m_kept); ++n)
+            m_kept = QFileInfo(m_kept).dir().filePath(QFileInfo(m_kept).completeBaseName() +
+                                                      QStringLiteral("-%1.db").arg(n));
+        if (!QDir().mkpath(QFileInfo(m_kept).absolutePath()))
+            return QStringLiteral("无法创建文件夹 %1")
+                .arg(QDir::toNativeSeparators(QFileInfo(m_kept).absolutePath()));
+        if (QString e = renameFile(m_live, m_kept); !e.isEmpty())
+            return QStringLiteral("原数据文件无法移走：") + e;
+        // A journal left by an interrupted write belongs to the file it was written for.
+        const QString journal = m_live + QStringLiteral("-journal");
+        if (QFile::exists(journal))
+            renameFile(journal, m_kept + QStringLiteral("-journal"));
+        m_moved = true;
+        if (QString e = renameFile(m_staged, m_live); !e.isEmpty())
+            return QStringLiteral("备份数据无法放入：") + e;
+        return {};
+    }
+
+    QString putBack() override {
+        if (!m_moved)
+            return {};
+        if (QFile::exists(m_live) && !QFile::remove(m_live))
+            return QStringLiteral("恢复的数据文件无法移走");
+        QFile::remove(m_live + QStringLiteral("-journal"));
+        if (QFile::exists(m_kept + QStringLiteral("-journal")))
+            renameFile(m_kept + QStringLiteral("-journal"), m_live + QStringLiteral("-journal"));
+        if (QString e = renameFile(m_kept, m_live); !e.isEmpty())
+            return QStringLiteral("原数据文件保存在 %1，无法放回：%2")
+                .arg(QDir::toNativeSeparators(m_kept), e);
+        m_moved = false;
+        return {};
+    }
+
+    QString doneMessage() const override { return QStringLiteral("数据恢复完毕!"); }
+    QString failurePrefix() const override { return QStringLiteral("数据恢复失败："); }
+
+private:
+    QString m_staged;
+    QString m_live;
+    QString m_kept;
+    bool m_moved = false;
+};
+
+class ServerSwap : public DataSwap {
+public:
+    ServerSwap(ServerAddress live, QString fresh, const QDateTime& now)
+        : m_live(std::move(live)), m_fresh(std::move(fresh)),
+          m_kept(Backup::keptDatabasePrefix(m_live.database) +
+                 now.toString(QStringLiteral("yyyyMMddHHmmss"))) {}
+    ~ServerSwap() override {
+        if (!m_swapped && !m_done)
+            dropDatabase(m_live, m_fresh);
+    }
+
+    QString swapIn() override {
+        QString error;
+        auto server = maintenance(m_live, &error);
+        if (!server)
+            return QStringLiteral("无法连接数据库服务器：") + error;
+        Db& db = *server->db();
+        try {
+            const QStringList others = sessionsOn(db, m_live.database);
+            if (!others.isEmpty())
+                return Workstations::busyMessage(others);
+            db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                        .arg(quoted(m_live.database), quoted(m_kept)));
+        } catch (const DbError& e) {
+            return QStringLiteral("原数据库无法改名：") + e.message();
+        }
+        m_swapped = true;
+        try {
+            db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                        .arg(quoted(m_fresh), quoted(m_live.database)));
+        } catch (const DbError& e) {
+            return QStringLiteral("恢复的数据库无法改名：") + e.message();
+        }
+        m_renamed = true;
+        return {};
+    }
+
+    QString putBack() override {
+        if (!m_swapped)
+            return {};
+        QString error;
+        auto server = maintenance(m_live, &error);
+        if (!server)
+            return QStringLiteral("无法连接数据库服务器：") + error;
+        Db& db = *server->db();
+        try {
+            if (m_renamed) {
+                sessionsOn(db, m_live.database);
+                db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                            .arg(quoted(m_live.database), quoted(m_fresh)));
+                m_renamed = false;
+            }
+            db.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2")
+                        .arg(quoted(m_kept), quoted(m_live.database)));
+            m_swapped = false;
+        } catch (const DbError& e) {
+            return QStringLiteral("原数据库保存为 %1，无法改回原名：%2").arg(m_kept, e.message());
+        }
+        return {};
+    }
+
+    void finished() override { m_done = true; }
+    QString doneMessage() const override { return QStringLiteral("数据恢复完毕!"); }
+    QString failurePrefix() const override { return QStringLiteral("数据恢复失败："); }
+
+private:
+    ServerAddress m_live;
+    QString m_fresh;
+    QString m_kept;
+    bool m_swapped = false;
+    bool m_renamed = false;
+    bool m_done = false;
+};
+
+} // namespace
+
+QString keptCopyPath(const QString& base, const QString& prefix, const QDateTime& now, const QString& name) {
+    return QDir(Backup::folderOfDay(base, now.date()))
+        .filePath(prefix + QLatin1Char('-') + now.toString(QStringLiteral("HHmmss")) + QLatin1Char('-') +
+                  name);
+}
+
+namespace {
+
+// What can be told without reading the whole file: it is there, it is not the live file, and it
+// begins as a database file.
+QString checkFileAtFirstSight(const QString& file, const QString& liveFile) {
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return QStringLiteral("找不到文件 %1。").arg(QDir::toNativeSeparators(file));
+    const QFileInfo live(liveFile);
+    if (live.exists() && info.canonicalFilePath() == live.canonicalFilePath())
+        return QStringLiteral("所选文件就是正在使用的数据文件，不能用它恢复。");
+    {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly))
+            return QStringLiteral("文件无法打开：") + f.errorString();
+        if (f.read(16) != QByteArray("SQLite format 3\0", 16))
+            return QStringLiteral("该文件不是本软件的数据库。");
+    }
+    return {};
+}
+
+} // namespace
+
+QString checkDataFile(const QString& file, const QString& liveFile) {
+    if (QString problem = checkFileAtFirstSight(file, liveFile); !problem.isEmpty())
+        return problem;
+    const QString name = uniqueConnection(QStringLiteral("file"));
+    QString problem;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(file);
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!c.open()) {
+            problem = QStringLiteral("文件无法打开：") + c.lastError().text();
+        } else {
+            Db copy(c);
+            try {
+                const QString check = copy.scalar(QStringLiteral("PRAGMA quick_check")).toString();
+                if (check != QLatin1String("ok"))
+                    problem = QStringLiteral("文件已损坏（%1）。").arg(check);
+                else if (copy.scalar(QStringLiteral("PRAGMA application_id")).toInt() !=
+                         schema::kApplicationId)
+                    problem = QStringLiteral("该文件不是本软件的数据库。");
+                else
+                    problem = checkContents(copy);
+            } catch (const DbError& e) {
+                problem = QStringLiteral("文件已损坏（%1）。").arg(e.message());
+            }
+        }
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return problem;
+}
+
+Staged stageDataFile(const QString& source, const QString& liveFile,
+                     const std::function<void(qint64, qint64)>& progress) {
+    Staged s;
+    // The whole check runs once, on the copy that goes in.
+    s.error = checkFileAtFirstSight(source, liveFile);
+    if (!s.error.isEmpty())
+        return s;
+    const QFileInfo live(liveFile);
+    const QString tmp = QDir(live.absolutePath())
+                            .filePath(QStringLiteral(".") + live.fileName() + QStringLiteral(".restore-") +
+                                      QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp"));
+    if (const QString e = Backup::copyFile(source, tmp, progress); !e.isEmpty()) {
+        QFile::remove(tmp);
+        s.error = QStringLiteral("文件无法复制到数据文件夹（%1）。").arg(e);
+        return s;
+    }
+    s.error = checkDataFile(tmp, liveFile);
+    if (!s.error.isEmpty()) {
+        QFile::remove(tmp);
+        return s;
+    }
+    s.file = tmp;
+    return s;
+}
+
+std::unique_ptr<DataSwap> fileSwap(const QString& staged, const QString& liveFile, const QString& keptFile) {
+    return std::make_unique<FileSwap>(staged, liveFile, keptFile);
+}
+
+ServerAddress serverAddressOf(Db& db) {
+    QSqlDatabase& c = db.connection();
+    ServerAddress a;
+    a.host = c.hostName();
+    if (c.port() > 0)
+        a.port = c.port();
+    a.database = c.databaseName();
+    a.user = c.userName();
+    a.password = c.password();
+    QStringList options;
+    for (const QString& o : c.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!o.trimmed().startsWith(QLatin1String("application_name")))
+            options << o.trimmed();
+    a.options = options.join(QLatin1Char(';'));
+    return a;
+}
+
+QString checkDumpFile(const QString& file) {
+    if (!QFileInfo(file).isFile())
+        return QStringLiteral("找不到文件 %1。").arg(QDir::toNativeSeparators(file));
+    if (!Backup::checkDumpFile(file).isEmpty())
+        return QStringLiteral("该文件不是本软件服务器数据库的备份。");
+    const QString e = runRestoreTool(ServerAddress(), {QStringLiteral("--list"), file});
+    return e.isEmpty() ? QString() : QStringLiteral("备份文件无法读取：") + e;
+}
+
+void dropDatabase(const ServerAddress& live, const QString& database) {
+    if (database.isEmpty())
+        return;
+    QString error;
+    if (auto server = maintenance(live, &error)) {
+        try {
+            server->db()->exec(
+                QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(quoted(database)));
+        } catch (const DbError&) {
+            // An unused database left on the server; its name says where it came from.
+        }
+    }
+}
+
+QString restoreIntoNewDatabase(const ServerAddress& live, const QString& dump, const QDateTime& now,
+                               QString* error) {
+    const QString fresh =
+        live.database + QStringLiteral("_restore_") + now.toString(QStringLiteral("yyyyMMddHHmmss"));
+    {
+        QString e;
+        auto server = maintenance(live, &e);
+        if (!server) {
+            *error = QStringLiteral("无法连接数据库服务器：") + e;
+            return {};
+        }
+        try {
+            server->db()->exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(quoted(fresh)));
+            server->db()->exec(
+                QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoted(fresh)));
+        } catch (const DbError& ex) {
+            *error = QStringLiteral("无法在服务器上建立新数据库：") + ex.message();
+            return {};
+        }
+    }
+    ServerAddress target = live;
+    target.database = fresh;
+    QString problem =
+        runRestoreTool(target, {QStringLiteral("--no-owner"), QStringLiteral("--no-privileges"),
+                                QStringLiteral("--exit-on-error"), QStringLiteral("--no-password"),
+                                QStringLiteral("--dbname=") + target.connInfo(), dump});
+    if (problem.isEmpty()) {
+        ServerConnection c(live, fresh);
+        if (!c.db()) {
+            problem = QStringLiteral("恢复的数据库无法打开：") + c.error();
+        } else {
+            try {
+                problem =
+                    c.db()->scalar(QStringLiteral("SELECT to_regclass('trfp_schema') IS NOT NULL")).toBool()
+                        ? checkContents(*c.db())
+                        : QStringLiteral("该文件不是本软件服务器数据库的备份。");
+            } catch (const DbError& ex) {
+                problem = ex.message();
+            }
+        }
+    }
+    if (!problem.isEmpty()) {
+        dropDatabase(live, fresh);
+        *error = problem;
+        return {};
+    }
+    return fresh;
+}
+
+std::unique_ptr<DataSwap> serverSwap(const ServerAddress& live, const QString& newDatabase,
+                                     const QDateTime& now) {
+    return std::make_unique<ServerSwap>(live, newDatabase, now);
+}
+
+void setFailureAfterSwap(const QString& reason) {
+    failureAfterSwap() = reason;
+}
+
+QString takeFailureAfterSwap() {
+    return std::exchange(failureAfterSwap(), QString());
+}
+
+} // namespace Restore
