@@ -38,10 +38,14 @@ protected:
     }
     QString bkTime() { return t.db().scalar(QStringLiteral("SELECT bk_time FROM bktime")).toString(); }
     void grab(QWidget& w, const QString& name) {
+        // Screenshots only when TRFP_SHOTS names a folder for them.
+        const QString out = qEnvironmentVariable("TRFP_SHOTS");
+        if (out.isEmpty())
+            return;
         w.show();
         QApplication::processEvents();
-        QDir().mkpath(QStringLiteral("/work/shots/bk"));
-        w.grab().save(QStringLiteral("/work/shots/bk/") + name + QStringLiteral(".png"));
+        QDir().mkpath(out);
+        w.grab().save(QDir(out).filePath(name + QStringLiteral(".png")));
     }
 
     TempDb t;
@@ -101,13 +105,18 @@ TEST_F(BackupWindows, AFailedBackupIsToldAndLeavesTheRecordAlone) {
 }
 
 TEST_F(BackupWindows, OnlyTheAdministratorOpensTheRestore) {
-    loginWithRight(QStringLiteral("财务"));
     SjbfForm form(ctx, queue);
     QStringList opened;
     dialogs.onModal([&](QDialog* d) {
         opened << d->objectName();
         return int(QDialog::Rejected);
     });
+    form.findChild<QPushButton*>(QStringLiteral("restoreButton"))->click();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("sjhf_form")});
+    EXPECT_FALSE(dialogs.texts().contains(QStringLiteral("管理权限用户才能恢复数据!")));
+
+    opened.clear();
+    loginWithRight(QStringLiteral("财务"));
     form.findChild<QPushButton*>(QStringLiteral("restoreButton"))->click();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("管理权限用户才能恢复数据!"));
     EXPECT_EQ(dialogs.messages().last().caption, QStringLiteral("信息"));
