@@ -45,22 +45,6 @@ QString checkDump(const QString& file) {
     return {};
 }
 
-// The server this connection works on, for pg_dump (without the password).
-ServerAddress addressOf(QSqlDatabase& c) {
-    ServerAddress a;
-    a.host = c.hostName();
-    if (c.port() > 0)
-        a.port = c.port();
-    a.database = c.databaseName();
-    a.user = c.userName();
-    QStringList options;
-    for (const QString& o : c.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!o.trimmed().startsWith(QLatin1String("application_name")))
-            options << o.trimmed();
-    a.options = options.join(QLatin1Char(';'));
-    return a;
-}
-
 // Runs pg_dump into file. Returns an empty text on success, else the reason.
 QString dumpServer(Db& db, const QString& file) {
     const QString tool = findDumpTool();
@@ -76,7 +60,7 @@ QString dumpServer(Db& db, const QString& file) {
     dump.setProgram(tool);
     dump.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
                        QStringLiteral("--file=") + file,
-                       QStringLiteral("--dbname=") + addressOf(c).connInfo()});
+                       QStringLiteral("--dbname=") + serverAddressOf(db).connInfo()});
     dump.start();
     if (!dump.waitForStarted())
         return QStringLiteral("数据库备份程序 pg_dump 无法启动：") + dump.errorString();
@@ -153,6 +137,24 @@ QString copyFileTo(const QString& source, const QString& folder) {
 }
 
 } // namespace
+
+ServerAddress serverAddressOf(Db& db) {
+    QSqlDatabase& c = db.connection();
+    ServerAddress a;
+    a.host = c.hostName();
+    if (c.port() > 0)
+        a.port = c.port();
+    a.database = c.databaseName();
+    a.user = c.userName();
+    a.password = c.password();
+    // Each program names itself to the server; a tool started for this one names itself again.
+    QStringList options;
+    for (const QString& o : c.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!o.trimmed().startsWith(QLatin1String("application_name")))
+            options << o.trimmed();
+    a.options = options.join(QLatin1Char(';'));
+    return a;
+}
 
 QString folderOfDay(const QString& base, const QDate& day) {
     return QDir(DataFiles::backupRoot(base)).filePath(day.toString(QStringLiteral("yyyyMMdd")));

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "data/server_address.h"
+
 class Db;
 
 // Backups are copies of the database in dated folders: <base>/数据备份/yyyymmdd/trfp.db, or for
@@ -25,6 +27,10 @@ void setDumpToolFolders(const QStringList& folders);
 void useDefaultDumpToolFolders();
 // The message when pg_dump is nowhere to be found.
 QString missingDumpToolMessage();
+
+// The server this connection works on, with its password when the connection holds one (a
+// connection string made of it leaves the password out unless asked).
+ServerAddress serverAddressOf(Db& db);
 
 // <base>/数据备份/yyyymmdd
 QString folderOfDay(const QString& base, const QDate& day);

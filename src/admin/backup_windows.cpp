@@ -402,7 +402,7 @@ void SjhfForm::restore() {
             problem = Restore::checkDumpFile(kept);
         QString fresh;
         if (problem.isEmpty())
-            fresh = Restore::restoreIntoNewDatabase(Restore::serverAddressOf(db), source, now, &problem);
+            fresh = Restore::restoreIntoNewDatabase(Backup::serverAddressOf(db), source, now, &problem);
         QApplication::restoreOverrideCursor();
         m_bar->setRange(0, 2);
         if (!problem.isEmpty()) {
@@ -410,7 +410,7 @@ void SjhfForm::restore() {
             refuse(problem);
             return;
         }
-        m_queue.request(Restore::serverSwap(Restore::serverAddressOf(db), fresh, now));
+        m_queue.request(Restore::serverSwap(Backup::serverAddressOf(db), fresh, now));
     }
     m_bar->setValue(m_bar->maximum());
     accept();

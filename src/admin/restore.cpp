@@ -384,23 +384,6 @@ std::unique_ptr<DataSwap> fileSwap(const QString& staged, const QString& liveFil
     return std::make_unique<FileSwap>(staged, liveFile, keptFile);
 }
 
-ServerAddress serverAddressOf(Db& db) {
-    QSqlDatabase& c = db.connection();
-    ServerAddress a;
-    a.host = c.hostName();
-    if (c.port() > 0)
-        a.port = c.port();
-    a.database = c.databaseName();
-    a.user = c.userName();
-    a.password = c.password();
-    QStringList options;
-    for (const QString& o : c.connectOptions().split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (!o.trimmed().startsWith(QLatin1String("application_name")))
-            options << o.trimmed();
-    a.options = options.join(QLatin1Char(';'));
-    return a;
-}
-
 QString checkDumpFile(const QString& file) {
     if (!QFileInfo(file).isFile())
         return QStringLiteral("找不到文件 %1。").arg(QDir::toNativeSeparators(file));

@@ -70,9 +70,6 @@ std::unique_ptr<DataSwap> fileSwap(const QString& staged, const QString& liveFil
 
 // --- the server ---
 
-// The server this connection works on, with its password when the connection holds one.
-ServerAddress serverAddressOf(Db& db);
-
 // Whether file is a dump that pg_restore can read; empty when it is, else the reason.
 QString checkDumpFile(const QString& file);
 

@@ -195,7 +195,7 @@ TEST(RestoreServer, ADumpIsRestoredBesideAndSwitchedOverByName) {
     t.db().exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('现在的客户')"));
     const QString dump = copyWith(t, elsewhere.path(), QStringLiteral("备份客户"));
     ASSERT_EQ(Restore::checkDumpFile(dump), QString());
-    const ServerAddress live = Restore::serverAddressOf(t.db());
+    const ServerAddress live = Backup::serverAddressOf(t.db());
 
     QString error;
     const QString fresh = Restore::restoreIntoNewDatabase(live, dump, kNow, &error);
@@ -227,7 +227,7 @@ TEST(RestoreServer, AnotherSessionBlocksTheSwitchAndIsNamed) {
     QTemporaryDir elsewhere;
     t.db().exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('现在的客户')"));
     const QString dump = copyWith(t, elsewhere.path(), QStringLiteral("备份客户"));
-    const ServerAddress live = Restore::serverAddressOf(t.db());
+    const ServerAddress live = Backup::serverAddressOf(t.db());
 
     OpenDatabaseResult other = openServerDatabase(t.address(), QStringLiteral("other_workstation"));
     ASSERT_TRUE(other.db) << other.error.toStdString();
