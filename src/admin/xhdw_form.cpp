@@ -631,17 +631,13 @@ void XhdwForm::addEntry() {
     const int row = m_dictionaries->addEntry(category);
     if (row < 0)
         return;
-    m_entries->setCurrentCell(row, QStringLiteral("名称"));
-    m_entries->view()->setFocus();
-    m_entries->view()->edit(m_entries->view()->currentIndex());
+    m_entries->editCell(row, QStringLiteral("名称"));
 }
 
 void XhdwForm::editEntry() {
     if (m_entries->currentSourceRow() < 0)
         return;
-    m_entries->setCurrentCell(m_entries->currentSourceRow(), QStringLiteral("名称"));
-    m_entries->view()->setFocus();
-    m_entries->view()->edit(m_entries->view()->currentIndex());
+    m_entries->editCell(m_entries->currentSourceRow(), QStringLiteral("名称"));
 }
 
 void XhdwForm::deleteEntry() {

@@ -490,9 +490,7 @@ void DeliveryEntryPage::appendLine() {
         Dialogs::error(QStringLiteral("信息"), QStringLiteral("数据保存不成功！\n") + error, this);
         return;
     }
-    m_grid->setCurrentCell(row, QStringLiteral("商品编号"));
-    m_grid->view()->setFocus();
-    m_grid->view()->edit(m_grid->view()->currentIndex());
+    m_grid->editCell(row, QStringLiteral("商品编号"));
 }
 
 void DeliveryEntryPage::deleteLine() {

@@ -289,9 +289,7 @@ void GoodsDetailTabs::addCustomerPrice() {
     const int row = m_khdj->appendRow();
     // The grid lists the rows of the current goods item only: the new row belongs to it.
     m_khdj->setValue(row, QStringLiteral("商品编号"), code);
-    m_khgrid->setCurrentCell(row, QStringLiteral("客户编号"));
-    m_khgrid->view()->setFocus();
-    m_khgrid->view()->edit(m_khgrid->view()->currentIndex());
+    m_khgrid->editCell(row, QStringLiteral("客户编号"));
 }
 
 void GoodsDetailTabs::editCustomerPrice() {

@@ -384,9 +384,7 @@ void GoodsForm::addRow() {
     const int row = m_grid->appendRow();
     if (row < 0)
         return;
-    m_grid->setCurrentCell(row, QStringLiteral("商品编号"));
-    m_grid->view()->setFocus();
-    m_grid->view()->edit(m_grid->view()->currentIndex());
+    m_grid->editCell(row, QStringLiteral("商品编号"));
 }
 
 void GoodsForm::editRow() {

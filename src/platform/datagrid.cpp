@@ -604,6 +604,12 @@ void DataGrid::setCurrentCell(int sourceRow, const QString& field) {
     m_view->setCurrentCell(viewRowOfSourceRow(sourceRow), columnIndex(field));
 }
 
+void DataGrid::editCell(int sourceRow, const QString& field) {
+    setCurrentCell(sourceRow, field);
+    m_view->setFocus();
+    m_view->edit(m_view->currentIndex());
+}
+
 QList<int> DataGrid::selectedSourceRows() const {
     std::set<int> rows;
     for (const QModelIndex& index : m_view->selectionModel()->selectedIndexes())

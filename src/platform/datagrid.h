@@ -123,6 +123,8 @@ public:
     void setCurrentSourceRow(int sourceRow);
     QString currentField() const;
     void setCurrentCell(int sourceRow, const QString& field);
+    // Makes that cell current, gives the grid the keyboard and opens the cell's editor.
+    void editCell(int sourceRow, const QString& field);
     QList<int> selectedSourceRows() const; // ascending
     int sourceRowOfViewRow(int viewRow) const;
     int viewRowOfSourceRow(int sourceRow) const;

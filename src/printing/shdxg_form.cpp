@@ -491,9 +491,7 @@ void ShdxgForm::addLine() {
         return;
     setLinesReadOnly(false);
     const int row = m_lines->appendLine(m_shdno->text().trimmed(), m_custname->currentText().trimmed());
-    m_grid->setCurrentCell(row, kCodeField);
-    m_grid->view()->setFocus();
-    m_grid->view()->edit(m_grid->view()->currentIndex());
+    m_grid->editCell(row, kCodeField);
 }
 
 void ShdxgForm::editLines() {
