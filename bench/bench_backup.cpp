@@ -1,8 +1,10 @@
 // The manual backup and the restore of a firm of 200,000 notes (about 2,000,000 lines), each
-// against a plain copy of the data file made in the same run. The backup writes a consistent
-// copy (VACUUM INTO) and checks it; the restore copies the chosen file into the data folder,
-// checks it there, swaps it in by renaming and opens the data again. Both must stay within twice
-// the plain copy: the counters "vs_copy" stay at or under 2.
+// against a plain copy of the data file (QFile::copy) made in the same run. The backup copies the
+// data file under the write lock, reads the copy back against what it read and has it on the
+// disk before renaming it; the restore copies the chosen file into the data folder, checks it
+// there (SQLite's quick check and the program's own checks), has it on the disk, swaps it in by
+// renaming and opens the data again. Both must stay within twice the plain copy: the counters
+// "vs_copy" stay at or under 2; "copy_s", "backup_s" and "restore_s" are the mean times.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -98,6 +100,10 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
     state.counters["backup_vs_copy"] = g_backupRatio;
     state.counters["restore_vs_copy"] = g_restoreRatio;
     state.counters["check_vs_copy"] = checkTime / copyTime;
+    const double runs = double(state.iterations());
+    state.counters["copy_s"] = copyTime / runs;
+    state.counters["backup_s"] = backupTime / runs;
+    state.counters["restore_s"] = restoreTime / runs;
     state.counters["MB"] = double(QFileInfo(live).size()) / (1024 * 1024);
 }
 BENCHMARK(BM_BackupAndRestoreAgainstACopy)->Iterations(3)->Unit(benchmark::kSecond);
