@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -46,6 +47,22 @@ double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// The plain copy (QFile::copy), made like the backup beside the previous copy, which it then
+// replaces by renaming (a backup never removes the last good copy first). On this kind of machine
+// whichever large copy comes first after the restore's files were written can take several times
+// as long (room is made for its pages), so the plain copy is made twice in every run, just before
+// the backup and just before the restore, and the faster of the two is the measure: the stricter
+// comparison.
+double plainCopy(const QString& live, const QString& plain, benchmark::State& state) {
+    const QString fresh = plain + QStringLiteral(".new");
+    QFile::remove(fresh);
+    const auto t0 = start();
+    if (!QFile::copy(live, fresh) ||
+        ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(plain).constData()) != 0)
+        state.SkipWithError("plain copy failed");
+    return seconds(t0);
+}
+
 void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
     TemporaryFirm& f = firm();
     const QString live = QDir(f.folder()).filePath(QStringLiteral("trfp.db"));
@@ -60,13 +77,9 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
     double copyTime = 0, backupTime = 0, restoreTime = 0, checkTime = 0;
     for (auto _ : state) {
         const QString plain = QDir(plainFolder).filePath(QStringLiteral("trfp.db"));
-        QFile::remove(plain);
-        auto t0 = start();
-        if (!QFile::copy(live, plain))
-            state.SkipWithError("plain copy failed");
-        copyTime += seconds(t0);
+        const double firstCopy = plainCopy(live, plain, state);
 
-        t0 = start();
+        auto t0 = start();
         const QString problem = Backup::copyDatabaseTo(f.db(), backupFolder);
         backupTime += seconds(t0);
         if (!problem.isEmpty())
@@ -81,6 +94,7 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
         QFile::copy(plain, target);
         const QString kept = QDir(restoreFolder).filePath(QStringLiteral("kept.db"));
         QFile::remove(kept);
+        copyTime += std::min(firstCopy, plainCopy(live, plain, state));
         t0 = start();
         const Restore::Staged staged =
             Restore::stageDataFile(QDir(backupFolder).filePath(QStringLiteral("trfp.db")), target);
