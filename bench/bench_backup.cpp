@@ -1,8 +1,10 @@
 // The manual backup and the restore of a firm of 200,000 notes (about 2,000,000 lines), each
-// against a plain copy of the data file made in the same run. The backup writes a consistent
-// copy (VACUUM INTO) and checks it; the restore copies the chosen file into the data folder,
-// checks it there, swaps it in by renaming and opens the data again. Both must stay within twice
-// the plain copy: the counters "vs_copy" stay at or under 2.
+// against a plain copy of the data file (QFile::copy) made in the same run. The backup copies the
+// data file under the write lock, reads the copy back against what it read and has it on the
+// disk before renaming it; the restore copies the chosen file into the data folder, checks it
+// there (SQLite's quick check and the program's own checks), has it on the disk, swaps it in by
+// renaming and opens the data again. Both must stay within twice the plain copy: the counters
+// "vs_copy" stay at or under 2; "copy_s", "backup_s" and "restore_s" are the mean times.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -10,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <unistd.h>
@@ -44,6 +47,22 @@ double seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// The plain copy (QFile::copy), made like the backup beside the previous copy, which it then
+// replaces by renaming (a backup never removes the last good copy first). On this kind of machine
+// whichever large copy comes first after the restore's files were written can take several times
+// as long (room is made for its pages), so the plain copy is made twice in every run, just before
+// the backup and just before the restore, and the faster of the two is the measure: the stricter
+// comparison.
+double plainCopy(const QString& live, const QString& plain, benchmark::State& state) {
+    const QString fresh = plain + QStringLiteral(".new");
+    QFile::remove(fresh);
+    const auto t0 = start();
+    if (!QFile::copy(live, fresh) ||
+        ::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(plain).constData()) != 0)
+        state.SkipWithError("plain copy failed");
+    return seconds(t0);
+}
+
 void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
     TemporaryFirm& f = firm();
     const QString live = QDir(f.folder()).filePath(QStringLiteral("trfp.db"));
@@ -58,13 +77,9 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
     double copyTime = 0, backupTime = 0, restoreTime = 0, checkTime = 0;
     for (auto _ : state) {
         const QString plain = QDir(plainFolder).filePath(QStringLiteral("trfp.db"));
-        QFile::remove(plain);
-        auto t0 = start();
-        if (!QFile::copy(live, plain))
-            state.SkipWithError("plain copy failed");
-        copyTime += seconds(t0);
+        const double firstCopy = plainCopy(live, plain, state);
 
-        t0 = start();
+        auto t0 = start();
         const QString problem = Backup::copyDatabaseTo(f.db(), backupFolder);
         backupTime += seconds(t0);
         if (!problem.isEmpty())
@@ -79,6 +94,7 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
         QFile::copy(plain, target);
         const QString kept = QDir(restoreFolder).filePath(QStringLiteral("kept.db"));
         QFile::remove(kept);
+        copyTime += std::min(firstCopy, plainCopy(live, plain, state));
         t0 = start();
         const Restore::Staged staged =
             Restore::stageDataFile(QDir(backupFolder).filePath(QStringLiteral("trfp.db")), target);
@@ -98,6 +114,10 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
     state.counters["backup_vs_copy"] = g_backupRatio;
     state.counters["restore_vs_copy"] = g_restoreRatio;
     state.counters["check_vs_copy"] = checkTime / copyTime;
+    const double runs = double(state.iterations());
+    state.counters["copy_s"] = copyTime / runs;
+    state.counters["backup_s"] = backupTime / runs;
+    state.counters["restore_s"] = restoreTime / runs;
     state.counters["MB"] = double(QFileInfo(live).size()) / (1024 * 1024);
 }
 BENCHMARK(BM_BackupAndRestoreAgainstACopy)->Iterations(3)->Unit(benchmark::kSecond);

@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -18,6 +20,13 @@
 #include "platform/clock.h"
 #include "platform/data_files.h"
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace Backup {
 namespace {
 
@@ -25,6 +34,216 @@ const QString kCopyName = QStringLiteral("trfp.db");
 const QString kDumpName = QStringLiteral("trfp.dump");
 // The copy of a file reads and writes in steps of this size.
 constexpr qint64 kCopyChunk = 4 * 1024 * 1024;
+
+// A 64-bit digest of a stream of bytes fed in pieces of any size (four lanes mixed in the manner
+// of xxHash64): the copy of a data file is read back and must give the digest of the bytes read
+// from the data file while it was copied.
+class Digest {
+public:
+    void add(const char* data, qint64 n) {
+        m_length += quint64(n);
+        if (m_pending > 0) {
+            const qint64 take = std::min<qint64>(n, kStripe - m_pending);
+            std::memcpy(m_buffer + m_pending, data, size_t(take));
+            m_pending += take;
+            data += take;
+            n -= take;
+            if (m_pending < kStripe)
+                return;
+            stripe(m_buffer);
+            m_pending = 0;
+        }
+        for (; n >= kStripe; data += kStripe, n -= kStripe)
+            stripe(data);
+        std::memcpy(m_buffer, data, size_t(n));
+        m_pending = n;
+    }
+
+    quint64 value() const {
+        quint64 h = rotl(m_lane[0], 1) + rotl(m_lane[1], 7) + rotl(m_lane[2], 12) + rotl(m_lane[3], 18);
+        for (const quint64 lane : m_lane)
+            h = (h ^ round(0, lane)) * kPrime1 + kPrime4;
+        h += m_length;
+        for (qint64 i = 0; i < m_pending; ++i)
+            h = rotl(h ^ (quint64(quint8(m_buffer[i])) * kPrime5), 11) * kPrime1;
+        h ^= h >> 33;
+        h *= kPrime2;
+        h ^= h >> 29;
+        h *= kPrime3;
+        return h ^ (h >> 32);
+    }
+
+private:
+    static constexpr qint64 kStripe = 32;
+    static constexpr quint64 kPrime1 = 0x9E3779B185EBCA87ULL;
+    static constexpr quint64 kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+    static constexpr quint64 kPrime3 = 0x165667B19E3779F9ULL;
+    static constexpr quint64 kPrime4 = 0x85EBCA77C2B2AE63ULL;
+    static constexpr quint64 kPrime5 = 0x27D4EB2F165667C5ULL;
+
+    static quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
+    static quint64 round(quint64 acc, quint64 input) { return rotl(acc + input * kPrime2, 31) * kPrime1; }
+
+    void stripe(const char* p) {
+        for (int i = 0; i < 4; ++i) {
+            quint64 w;
+            std::memcpy(&w, p + 8 * i, 8);
+            m_lane[i] = round(m_lane[i], w);
+        }
+    }
+
+    quint64 m_lane[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    char m_buffer[kStripe];
+    qint64 m_pending = 0;
+    quint64 m_length = 0;
+};
+
+// Asks the system to start writing this part of the file to the disk without waiting for it, so
+// that the wait for the whole file at the end (flushToDisk) is short.
+void startWriteBack(QFile& f, qint64 offset, qint64 n) {
+#ifdef Q_OS_LINUX
+    ::sync_file_range(f.handle(), offset, n, SYNC_FILE_RANGE_WRITE);
+#else
+    Q_UNUSED(f);
+    Q_UNUSED(offset);
+    Q_UNUSED(n);
+#endif
+}
+
+// Waits until everything written to the open file is on the disk.
+bool flushToDisk(QFile& f) {
+#ifdef Q_OS_WIN
+    return ::_commit(f.handle()) == 0;
+#else
+    return ::fsync(f.handle()) == 0;
+#endif
+}
+
+QString closeCopy(QFile& out) {
+    if (!out.flush())
+        return QStringLiteral("文件写入失败：") + out.errorString();
+    // A failure of the last write shows at close.
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return QStringLiteral("文件写入失败：") + out.errorString();
+    return {};
+}
+
+// Copies from into to, telling progress and feeding every byte read to digest when given. The
+// bytes are on their way to the disk, not yet known to be there (syncFile).
+QString copyBytes(const QString& from, const QString& to, const Progress& progress, Digest* digest) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QStringLiteral("文件无法打开：") + in.errorString();
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        return QStringLiteral("文件无法写入：") + out.errorString();
+    const qint64 total = in.size();
+    qint64 done = 0;
+#ifdef Q_OS_LINUX
+    // Without a digest the system copies the bytes itself, without passing them through here.
+    while (!digest) {
+        const ssize_t n =
+            ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, size_t(kCopyChunk), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && done == 0 &&
+            (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            break; // not between these files: copied below
+        if (n < 0)
+            return QStringLiteral("文件写入失败：") + QString::fromLocal8Bit(std::strerror(errno));
+        if (n == 0)
+            return closeCopy(out);
+        startWriteBack(out, done, n);
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+#endif
+    QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return QStringLiteral("文件读取失败：") + in.errorString();
+        if (n == 0)
+            break;
+        if (out.write(chunk.constData(), n) != n)
+            return QStringLiteral("文件写入失败：") + out.errorString();
+        startWriteBack(out, done, n);
+        if (digest)
+            digest->add(chunk.constData(), n);
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+    return closeCopy(out);
+}
+
+// The digest of a whole file, or nothing when it cannot be read.
+std::optional<quint64> digestOf(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    Digest digest;
+    QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(chunk.data(), chunk.size());
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            return digest.value();
+        digest.add(chunk.constData(), n);
+    }
+}
+
+quint32 bigEndian(const QByteArray& bytes, int at, int size) {
+    quint32 v = 0;
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | quint8(bytes[at + i]);
+    return v;
+}
+
+// What the file's first page says about it, without reading further: it is a database file whose
+// size is its page size times its page count.
+bool wholeDatabaseFile(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = f.read(100);
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return false;
+    const quint32 stored = bigEndian(header, 16, 2);
+    const qint64 pageSize = stored == 1 ? 65536 : stored;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return false;
+    // The page count in the header holds only when written by the same change as the counter.
+    const qint64 pages = bigEndian(header, 28, 4);
+    const bool countHolds = pages > 0 && bigEndian(header, 24, 4) == bigEndian(header, 92, 4);
+    return f.size() > 0 && f.size() % pageSize == 0 && (!countHolds || f.size() == pages * pageSize);
+}
+
+// The copy of the data file, checked against what was read from the data file: the same size and
+// page count on its first page, and read back, the same bytes. Empty when it holds.
+QString checkAgainstSource(const QString& copy, quint64 digest) {
+    if (!wholeDatabaseFile(copy))
+        return QStringLiteral("备份文件校验失败");
+    const std::optional<quint64> read = digestOf(copy);
+    if (!read)
+        return QStringLiteral("备份文件无法打开");
+    return *read == digest ? QString() : QStringLiteral("备份文件校验失败");
+}
+
+// The copy of the data file made while no one can change it, and the digest of the data file's
+// bytes then.
+QString copyUnderLock(const QString& from, const QString& to, const Progress& progress, quint64* source) {
+    if (QString problem = copyBytes(from, to, progress, nullptr); !problem.isEmpty())
+        return problem;
+    const std::optional<quint64> read = digestOf(from);
+    if (!read)
+        return QStringLiteral("数据文件无法读取");
+    *source = *read;
+    return {};
+}
 
 std::optional<QStringList>& dumpFoldersOverride() {
     static std::optional<QStringList> folders;
@@ -73,32 +292,6 @@ QString dumpServer(Db& db, const QString& file) {
     return {};
 }
 
-// Opens the file read-only on a connection of its own and runs SQLite's quick check.
-QString checkCopy(const QString& file) {
-    const QString name =
-        QStringLiteral("trfp_backup_check_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString problem;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(file);
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!c.open()) {
-            problem = QStringLiteral("备份文件无法打开");
-        } else {
-            Db copy(c);
-            try {
-                if (copy.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok"))
-                    problem = QStringLiteral("备份文件校验失败");
-            } catch (const DbError&) {
-                problem = QStringLiteral("备份文件校验失败");
-            }
-        }
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return problem;
-}
-
 QString replaceFile(const QString& from, const QString& to) {
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(from.toStdU16String()),
@@ -115,20 +308,18 @@ QString tempNameIn(const QString& folder, const QString& name) {
                                  QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp"));
 }
 
-// Checks a copy of the kind its final name says.
-QString checkFile(const QString& file, const QString& name) {
-    return name.endsWith(QLatin1String(".dump")) ? checkDump(file) : checkCopy(file);
-}
-
-// Copies an already checked backup file to a second folder, again through a temporary file.
+// Copies an already checked backup file to a second folder, again through a temporary file that
+// must match what was read and be on the disk before it replaces an earlier copy.
 QString copyFileTo(const QString& source, const QString& folder) {
     const QString name = QFileInfo(source).fileName();
     const QString tmp = tempNameIn(folder, name);
-    if (!QFile::copy(source, tmp)) {
-        QFile::remove(tmp);
-        return QStringLiteral("复制文件失败");
-    }
-    const QString problem = checkFile(tmp, name);
+    Digest digest;
+    QString problem = copyBytes(source, tmp, {}, &digest);
+    if (problem.isEmpty())
+        problem =
+            name.endsWith(QLatin1String(".dump")) ? checkDump(tmp) : checkAgainstSource(tmp, digest.value());
+    if (problem.isEmpty())
+        problem = syncFile(tmp);
     if (!problem.isEmpty()) {
         QFile::remove(tmp);
         return problem;
@@ -233,33 +424,15 @@ QString checkDumpFile(const QString& file) {
 }
 
 QString copyFile(const QString& from, const QString& to, const Progress& progress) {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return QStringLiteral("文件无法打开：") + in.errorString();
-    QFile out(to);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return QStringLiteral("文件无法写入：") + out.errorString();
-    const qint64 total = in.size();
-    qint64 done = 0;
-    QByteArray chunk(kCopyChunk, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(chunk.data(), chunk.size());
-        if (n < 0)
-            return QStringLiteral("文件读取失败：") + in.errorString();
-        if (n == 0)
-            break;
-        if (out.write(chunk.constData(), n) != n)
-            return QStringLiteral("文件写入失败：") + out.errorString();
-        done += n;
-        if (progress)
-            progress(done, total);
-    }
-    if (!out.flush())
-        return QStringLiteral("文件写入失败：") + out.errorString();
-    // A failure of the last write shows at close.
-    out.close();
-    if (out.error() != QFileDevice::NoError)
-        return QStringLiteral("文件写入失败：") + out.errorString();
+    return copyBytes(from, to, progress, nullptr);
+}
+
+QString syncFile(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadWrite))
+        return QStringLiteral("文件无法写入：") + f.errorString();
+    if (!flushToDisk(f))
+        return QStringLiteral("文件写入失败：") + QString::fromLocal8Bit(std::strerror(errno));
     return {};
 }
 
@@ -274,23 +447,33 @@ QString copyDatabaseAs(Db& db, const QString& folder, const QString& name, const
         }
         // The file is copied as it lies while this connection holds the write lock: no
         // workstation can change it meanwhile (their writes wait), and nothing is rebuilt, so
-        // the copy costs little more than copying the file.
+        // the copy costs little more than copying the file. The copy is then read back and must
+        // give the bytes read from the data file; the lock is no longer needed for that.
         QString problem;
+        quint64 source = 0;
         try {
-            db.transaction([&] { problem = copyFile(db.connection().databaseName(), tmp, progress); });
+            db.transaction(
+                [&] { problem = copyUnderLock(db.connection().databaseName(), tmp, progress, &source); });
         } catch (const DbError& e) {
             problem = e.message();
         }
+        if (problem.isEmpty())
+            problem = checkAgainstSource(tmp, source);
         if (!problem.isEmpty()) {
             QFile::remove(tmp);
             return problem;
         }
-    } else if (const QString problem = dumpServer(db, tmp); !problem.isEmpty()) {
-        QFile::remove(tmp);
-        return problem;
+    } else {
+        QString problem = dumpServer(db, tmp);
+        if (problem.isEmpty())
+            problem = checkDump(tmp);
+        if (!problem.isEmpty()) {
+            QFile::remove(tmp);
+            return problem;
+        }
     }
-    const QString problem = checkFile(tmp, name);
-    if (!problem.isEmpty()) {
+    // On the disk before it takes the place of an earlier copy.
+    if (const QString problem = syncFile(tmp); !problem.isEmpty()) {
         QFile::remove(tmp);
         return problem;
     }

@@ -40,15 +40,20 @@ bool prepareFolderOfDay(const QString& base, const QDate& day);
 // Told how far a copy is: bytes done of total (a data file's copy, every 4 MiB).
 using Progress = std::function<void(qint64 done, qint64 total)>;
 
-// Copies a file, telling progress; empty on success, else the reason.
+// Copies a file, telling progress; empty on success, else the reason. The copy's bytes are
+// already on their way to the disk; syncFile waits until they are there.
 QString copyFile(const QString& from, const QString& to, const Progress& progress = {});
+// Waits until the file's contents are on the disk; empty on success, else the reason.
+QString syncFile(const QString& file);
 
 // Writes a consistent copy of the live database into folder (see copyName): the data file's
 // copy, made under the write lock (other workstations' writes wait meanwhile), or the server's dump, made by
 // pg_dump on a connection of its own with this connection's server, database and user (the password, when
 // this connection holds one, in pg_dump's environment, never on its command line; else the client library
 // reads the password file). The copy is made into a temporary file, checked, and only then put in place of an
-// earlier copy, so an interrupted backup never destroys the last good one. Returns an empty text on success,
+// earlier copy, so an interrupted backup never destroys the last good one. The data file's copy is checked
+// by reading it back: it must hold exactly the bytes read from the data file under the lock, and its first
+// page must give its size; the copy is on the disk before it is renamed. Returns an empty text on success,
 // else the reason.
 QString copyDatabaseTo(Db& db, const QString& folder, const Progress& progress = {});
 

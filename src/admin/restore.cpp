@@ -372,6 +372,11 @@ Staged stageDataFile(const QString& source, const QString& liveFile,
         return s;
     }
     s.error = checkDataFile(tmp, liveFile);
+    // On the disk before it is renamed into the place of the live file (its writing began during
+    // the copy, so this wait is short).
+    if (s.error.isEmpty())
+        if (const QString e = Backup::syncFile(tmp); !e.isEmpty())
+            s.error = QStringLiteral("文件无法复制到数据文件夹（%1）。").arg(e);
     if (!s.error.isEmpty()) {
         QFile::remove(tmp);
         return s;

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <algorithm>
 #include <optional>
 
 #include "admin/backup.h"
@@ -183,4 +184,35 @@ TEST(Backup, WithoutTheDumpToolTheMessageNamesThePackageAndTheLastBackupStands) 
     // Nothing half-made is left in the folders of the day.
     EXPECT_TRUE(
         QDir(Backup::folderOfDay(t.folder(), kNow.date())).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST(Backup, AFileOfSeveralStepsIsCopiedWholeTellingProgressToTheEnd) {
+    if (TempDb::onServer())
+        GTEST_SKIP() << "a file copy, the same on both";
+    QTemporaryDir dir;
+    // Two full steps of 4 MiB and a part of one.
+    QByteArray bytes(9 * 1024 * 1024 + 123, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 7919) >> 3);
+    const QString from = dir.filePath(QStringLiteral("from.bin"));
+    const QString to = dir.filePath(QStringLiteral("to.bin"));
+    QFile f(from);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+
+    QList<qint64> told;
+    ASSERT_EQ(Backup::copyFile(from, to,
+                               [&](qint64 done, qint64 total) {
+                                   EXPECT_EQ(total, bytes.size());
+                                   told << done;
+                               }),
+              QString());
+    EXPECT_EQ(Backup::syncFile(to), QString());
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last(), bytes.size());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    QFile copy(to);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll() == bytes);
 }
