@@ -119,7 +119,9 @@ bool PendingRowsModel::showFilter(const Statement& filter) {
 }
 
 void PendingRowsModel::dropRows() {
-    m_lines.clear();
+    // Given back whole: a long list searched down to a few rows holds no memory of its length.
+    m_cells = QList<QVariant>();
+    m_rows = QList<RowState>();
     m_deleted.clear();
     m_newKeys.clear();
     m_query = Cursor();
@@ -139,15 +141,18 @@ void PendingRowsModel::reload() {
         throw;
     }
     // The first batch belongs to the reset: the grid shows rows at once.
-    QList<Line> first;
-    while ((m_readWhole || first.size() < m_firstBatch) && m_query.next())
-        first.append(currentLine());
-    m_read = int(first.size());
-    if (m_readWhole || first.size() < m_firstBatch) {
+    if (!m_readWhole)
+        m_cells.reserve(qsizetype(m_firstBatch) * m_fields.size());
+    while ((m_readWhole || m_rows.size() < m_firstBatch) && m_query.next()) {
+        RowState row;
+        row.key = readCurrent(m_cells);
+        m_rows.append(std::move(row));
+    }
+    m_read = int(m_rows.size());
+    if (m_readWhole || m_rows.size() < m_firstBatch) {
         m_exhausted = true;
         m_query = Cursor();
     }
-    m_lines = std::move(first);
     endResetModel();
     m_signalling = false;
 }
@@ -168,34 +173,29 @@ void PendingRowsModel::fetchAllRows() {
     readBatch(INT_MAX);
 }
 
-PendingRowsModel::Line PendingRowsModel::newLine() const {
-    Line line;
-    line.values = m_nulls;
-    return line;
-}
-
 QVariant PendingRowsModel::nullOf(int column) const {
     return QVariant(m_types.at(column));
 }
 
-PendingRowsModel::Line PendingRowsModel::currentLine() const {
+QVariant PendingRowsModel::readCurrent(QList<QVariant>& cells) const {
     // The row id, when the table has no key of its own, comes first.
     const int offset = keyReadApart() ? 1 : 0;
-    Line line;
-    line.values.reserve(m_fields.size());
+    const qsizetype first = cells.size();
     // The listed columns come in table order; left-out columns stay unknown.
     int read = 0;
     for (int c = 0; c < m_fields.size(); ++c) {
         if (read < m_listed.size() && m_listed.at(read) == c) {
             // An empty cell keeps its column's type (a grid aligns and edits it as a number).
             QVariant v = m_query.value(offset + read++);
-            line.values.append(v.isNull() ? m_nulls.at(c) : std::move(v));
+            if (v.isNull())
+                cells.append(m_nulls.at(c));
+            else
+                cells.append(std::move(v));
         } else {
-            line.values.append(m_nulls.at(c));
+            cells.append(m_nulls.at(c));
         }
     }
-    line.key = offset ? m_query.value(0) : line.values.value(m_keyIndex);
-    return line;
+    return offset ? m_query.value(0) : cells.at(first + m_keyIndex);
 }
 
 void PendingRowsModel::readBatch(int count) {
@@ -217,11 +217,16 @@ void PendingRowsModel::readBatch(int count) {
             }
         }
     }
-    QList<Line> batch;
+    // The cells go straight behind the rows shown; the rows count only once they are announced.
+    // (The cells grow by doubling: reserving each batch exactly would copy them all every time.)
+    QList<RowState> batch;
     if (count != INT_MAX)
         batch.reserve(count);
-    while (batch.size() < count && m_query.next())
-        batch.append(currentLine());
+    while (batch.size() < count && m_query.next()) {
+        RowState row;
+        row.key = readCurrent(m_cells);
+        batch.append(std::move(row));
+    }
     m_read += int(batch.size());
     if (batch.size() < count) {
         m_exhausted = true;
@@ -230,10 +235,10 @@ void PendingRowsModel::readBatch(int count) {
     if (batch.isEmpty())
         return;
     // New rows only exist once everything is read, so fetched rows always go to the end.
-    const int first = int(m_lines.size());
+    const int first = int(m_rows.size());
     m_signalling = true;
     beginInsertRows({}, first, first + int(batch.size()) - 1);
-    m_lines.append(std::move(batch));
+    m_rows.append(std::move(batch));
     endInsertRows();
     m_signalling = false;
 }
@@ -250,7 +255,7 @@ void PendingRowsModel::fetchMore(const QModelIndex& parent) {
 }
 
 int PendingRowsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_lines.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int PendingRowsModel::columnCount(const QModelIndex& parent) const {
@@ -276,9 +281,9 @@ bool PendingRowsModel::isBoolField(int column) const {
 }
 
 QVariant PendingRowsModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_lines.size() || index.column() >= m_fields.size())
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
         return {};
-    const QVariant& v = m_lines.at(index.row()).values.at(index.column());
+    const QVariant& v = cell(index.row(), index.column());
     if (isBoolField(index.column())) {
         const bool on =
             !v.isNull() && (v.typeId() == QMetaType::QString
@@ -309,14 +314,16 @@ bool PendingRowsModel::setData(const QModelIndex& index, const QVariant& value, 
         return result != Stored::Refused;
     // What the edit sets off writes its own cells through put(), without setting off more.
     m_editing = true;
-    cellEdited(index.row(), m_fields.at(index.column()), m_lines.at(index.row()).values.at(index.column()));
+    // A copy: what the edit sets off may add rows, which moves every cell.
+    const QVariant stored = cell(index.row(), index.column());
+    cellEdited(index.row(), m_fields.at(index.column()), stored);
     m_editing = false;
     return true;
 }
 
 void PendingRowsModel::put(int row, const QString& field, const QVariant& value) {
     const int c = fieldIndex(field);
-    if (row < 0 || row >= m_lines.size() || c < 0)
+    if (row < 0 || row >= m_rows.size() || c < 0)
         return;
     const bool editing = m_editing;
     m_editing = true;
@@ -332,7 +339,7 @@ void PendingRowsModel::primeRow(int) {}
 void PendingRowsModel::cellEdited(int, const QString&, const QVariant&) {}
 
 PendingRowsModel::Stored PendingRowsModel::store(const QModelIndex& index, const QVariant& value, int role) {
-    if (!index.isValid() || index.row() >= m_lines.size() || index.column() >= m_fields.size())
+    if (!index.isValid() || index.row() >= m_rows.size() || index.column() >= m_fields.size())
         return Stored::Refused;
     const int column = index.column();
     if (!m_keyColumn.isEmpty() && column == m_keyIndex)
@@ -371,16 +378,16 @@ PendingRowsModel::Stored PendingRowsModel::store(const QModelIndex& index, const
     } else {
         stored = value;
     }
-    Line& line = m_lines[index.row()];
-    const QVariant& before = line.values.at(column);
+    RowState& row = m_rows[index.row()];
+    const QVariant& before = cell(index.row(), column);
     // A left-out column was never read: setting it is always a change. An emptied cell that was
     // empty stays null.
-    const bool known = !m_heavy.contains(column) || line.changed.contains(column);
+    const bool known = !m_heavy.contains(column) || row.changed.contains(column);
     if (known && (sameValue(before, stored) ||
                   (before.isNull() && stored.typeId() == QMetaType::QString && stored.toString().isEmpty())))
         return Stored::Same;
-    line.values[column] = stored;
-    line.changed.insert(column);
+    cellRef(index.row(), column) = stored;
+    row.changed.insert(column);
     Q_EMIT dataChanged(index, index);
     return Stored::Changed;
 }
@@ -403,10 +410,10 @@ QVariant PendingRowsModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation == Qt::Horizontal)
         return section >= 0 && section < m_fields.size() ? QVariant(m_fields.at(section)) : QVariant();
     // A row waiting for the write is marked: "*" new, "!" deleted.
-    if (m_keepDeleted && section >= 0 && section < m_lines.size()) {
-        if (m_lines.at(section).deleted)
+    if (m_keepDeleted && section >= 0 && section < m_rows.size()) {
+        if (m_rows.at(section).deleted)
             return QStringLiteral("!");
-        if (m_lines.at(section).inserted)
+        if (m_rows.at(section).inserted)
             return QStringLiteral("*");
     }
     return section + 1;
@@ -414,14 +421,14 @@ QVariant PendingRowsModel::headerData(int section, Qt::Orientation orientation, 
 
 QVariant PendingRowsModel::value(int row, const QString& field) const {
     const int c = fieldIndex(field);
-    if (row < 0 || row >= m_lines.size() || c < 0)
+    if (row < 0 || row >= m_rows.size() || c < 0)
         return {};
-    return m_lines.at(row).values.at(c);
+    return cell(row, c);
 }
 
 bool PendingRowsModel::setValue(int row, const QString& field, const QVariant& value) {
     const int c = fieldIndex(field);
-    if (row < 0 || row >= m_lines.size() || c < 0)
+    if (row < 0 || row >= m_rows.size() || c < 0)
         return false;
     if (isBoolField(c))
         return setData(index(row, c), value.toBool() ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
@@ -430,32 +437,32 @@ bool PendingRowsModel::setValue(int row, const QString& field, const QVariant& v
 
 bool PendingRowsModel::isSet(int row, const QString& field) const {
     const int c = fieldIndex(field);
-    if (row < 0 || row >= m_lines.size() || c < 0)
+    if (row < 0 || row >= m_rows.size() || c < 0)
         return false;
-    return !m_heavy.contains(c) || m_lines.at(row).changed.contains(c);
+    return !m_heavy.contains(c) || m_rows.at(row).changed.contains(c);
 }
 
 QSqlRecord PendingRowsModel::record(int row) const {
     QSqlRecord rec;
     for (int i = 0; i < m_fields.size(); ++i) {
         QSqlField f(m_fields.at(i), m_types.at(i));
-        if (row >= 0 && row < m_lines.size())
-            f.setValue(m_lines.at(row).values.at(i));
+        if (row >= 0 && row < m_rows.size())
+            f.setValue(cell(row, i));
         rec.append(f);
     }
     return rec;
 }
 
 QVariant PendingRowsModel::key(int row) const {
-    return row >= 0 && row < m_lines.size() ? m_lines.at(row).key : QVariant();
+    return row >= 0 && row < m_rows.size() ? m_rows.at(row).key : QVariant();
 }
 
 bool PendingRowsModel::isNew(int row) const {
-    return row >= 0 && row < m_lines.size() && m_lines.at(row).inserted;
+    return row >= 0 && row < m_rows.size() && m_rows.at(row).inserted;
 }
 
 bool PendingRowsModel::isDeleted(int row) const {
-    return row >= 0 && row < m_lines.size() && m_lines.at(row).deleted;
+    return row >= 0 && row < m_rows.size() && m_rows.at(row).deleted;
 }
 
 int PendingRowsModel::rowOfKey(const QVariant& key) {
@@ -463,10 +470,10 @@ int PendingRowsModel::rowOfKey(const QVariant& key) {
         return -1;
     int from = 0;
     for (;;) {
-        for (int r = from; r < m_lines.size(); ++r)
-            if (!m_lines.at(r).key.isNull() && m_lines.at(r).key == key)
+        for (int r = from; r < m_rows.size(); ++r)
+            if (!m_rows.at(r).key.isNull() && m_rows.at(r).key == key)
                 return r;
-        from = int(m_lines.size());
+        from = int(m_rows.size());
         if (m_exhausted)
             return -1;
         readBatch(kBatch * 4);
@@ -475,24 +482,27 @@ int PendingRowsModel::rowOfKey(const QVariant& key) {
 
 int PendingRowsModel::appendRow() {
     readBatch(INT_MAX);
-    return insertLines(int(m_lines.size()), 1);
+    return insertLines(int(m_rows.size()), 1);
 }
 
 bool PendingRowsModel::insertRows(int row, int count, const QModelIndex& parent) {
     if (parent.isValid() || count <= 0 || row < 0)
         return false;
     readBatch(INT_MAX);
-    insertLines(std::min(row, int(m_lines.size())), count);
+    insertLines(std::min(row, int(m_rows.size())), count);
     return true;
 }
 
 int PendingRowsModel::insertLines(int row, int count) {
     beginInsertRows({}, row, row + count - 1);
-    for (int i = 0; i < count; ++i) {
-        Line line = newLine();
-        line.inserted = true;
-        m_lines.insert(row + i, line);
-    }
+    const qsizetype stride = m_fields.size();
+    m_cells.insert(qsizetype(row) * stride, qsizetype(count) * stride, QVariant());
+    for (int i = 0; i < count; ++i)
+        for (qsizetype c = 0; c < stride; ++c)
+            m_cells[(qsizetype(row) + i) * stride + c] = m_nulls.at(c);
+    RowState added;
+    added.inserted = true;
+    m_rows.insert(row, count, added);
     endInsertRows();
     for (int i = 0; i < count; ++i)
         primeRow(row + i);
@@ -500,22 +510,23 @@ int PendingRowsModel::insertLines(int row, int count) {
 }
 
 void PendingRowsModel::deleteRow(int row) {
-    if (row < 0 || row >= m_lines.size() || m_lines.at(row).deleted)
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).deleted)
         return;
-    if (m_keepDeleted && !m_lines.at(row).inserted) {
-        m_lines[row].deleted = true;
+    if (m_keepDeleted && !m_rows.at(row).inserted) {
+        m_rows[row].deleted = true;
         Q_EMIT headerDataChanged(Qt::Vertical, row, row);
         return;
     }
     beginRemoveRows({}, row, row);
-    const Line line = m_lines.takeAt(row);
-    if (!line.inserted)
-        m_deleted.append(line.key);
+    const RowState gone = m_rows.takeAt(row);
+    m_cells.remove(qsizetype(row) * m_fields.size(), m_fields.size());
+    if (!gone.inserted)
+        m_deleted.append(gone.key);
     endRemoveRows();
 }
 
 bool PendingRowsModel::removeRows(int row, int count, const QModelIndex& parent) {
-    if (parent.isValid() || row < 0 || count <= 0 || row + count > m_lines.size())
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > m_rows.size())
         return false;
     for (int r = row + count - 1; r >= row; --r)
         deleteRow(r);

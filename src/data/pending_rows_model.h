@@ -165,10 +165,10 @@ protected:
     bool isBoolField(int column) const;
 
 private:
-    struct Line {
+    // What a row is besides its cells: its key and what is pending for it.
+    struct RowState {
         QVariant key;
-        QList<QVariant> values;
-        QSet<int> changed;
+        QSet<int> changed; // columns set since the row was read (empty for most rows)
         bool inserted = false;
         bool deleted = false;
     };
@@ -183,8 +183,12 @@ private:
     void runQuery();
     void readBatch(int count);
     QVariant nullOf(int column) const;
-    Line newLine() const;
-    Line currentLine() const; // the row the statement stands on
+    // Appends the row the statement stands on to cells; its key.
+    QVariant readCurrent(QList<QVariant>& cells) const;
+    const QVariant& cell(int row, int column) const {
+        return m_cells.at(qsizetype(row) * m_fields.size() + column);
+    }
+    QVariant& cellRef(int row, int column) { return m_cells[qsizetype(row) * m_fields.size() + column]; }
     int insertLines(int row, int count);
     Stored store(const QModelIndex& index, const QVariant& value, int role);
 
@@ -209,7 +213,10 @@ private:
     int m_firstBatch = kBatch;
     bool m_editing = false;
     bool m_refusesLongTexts = false;
-    QList<Line> m_lines;
+    // The cells of every row in one list, a row after the other (columnCount() cells each), and
+    // beside them each row's state: reading a row allocates nothing of its own.
+    QList<QVariant> m_cells;
+    QList<RowState> m_rows;
     QList<QVariant> m_deleted;                 // keys of stored rows that left the list
     QList<std::pair<int, QVariant>> m_newKeys; // keys the last write gave new rows
     std::function<void(int)> m_beforeWrite;

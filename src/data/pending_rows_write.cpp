@@ -16,8 +16,8 @@ QString quoted(const QString& name) {
 bool PendingRowsModel::isDirty() const {
     if (!m_deleted.isEmpty())
         return true;
-    for (const Line& line : m_lines)
-        if (!line.changed.isEmpty() || line.deleted)
+    for (const RowState& row : m_rows)
+        if (!row.changed.isEmpty() || row.deleted)
             return true;
     return false;
 }
@@ -25,22 +25,22 @@ bool PendingRowsModel::isDirty() const {
 PendingChanges PendingRowsModel::changes() const {
     PendingChanges out;
     out.deleted = m_deleted;
-    for (int r = 0; r < m_lines.size(); ++r) {
-        const Line& line = m_lines.at(r);
-        if (line.deleted) {
-            out.deleted.append(line.key);
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const RowState& row = m_rows.at(r);
+        if (row.deleted) {
+            out.deleted.append(row.key);
             continue;
         }
-        if (line.changed.isEmpty())
+        if (row.changed.isEmpty())
             continue; // a new row nobody typed into is not written
-        QList<int> columns(line.changed.cbegin(), line.changed.cend());
+        QList<int> columns(row.changed.cbegin(), row.changed.cend());
         std::sort(columns.begin(), columns.end());
         PendingRow p;
         p.row = r;
-        p.key = line.key;
+        p.key = row.key;
         for (int c : columns)
-            p.values.insert(m_fields.at(c), line.values.at(c));
-        (line.inserted ? out.inserted : out.changed).append(p);
+            p.values.insert(m_fields.at(c), cell(r, c));
+        (row.inserted ? out.inserted : out.changed).append(p);
     }
     return out;
 }
@@ -54,8 +54,8 @@ void PendingRowsModel::deleteStored(Transaction& tx, const QVariant& key) {
 void PendingRowsModel::write(Transaction& tx) {
     m_newKeys.clear();
     if (m_beforeWrite) {
-        for (int r = 0; r < m_lines.size(); ++r)
-            if (!m_lines.at(r).changed.isEmpty() && !m_lines.at(r).deleted)
+        for (int r = 0; r < m_rows.size(); ++r)
+            if (!m_rows.at(r).changed.isEmpty() && !m_rows.at(r).deleted)
                 m_beforeWrite(r);
     }
     // No statement stays open on the table while it is written.
@@ -86,7 +86,7 @@ void PendingRowsModel::write(Transaction& tx) {
         QStringList names, holders;
         Params params;
         columnsOf(*p, &names, &holders, &params);
-        if (m_lines.at(p->row).inserted) {
+        if (m_rows.at(p->row).inserted) {
             const QVariant k = db.insertReturningKey(
                 QStringLiteral("INSERT INTO ") + quoted(m_table) + QStringLiteral(" (") +
                     names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") +
@@ -108,8 +108,8 @@ void PendingRowsModel::write(Transaction& tx) {
 
 void PendingRowsModel::written(int* follow) {
     for (const auto& [row, k] : std::as_const(m_newKeys))
-        if (row < m_lines.size())
-            m_lines[row].key = k;
+        if (row < m_rows.size())
+            m_rows[row].key = k;
     m_newKeys.clear();
     const QVariant followed = follow ? key(*follow) : QVariant();
     try {
@@ -123,23 +123,24 @@ void PendingRowsModel::written(int* follow) {
 
 void PendingRowsModel::keepWritten() {
     for (const auto& [row, k] : std::as_const(m_newKeys))
-        if (row < m_lines.size())
-            m_lines[row].key = k;
+        if (row < m_rows.size())
+            m_rows[row].key = k;
     m_newKeys.clear();
     m_deleted.clear();
-    for (int r = int(m_lines.size()) - 1; r >= 0; --r) {
-        Line& line = m_lines[r];
-        if (line.deleted) {
+    for (int r = int(m_rows.size()) - 1; r >= 0; --r) {
+        if (m_rows.at(r).deleted) {
             beginRemoveRows({}, r, r);
-            m_lines.removeAt(r);
+            m_rows.removeAt(r);
+            m_cells.remove(qsizetype(r) * m_fields.size(), m_fields.size());
             endRemoveRows();
             continue;
         }
-        line.changed.clear();
-        line.inserted = false;
+        RowState& row = m_rows[r];
+        row.changed.clear();
+        row.inserted = false;
     }
-    if (m_keepDeleted && !m_lines.isEmpty())
-        Q_EMIT headerDataChanged(Qt::Vertical, 0, int(m_lines.size()) - 1);
+    if (m_keepDeleted && !m_rows.isEmpty())
+        Q_EMIT headerDataChanged(Qt::Vertical, 0, int(m_rows.size()) - 1);
 }
 
 QString PendingRowsModel::writeBack(int* follow) {
