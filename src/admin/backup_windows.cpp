@@ -104,6 +104,8 @@ public:
     QString putBack() override { return {}; }
     QString doneMessage() const override { return QStringLiteral("系统已初始化！"); }
     QString failurePrefix() const override { return QStringLiteral("系统已初始化，但数据无法重新打开："); }
+    // The clerk goes on where the initialisation put them: a new note for the root customer.
+    QString pageAfter() const override { return QStringLiteral("p2"); }
 };
 
 } // namespace

@@ -26,6 +26,8 @@ public:
     virtual QString doneMessage() const = 0;
     // The start of the message when it failed ("数据恢复失败：").
     virtual QString failurePrefix() const = 0;
+    // The page of the main window to show when the data is open again; empty for the home page.
+    virtual QString pageAfter() const { return {}; }
 };
 
 // Where the windows leave a swap for the program to carry out once the windows they were opened

@@ -342,6 +342,10 @@ void Application::carryOutDataSwap() {
         afterLogin();
         if (wasShown)
             m_main->showMaximized();
+        if (problem.isEmpty() && !swap->pageAfter().isEmpty()) {
+            m_main->setPzt(QString()); // the page is where the clerk goes on, not the start page
+            m_main->showPage(swap->pageAfter());
+        }
     }
     if (problem.isEmpty())
         Dialogs::info(QStringLiteral("信息"), message, m_main.get());

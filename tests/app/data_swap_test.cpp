@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -120,6 +121,8 @@ TEST_F(DataSwapTest, AnInitialisationOpensTheClearedDataWithTheRootNodeAndTheFir
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("客户名称"));
     EXPECT_EQ(tree->topLevelItem(0)->childCount(), 0);
+    // The clerk is on the entry page, as before the question.
+    EXPECT_EQ(app.mainWindow()->pages()->currentWidget()->objectName(), QStringLiteral("p2"));
 }
 
 TEST(ServerRestore, TheWindowAndTheProgramSwitchToTheRestoredDatabase) {
