@@ -250,12 +250,6 @@ std::optional<QStringList>& dumpFoldersOverride() {
     return folders;
 }
 
-QString findDumpTool() {
-    const QStringList folders = dumpToolFolders();
-    // An empty list would make the lookup search PATH.
-    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(QStringLiteral("pg_dump"), folders);
-}
-
 // A dump in pg_dump's custom format begins with these bytes.
 QString checkDump(const QString& file) {
     QFile f(file);
@@ -266,30 +260,14 @@ QString checkDump(const QString& file) {
 
 // Runs pg_dump into file. Returns an empty text on success, else the reason.
 QString dumpServer(Db& db, const QString& file) {
-    const QString tool = findDumpTool();
+    const QString tool = findClientTool(QStringLiteral("pg_dump"));
     if (tool.isEmpty())
         return missingDumpToolMessage();
-    QSqlDatabase& c = db.connection();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!c.password().isEmpty())
-        env.insert(QStringLiteral("PGPASSWORD"), c.password());
-    env.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("trfp-backup"));
-    QProcess dump;
-    dump.setProcessEnvironment(env);
-    dump.setProgram(tool);
-    dump.setArguments({QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
-                       QStringLiteral("--file=") + file,
-                       QStringLiteral("--dbname=") + serverAddressOf(db).connInfo()});
-    dump.start();
-    if (!dump.waitForStarted())
-        return QStringLiteral("数据库备份程序 pg_dump 无法启动：") + dump.errorString();
-    dump.waitForFinished(-1);
-    if (dump.exitStatus() != QProcess::NormalExit || dump.exitCode() != 0) {
-        const QString said = QString::fromLocal8Bit(dump.readAllStandardError()).trimmed();
-        return QStringLiteral("数据库备份程序 pg_dump 出错：") +
-               (said.isEmpty() ? QStringLiteral("退出代码 %1").arg(dump.exitCode()) : said);
-    }
-    return {};
+    const ServerAddress a = serverAddressOf(db);
+    return runClientTool(tool,
+                         {QStringLiteral("--format=custom"), QStringLiteral("--no-password"),
+                          QStringLiteral("--file=") + file, QStringLiteral("--dbname=") + a.connInfo()},
+                         a, QStringLiteral("trfp-backup"), QStringLiteral("数据库备份程序 pg_dump"));
 }
 
 QString replaceFile(const QString& from, const QString& to) {
@@ -328,6 +306,32 @@ QString copyFileTo(const QString& source, const QString& folder) {
 }
 
 } // namespace
+
+QString findClientTool(const QString& name) {
+    const QStringList folders = dumpToolFolders();
+    // An empty list would make the lookup search PATH.
+    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(name, folders);
+}
+
+QString runClientTool(const QString& tool, const QStringList& args, const ServerAddress& a,
+                      const QString& appName, const QString& label) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!a.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), a.password);
+    env.insert(QStringLiteral("PGAPPNAME"), appName);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(tool, args);
+    if (!p.waitForStarted())
+        return label + QStringLiteral(" 无法启动：") + p.errorString();
+    p.waitForFinished(-1);
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        const QString said = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+        return label + QStringLiteral(" 出错：") +
+               (said.isEmpty() ? QStringLiteral("退出代码 %1").arg(p.exitCode()) : said.left(400));
+    }
+    return {};
+}
 
 ServerAddress serverAddressOf(Db& db) {
     QSqlDatabase& c = db.connection();

@@ -25,6 +25,13 @@ QStringList dumpToolFolders();
 void setDumpToolFolders(const QStringList& folders);
 // Back to the folders above.
 void useDefaultDumpToolFolders();
+// A client program of the server (pg_dump, pg_restore) in those folders; empty when there is none.
+QString findClientTool(const QString& name);
+// Runs such a program for the server at a (its password, when a holds one, in the program's
+// environment, never on its command line), naming itself appName to the server. Empty on
+// success, else "<label> 无法启动：…" or "<label> 出错：<what it said>".
+QString runClientTool(const QString& tool, const QStringList& args, const ServerAddress& a,
+                      const QString& appName, const QString& label);
 // The message when pg_dump is nowhere to be found.
 QString missingDumpToolMessage();
 

@@ -158,7 +158,7 @@ void SjbfForm::openBackup() {
 }
 
 void SjbfForm::openRestore() {
-    if (m_ctx.session.right() != QStringLiteral("管理")) {
+    if (!m_ctx.session.admits(RightClass::A)) {
         Dialogs::warn(kInfo, QStringLiteral("管理权限用户才能恢复数据!"), this);
         return;
     }

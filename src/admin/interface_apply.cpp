@@ -1,5 +1,6 @@
 #include "admin/interface_apply.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QWidget>
 
@@ -12,14 +13,28 @@
 namespace InterfaceSettings {
 namespace {
 
-void applyRule(Db& db, DataGrid* grid, const GridRule& rule, const Row& settings) {
+// The unit and colour lists, each read once however many grids take it.
+class DictionaryLists {
+public:
+    explicit DictionaryLists(Db& db) : m_db(db) {}
+    QStringList operator()(const QString& category) {
+        auto it = m_read.constFind(category);
+        if (it == m_read.constEnd())
+            it = m_read.insert(category, dictionaries::entries(m_db, category, true));
+        return it.value();
+    }
+
+private:
+    Db& m_db;
+    QHash<QString, QStringList> m_read;
+};
+
+void applyRule(DictionaryLists& lists, DataGrid* grid, const GridRule& rule, const Row& settings) {
     QList<ColumnState> columns;
     for (const QString& field : grid->columnFields())
         columns << ColumnState{field, grid->titleOf(field), std::nullopt, std::nullopt};
-    const QList<ColumnState> result =
-        ApplyColumnSettings(columns, rule, settings, [&db](const QString& category) {
-            return dictionaries::entries(db, category, true);
-        });
+    const QList<ColumnState> result = ApplyColumnSettings(
+        columns, rule, settings, [&lists](const QString& category) { return lists(category); });
     for (const ColumnState& c : result) {
         grid->setColumnTitle(c.field, c.title);
         if (c.visible)
@@ -52,7 +67,8 @@ void applyTo(Db& db, DataGrid* grid, const QString& gridName) {
     if (!rule)
         return;
     try {
-        applyRule(db, grid, *rule, ReadSettings(db));
+        DictionaryLists lists(db);
+        applyRule(lists, grid, *rule, ReadSettings(db));
     } catch (const DbError& e) {
         showError(e, grid->window());
     }
@@ -66,6 +82,7 @@ void ApplyInterfaceSettings(Db& db, QWidget* root) {
         return;
     try {
         const Row settings = ReadSettings(db);
+        DictionaryLists lists(db);
         for (const LabelText& l : CustomerLabels(settings))
             for (QLabel* label : root->findChildren<QLabel*>(l.label))
                 label->setText(l.text);
@@ -73,7 +90,7 @@ void ApplyInterfaceSettings(Db& db, QWidget* root) {
             const GridRule* rule = ruleFor(name);
             for (DataGrid* grid : root->findChildren<DataGrid*>(name))
                 if (isInterfaceGrid(grid))
-                    applyRule(db, grid, *rule, settings);
+                    applyRule(lists, grid, *rule, settings);
         }
     } catch (const DbError& e) {
         showError(e, root);

@@ -3,10 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QStandardPaths>
 #include <QThread>
 #include <QUuid>
 #include <filesystem>
@@ -108,32 +106,13 @@ QString quoted(const QString& name) {
     return SqlDialect::quoteIdentifier(name);
 }
 
-QString findClientTool(const QString& name) {
-    const QStringList folders = Backup::dumpToolFolders();
-    return folders.isEmpty() ? QString() : QStandardPaths::findExecutable(name, folders);
-}
-
 // Runs pg_restore with these arguments; empty on success, else what it said.
 QString runRestoreTool(const ServerAddress& a, const QStringList& args) {
-    const QString tool = findClientTool(QStringLiteral("pg_restore"));
+    const QString tool = Backup::findClientTool(QStringLiteral("pg_restore"));
     if (tool.isEmpty())
         return QStringLiteral("找不到数据库恢复程序 pg_restore。请安装软件包 postgresql-client。");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!a.password.isEmpty())
-        env.insert(QStringLiteral("PGPASSWORD"), a.password);
-    env.insert(QStringLiteral("PGAPPNAME"), QStringLiteral("trfp-restore"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(tool, args);
-    if (!p.waitForStarted())
-        return QStringLiteral("数据库恢复程序 pg_restore 无法启动：") + p.errorString();
-    p.waitForFinished(-1);
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        const QString said = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        return QStringLiteral("数据库恢复程序 pg_restore 出错：") +
-               (said.isEmpty() ? QStringLiteral("退出代码 %1").arg(p.exitCode()) : said.left(400));
-    }
-    return {};
+    return Backup::runClientTool(tool, args, a, QStringLiteral("trfp-restore"),
+                                 QStringLiteral("数据库恢复程序 pg_restore"));
 }
 
 // Waits a little for sessions that are just ending (this program's own, closed a moment ago),

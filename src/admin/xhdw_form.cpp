@@ -62,17 +62,6 @@ QByteArray readPicture(const QString& path) {
     return bytes;
 }
 
-// Hands the text of a cell being typed to the list before anything reads it.
-void commitOpenEditor(QTableView* view) {
-    QWidget* editor = QApplication::focusWidget();
-    while (editor && editor->parentWidget() != view->viewport())
-        editor = editor->parentWidget();
-    if (!editor || !view->itemDelegate())
-        return;
-    Q_EMIT view->itemDelegate()->commitData(editor);
-    Q_EMIT view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(name);
@@ -556,7 +545,7 @@ bool XhdwForm::writeSettings() {
 }
 
 void XhdwForm::confirm() {
-    commitOpenEditor(m_entries->view());
+    m_entries->commitOpenEditor();
     if (!writeSettings())
         return;
     if (m_frame.applyPanels)
@@ -573,7 +562,7 @@ void XhdwForm::confirm() {
 }
 
 void XhdwForm::reject() {
-    commitOpenEditor(m_entries->view());
+    m_entries->commitOpenEditor();
     if (hasUnsavedSettings()) {
         if (Dialogs::ask(kCaption, QStringLiteral("您修改了这笔记录,要保存吗?"), this)) {
             if (!writeSettings())
@@ -611,7 +600,7 @@ int XhdwForm::currentCategory() const {
 void XhdwForm::showCategory(int category) {
     if (category == m_shownCategory)
         return;
-    commitOpenEditor(m_entries->view());
+    m_entries->commitOpenEditor();
     DictionaryEntryList* list = nullptr;
     try {
         list = m_dictionaries->entriesOf(category);
@@ -627,7 +616,7 @@ void XhdwForm::addEntry() {
     if (category < 0)
         return;
     showCategory(category);
-    commitOpenEditor(m_entries->view());
+    m_entries->commitOpenEditor();
     const int row = m_dictionaries->addEntry(category);
     if (row < 0)
         return;
@@ -644,12 +633,12 @@ void XhdwForm::deleteEntry() {
     const int row = m_entries->currentSourceRow();
     if (m_shownCategory < 0 || row < 0)
         return;
-    commitOpenEditor(m_entries->view());
+    m_entries->commitOpenEditor();
     m_dictionaries->deleteEntry(m_shownCategory, row);
 }
 
 bool XhdwForm::saveDictionary() {
-    commitOpenEditor(m_entries->view());
+    m_entries->commitOpenEditor();
     try {
         m_dictionaries->save();
     } catch (const DbError& e) {

@@ -358,7 +358,7 @@ void MainWindow::launch(const QString& id) {
     if (!l)
         return;
     // The right is read at the moment of the click.
-    if (!rightAdmits(m_ctx.session.right(), l->cls)) {
+    if (!m_ctx.session.admits(l->cls)) {
         Dialogs::warn(QStringLiteral("信息"), l->refusal, this);
         return;
     }

@@ -1,17 +1,5 @@
 #include "app/rights.h"
 
-bool rightAdmits(const QString& right, RightClass cls) {
-    switch (cls) {
-    case RightClass::None:
-        return true;
-    case RightClass::A:
-        return right == QStringLiteral("管理");
-    case RightClass::B:
-        return right == QStringLiteral("管理") || right == QStringLiteral("财务");
-    }
-    return false;
-}
-
 namespace Launchers {
 
 QString refusedGeneral() {

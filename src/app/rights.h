@@ -3,12 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-// Who may open what. The right is the text usertable.权限 of the logged-in user: "管理" opens
-// everything, "财务" opens unguarded entries and those of class B, any other text (also empty
-// or null) only unguarded entries. The comparison is exact.
-enum class RightClass { None, A, B };
-
-bool rightAdmits(const QString& right, RightClass cls);
+#include "data/session.h" // RightClass, rightAdmits
 
 // How a launcher shows its target.
 enum class LaunchKind { Page, Modal, Modeless, Popup, Close };

@@ -116,19 +116,8 @@ QPushButton* CustForm::addButton(const QString& name, const QString& text) {
     return b;
 }
 
-void CustForm::commitOpenEditor() {
-    QTableView* view = m_grid->view();
-    const QModelIndex current = view->currentIndex();
-    QWidget* editor = current.isValid() ? view->indexWidget(current) : nullptr; // the open editor
-    QAbstractItemDelegate* delegate = view->itemDelegateForIndex(current);
-    if (!editor || !delegate)
-        return;
-    Q_EMIT delegate->commitData(editor);
-    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
 bool CustForm::hasUnsavedChanges() {
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     return m_model->isDirty();
 }
 
@@ -165,7 +154,7 @@ void CustForm::search(const QString& text) {
 }
 
 void CustForm::addRow() {
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     m_grid->setFocus();
     m_grid->appendRow();
 }
@@ -180,7 +169,7 @@ void CustForm::editCurrent() {
 }
 
 bool CustForm::save() {
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     const QString error = m_model->writeBack();
     refreshRowColours();
     if (!error.isEmpty()) {
@@ -192,7 +181,7 @@ bool CustForm::save() {
 }
 
 void CustForm::deleteCurrent() {
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     const int row = m_grid->currentSourceRow();
     if (row < 0 || m_model->isMarkedDeleted(row))
         return;
@@ -214,7 +203,7 @@ void CustForm::deleteCurrent() {
 }
 
 void CustForm::importCustomers() {
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     const bool ran = runCustomerImport(m_ctx.db, this, [this] { return settlePendingChanges(); });
     if (!ran)
         return;
@@ -234,13 +223,13 @@ QString CustForm::exportFolder() const {
 }
 
 void CustForm::exportSpreadsheet() {
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     m_grid->fetchAll();
     GridExport::toSpreadsheet(m_grid, exportFolder(), kBaseName, GridExport::Options(), this);
 }
 
 void CustForm::exportFile() {
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     m_grid->fetchAll();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     GridExport::toFile(m_grid, kBaseName, this);
@@ -248,7 +237,7 @@ void CustForm::exportFile() {
 }
 
 void CustForm::exportWps() {
-    commitOpenEditor();
+    m_grid->commitOpenEditor();
     m_grid->fetchAll();
     if (m_grid->rowCount() == 0)
         return;

@@ -46,7 +46,6 @@ protected:
 
 private:
     QPushButton* addButton(const QString& name, const QString& text);
-    void commitOpenEditor();
     // Before the list is read again: asks whether to save changes still pending. False when the
     // user wanted them saved and saving failed; the list must then stay as it is.
     bool settlePendingChanges();

@@ -86,18 +86,6 @@ int shownEnd(const QTableView* view, bool last) {
     return -1;
 }
 
-// An editor open in the view is written into the model and closed.
-void commitOpenEditor(QTableView* view) {
-    QWidget* focus = QApplication::focusWidget();
-    QWidget* editor = focus;
-    while (editor && editor->parentWidget() != view->viewport())
-        editor = editor->parentWidget();
-    if (!editor || !view->itemDelegate())
-        return;
-    Q_EMIT view->itemDelegate()->commitData(editor);
-    Q_EMIT view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
 } // namespace
 
 GoodsForm::GoodsForm(AppContext& ctx, GoodsKind kind, QWidget* parent)
@@ -365,7 +353,7 @@ bool GoodsForm::hasUnsavedChanges() const {
 }
 
 bool GoodsForm::settleEdits() {
-    commitOpenEditor(m_grid->view());
+    m_grid->commitOpenEditor();
     if (!hasUnsavedChanges())
         return true;
     if (Dialogs::ask(kCaption, QStringLiteral("您修改了这笔记录,要保存吗?"), this))
@@ -379,7 +367,7 @@ bool GoodsForm::settleEdits() {
 // ---------------------------------------------------------------- buttons
 
 void GoodsForm::addRow() {
-    commitOpenEditor(m_grid->view());
+    m_grid->commitOpenEditor();
     m_grid->setReadOnly(false);
     const int row = m_grid->appendRow();
     if (row < 0)
@@ -414,9 +402,9 @@ bool GoodsForm::writeGoods() {
 }
 
 bool GoodsForm::save(bool quiet) {
-    commitOpenEditor(m_grid->view());
-    commitOpenEditor(m_details->customerGrid()->view());
-    commitOpenEditor(m_details->supplierGrid()->view());
+    m_grid->commitOpenEditor();
+    m_details->customerGrid()->commitOpenEditor();
+    m_details->supplierGrid()->commitOpenEditor();
     // Each write stands on its own: a failure does not stop the ones after it.
     bool ok = true;
     if (m_details->supplierPrices()->isDirty())
@@ -434,7 +422,7 @@ bool GoodsForm::save(bool quiet) {
 }
 
 void GoodsForm::deleteRow() {
-    commitOpenEditor(m_grid->view());
+    m_grid->commitOpenEditor();
     const int row = m_grid->currentSourceRow();
     if (row < 0)
         return;
@@ -445,7 +433,7 @@ void GoodsForm::deleteRow() {
 }
 
 void GoodsForm::deleteAll() {
-    commitOpenEditor(m_grid->view());
+    m_grid->commitOpenEditor();
     if (!Dialogs::ask(kCaption, QStringLiteral("您是否真的要删除全部商品记录吗?"), this))
         return;
     m_list->releaseQuery();
@@ -491,19 +479,19 @@ QString exportFolder(const AppContext& ctx) {
 } // namespace
 
 void GoodsForm::exportSpreadsheet() {
-    commitOpenEditor(m_grid->view());
+    m_grid->commitOpenEditor();
     m_grid->fetchAll();
     GridExport::toSpreadsheet(m_grid, exportFolder(m_ctx), kExportName, GridExport::Options(), this);
 }
 
 void GoodsForm::exportWps() {
-    commitOpenEditor(m_grid->view());
+    m_grid->commitOpenEditor();
     m_grid->fetchAll();
     GridExport::toWps(m_grid, exportFolder(m_ctx), kExportName, this);
 }
 
 void GoodsForm::exportFile() {
-    commitOpenEditor(m_grid->view());
+    m_grid->commitOpenEditor();
     m_grid->fetchAll();
     GridExport::toFile(m_grid, kExportName, this);
 }

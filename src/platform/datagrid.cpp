@@ -1,5 +1,7 @@
 #include "platform/datagrid.h"
 
+#include <QAbstractItemDelegate>
+
 #include "platform/datagrid_delegate.h"
 #include "platform/datagrid_footer.h"
 #include "platform/datagrid_model.h"
@@ -602,6 +604,16 @@ QString DataGrid::currentField() const {
 
 void DataGrid::setCurrentCell(int sourceRow, const QString& field) {
     m_view->setCurrentCell(viewRowOfSourceRow(sourceRow), columnIndex(field));
+}
+
+void DataGrid::commitOpenEditor() {
+    const QModelIndex current = m_view->currentIndex();
+    QWidget* editor = current.isValid() ? m_view->indexWidget(current) : nullptr;
+    QAbstractItemDelegate* delegate = m_view->itemDelegateForIndex(current);
+    if (!editor || !delegate)
+        return;
+    Q_EMIT delegate->commitData(editor);
+    Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void DataGrid::editCell(int sourceRow, const QString& field) {

@@ -125,6 +125,9 @@ public:
     void setCurrentCell(int sourceRow, const QString& field);
     // Makes that cell current, gives the grid the keyboard and opens the cell's editor.
     void editCell(int sourceRow, const QString& field);
+    // Hands the text of a cell being typed to the model and closes its editor, so that a save
+    // or a check sees it.
+    void commitOpenEditor();
     QList<int> selectedSourceRows() const; // ascending
     int sourceRowOfViewRow(int viewRow) const;
     int viewRowOfSourceRow(int sourceRow) const;
