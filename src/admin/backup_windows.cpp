@@ -360,7 +360,7 @@ void SjhfForm::restore() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QString problem;
     Restore::Staged staged;
-    const QString live = QDir(m_ctx.dataFolder).filePath(QStringLiteral("trfp.db"));
+    const QString live = DataFiles::database(m_ctx.dataFolder);
     if (db.isSqlite()) {
         m_bar->setRange(0, int(QFileInfo(source).size() / 65536) + 2);
         m_bar->setValue(0);
@@ -396,23 +396,16 @@ void SjhfForm::restore() {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_bar->setRange(0, 0);
         QApplication::processEvents();
-        const QString kept = Restore::keptCopyPath(m_ctx.dataFolder, QStringLiteral("恢复前"), now,
-                                                   QStringLiteral("trfp.dump"));
-        const QFileInfo keptInfo(kept);
-        problem = Backup::copyDatabaseAs(db, keptInfo.absolutePath(), keptInfo.fileName());
-        if (problem.isEmpty())
-            problem = Restore::checkDumpFile(kept);
-        QString fresh;
-        if (problem.isEmpty())
-            fresh = Restore::restoreIntoNewDatabase(Backup::serverAddressOf(db), source, now, &problem);
+        std::unique_ptr<DataSwap> swap =
+            Restore::prepareServerRestore(db, m_ctx.dataFolder, source, now, &problem);
         QApplication::restoreOverrideCursor();
         m_bar->setRange(0, 2);
-        if (!problem.isEmpty()) {
+        if (!swap) {
             m_bar->setValue(0);
             refuse(problem);
             return;
         }
-        m_queue.request(Restore::serverSwap(Backup::serverAddressOf(db), fresh, now));
+        m_queue.request(std::move(swap));
     }
     m_bar->setValue(m_bar->maximum());
     accept();

@@ -377,6 +377,23 @@ QString checkDumpFile(const QString& file) {
     return e.isEmpty() ? QString() : QStringLiteral("备份文件无法读取：") + e;
 }
 
+std::unique_ptr<DataSwap> prepareServerRestore(Db& db, const QString& dataFolder, const QString& dump,
+                                               const QDateTime& now, QString* error) {
+    const QFileInfo kept(
+        keptCopyPath(dataFolder, QStringLiteral("恢复前"), now, QStringLiteral("trfp.dump")));
+    QString problem = Backup::copyDatabaseAs(db, kept.absolutePath(), kept.fileName());
+    if (problem.isEmpty())
+        problem = checkDumpFile(kept.filePath());
+    QString fresh;
+    if (problem.isEmpty())
+        fresh = restoreIntoNewDatabase(Backup::serverAddressOf(db), dump, now, &problem);
+    if (!problem.isEmpty()) {
+        *error = problem;
+        return nullptr;
+    }
+    return serverSwap(Backup::serverAddressOf(db), fresh, now);
+}
+
 void dropDatabase(const ServerAddress& live, const QString& database) {
     if (database.isEmpty())
         return;

@@ -86,6 +86,13 @@ QString restoreIntoNewDatabase(const ServerAddress& live, const QString& dump, c
 std::unique_ptr<DataSwap> serverSwap(const ServerAddress& live, const QString& newDatabase,
                                      const QDateTime& now);
 
+// Everything a restore on the server does before the switch: the live database is kept as a
+// checked dump "<dataFolder>/数据备份/yyyymmdd/恢复前-hhmmss-trfp.dump", then the chosen dump is
+// restored into a new database and checked there. Returns the swap that switches it in, or null
+// with *error set (nothing live has changed).
+std::unique_ptr<DataSwap> prepareServerRestore(Db& db, const QString& dataFolder, const QString& dump,
+                                               const QDateTime& now, QString* error);
+
 // Drops a database made by restoreIntoNewDatabase that is not going to be used.
 void dropDatabase(const ServerAddress& live, const QString& database);
 
