@@ -135,19 +135,18 @@ QString Application::openChosenDatabase() {
     installCustomerWindows(*m_main, *m_ctx, m_main->customerTree());
     installGoodsWindows(*m_main, *m_ctx);
     MainWindow* frame = m_main.get();
-    XhdwForm* settings =
-        installSettingsWindows(*m_main, *m_ctx,
-                               {.showNextNumber = [frame] { frame->showNextNumber(); },
-                                .applyPanels = [frame] { frame->applyPanels(); },
-                                .applyBackground = [frame] { return frame->applyBackground(); }});
     // Backup, restore and initialisation leave a replacement of the data with the program, which
     // carries it out once every dialog is closed.
-    AppContext& ctx = *m_ctx;
-    DataSwapQueue& swaps = m_swaps;
-    settings->setBackupRestoreAction(
-        [settings, &ctx, &swaps] { openBackupAndRestore(settings, ctx, swaps); });
-    settings->setInitialiseAction(
-        [settings, &ctx, frame, &swaps] { runSystemInitialisation(settings, ctx, *frame, swaps); });
+    AppContext* ctx = m_ctx.get();
+    DataSwapQueue* swaps = &m_swaps;
+    installSettingsWindows(
+        *m_main, *ctx,
+        {.showNextNumber = [frame] { frame->showNextNumber(); },
+         .applyPanels = [frame] { frame->applyPanels(); },
+         .applyBackground = [frame] { return frame->applyBackground(); }},
+        {.backupRestore = [ctx, swaps](QWidget* parent) { openBackupAndRestore(parent, *ctx, *swaps); },
+         .initialise = [ctx, frame,
+                        swaps](QWidget* parent) { runSystemInitialisation(parent, *ctx, *frame, *swaps); }});
     Db& db = *m_db;
     // Each opening of a product chooser applies the interface customisation first.
     const auto customise = [&db, frame](DataGrid*) { ApplyInterfaceSettings(db, frame); };

@@ -73,7 +73,8 @@ class SettingsWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         ctx.settings.load(db());
-        form = installSettingsWindows(frame, ctx, frame.hooks());
+        installSettingsWindows(frame, ctx, frame.hooks());
+        form = settingsWindow(frame, ctx, frame.hooks());
         form->prepare();
     }
 
