@@ -361,8 +361,39 @@ void migration6(Transaction& tx) {
         createTrigramIndexes(tx.db());
 }
 
-const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3,
-                                                         migration4, migration5, migration6};
+// Report formats that came with later versions of the program (the return, "退货单") join the
+// ones a database already has; a format the firm has is never replaced.
+void migration7(Transaction& tx) {
+    migration2(tx);
+}
+
+// What each customer was delivered, paid and gave back, for the customer accounts. Delivered
+// counts the notes that left (neither unprinted nor voided), returned only audited returns;
+// the customers are every name found in the customers, the notes, the receipts or the returns,
+// so a renamed or deleted customer's debt never drops out.
+void migration8(Transaction& tx) {
+    Db& db = tx.db();
+    const SqlDialect d = db.dialect();
+    for (const char* view : {"zje", "zsk", "thk", "szkh"})
+        db.exec(QStringLiteral("DROP VIEW IF EXISTS ") + QString::fromUtf8(view));
+    db.exec(QStringLiteral("CREATE VIEW zje AS SELECT 客户名称, %1 AS zje FROM shd"
+                           " WHERE 状态 <> '已作废' AND 状态 <> '未打印' GROUP BY 客户名称")
+                .arg(d.roundMoney(QStringLiteral("SUM(总金额)"), 2)));
+    db.exec(QStringLiteral("CREATE VIEW zsk AS SELECT 客户名称, %1 AS zsk FROM sk GROUP BY 客户名称")
+                .arg(d.roundMoney(QStringLiteral("SUM(收款金额)"), 2)));
+    db.exec(QStringLiteral("CREATE VIEW thk AS SELECT thm.客户名称 AS 客户名称, %1 AS thk"
+                           " FROM thm INNER JOIN thd ON thm.单据编号 = thd.单据编号"
+                           " WHERE thm.状态 = '已审核' GROUP BY thm.客户名称")
+                .arg(d.roundMoney(QStringLiteral("SUM(thd.金额)"), 2)));
+    db.exec(QStringLiteral("CREATE VIEW szkh AS"
+                           " SELECT 客户名称 FROM cust WHERE 客户名称 IS NOT NULL"
+                           " UNION SELECT 客户名称 FROM shd WHERE 客户名称 IS NOT NULL"
+                           " UNION SELECT 客户名称 FROM sk WHERE 客户名称 IS NOT NULL"
+                           " UNION SELECT 客户名称 FROM thm WHERE 客户名称 IS NOT NULL"));
+}
+
+const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3, migration4,
+                                                         migration5, migration6, migration7, migration8};
 // The version that has the trigram indexes.
 constexpr int kTrigramMigration = 6;
 
