@@ -7,13 +7,19 @@
 #include <QSqlError>
 #include <QThread>
 #include <QUuid>
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "admin/backup.h"
 #include "admin/workstations.h"
 #include "data/db.h"
 #include "data/schema.h"
+#include "data/sql_dialect.h"
 #include "platform/workstation_presence.h"
 
 void DataSwapQueue::request(std::unique_ptr<DataSwap> swap) {
@@ -300,44 +306,144 @@ QString checkFileAtFirstSight(const QString& file, const QString& liveFile) {
     return {};
 }
 
+// A read-only connection of its own to a database file, made, used and removed in one thread.
+class FileConnection {
+public:
+    explicit FileConnection(const QString& file) : m_name(uniqueConnection(QStringLiteral("file"))) {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        c.setDatabaseName(file);
+        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (c.open())
+            m_db = std::make_unique<Db>(c);
+        else
+            m_error = QStringLiteral("文件无法打开：") + c.lastError().text();
+    }
+    ~FileConnection() {
+        m_db.reset();
+        QSqlDatabase::database(m_name, false).close();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    FileConnection(const FileConnection&) = delete;
+    FileConnection& operator=(const FileConnection&) = delete;
+    Db* db() { return m_db.get(); }
+    QString error() const { return m_error; }
+
+private:
+    QString m_name;
+    std::unique_ptr<Db> m_db;
+    QString m_error;
+};
+
+QString damaged(const QString& why) {
+    return QStringLiteral("文件已损坏（%1）。").arg(why);
+}
+
+// The file's tables, the largest first as far as their highest row key tells, and the schema.
+QStringList tablesToCheck(Db& db) {
+    QList<QPair<qint64, QString>> sized;
+    for (const Row& r :
+         db.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"))) {
+        const QString name = r.text(QStringLiteral("name"));
+        qint64 size = 0;
+        try {
+            size = db.scalar(QStringLiteral("SELECT MAX(rowid) FROM ") + SqlDialect::quoteIdentifier(name))
+                       .toLongLong();
+        } catch (const DbError&) {
+            // a table without row keys: checked last
+        }
+        sized.append({size, name});
+    }
+    std::stable_sort(sized.begin(), sized.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    QStringList out;
+    for (const auto& t : sized)
+        out << t.second;
+    out << QStringLiteral("sqlite_master");
+    return out;
+}
+
+// SQLite's quick check of every table with its indexes, on as many connections at once as the
+// machine has cores to spare (the largest tables first, each connection taking the next table
+// when done). A file whose first page does not give its size is damaged before any of it. Empty
+// when every table passes, else the reason.
+QString checkPages(const QString& file) {
+    if (!Backup::isWholeDatabaseFile(file))
+        return damaged(QStringLiteral("文件长度与数据库页数不符"));
+    QStringList tables;
+    {
+        FileConnection c(file);
+        if (!c.db())
+            return c.error();
+        try {
+            tables = tablesToCheck(*c.db());
+        } catch (const DbError& e) {
+            return damaged(e.message());
+        }
+    }
+    std::atomic<int> next{0};
+    std::mutex lock;
+    QString problem;
+    auto work = [&] {
+        FileConnection c(file);
+        if (!c.db()) {
+            const std::lock_guard<std::mutex> g(lock);
+            problem = c.error();
+            return;
+        }
+        for (int i = next++; i < tables.size(); i = next++) {
+            QString result;
+            try {
+                result = c.db()
+                             ->scalar(QStringLiteral("PRAGMA quick_check(%1)")
+                                          .arg(SqlDialect::quoteIdentifier(tables[i])))
+                             .toString();
+            } catch (const DbError& e) {
+                result = e.message();
+            }
+            const std::lock_guard<std::mutex> g(lock);
+            if (result != QLatin1String("ok") && problem.isEmpty())
+                problem = damaged(result);
+            if (!problem.isEmpty())
+                return;
+        }
+    };
+    const int helpers = std::clamp(QThread::idealThreadCount() - 1, 0, 3);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& t : threads)
+        t.join();
+    return problem;
+}
+
+// What the file says of itself: ours, with our tables, of a schema this program reads.
+QString checkIdentity(const QString& file) {
+    FileConnection c(file);
+    if (!c.db())
+        return c.error();
+    try {
+        if (c.db()->scalar(QStringLiteral("PRAGMA application_id")).toInt() != schema::kApplicationId)
+            return QStringLiteral("该文件不是本软件的数据库。");
+        return checkContents(*c.db());
+    } catch (const DbError& e) {
+        return damaged(e.message());
+    }
+}
+
 } // namespace
 
 QString checkDataFile(const QString& file, const QString& liveFile) {
     if (QString problem = checkFileAtFirstSight(file, liveFile); !problem.isEmpty())
         return problem;
-    const QString name = uniqueConnection(QStringLiteral("file"));
-    QString problem;
-    {
-        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        c.setDatabaseName(file);
-        c.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (!c.open()) {
-            problem = QStringLiteral("文件无法打开：") + c.lastError().text();
-        } else {
-            Db copy(c);
-            try {
-                const QString check = copy.scalar(QStringLiteral("PRAGMA quick_check")).toString();
-                if (check != QLatin1String("ok"))
-                    problem = QStringLiteral("文件已损坏（%1）。").arg(check);
-                else if (copy.scalar(QStringLiteral("PRAGMA application_id")).toInt() !=
-                         schema::kApplicationId)
-                    problem = QStringLiteral("该文件不是本软件的数据库。");
-                else
-                    problem = checkContents(copy);
-            } catch (const DbError& e) {
-                problem = QStringLiteral("文件已损坏（%1）。").arg(e.message());
-            }
-        }
-        c.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return problem;
+    if (QString problem = checkPages(file); !problem.isEmpty())
+        return problem;
+    return checkIdentity(file);
 }
 
 Staged stageDataFile(const QString& source, const QString& liveFile,
                      const std::function<void(qint64, qint64)>& progress) {
     Staged s;
-    // The whole check runs once, on the copy that goes in.
     s.error = checkFileAtFirstSight(source, liveFile);
     if (!s.error.isEmpty())
         return s;
@@ -345,12 +451,23 @@ Staged stageDataFile(const QString& source, const QString& liveFile,
     const QString tmp = QDir(live.absolutePath())
                             .filePath(QStringLiteral(".") + live.fileName() + QStringLiteral(".restore-") +
                                       QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp"));
-    if (const QString e = Backup::copyFile(source, tmp, progress); !e.isEmpty()) {
-        QFile::remove(tmp);
-        s.error = QStringLiteral("文件无法复制到数据文件夹（%1）。").arg(e);
-        return s;
-    }
-    s.error = checkDataFile(tmp, liveFile);
+    // The chosen file is checked while it is copied; the copy is then read back against the bytes
+    // the copy read, so what goes in is what was checked, unless the file changed meanwhile.
+    const QFileInfo before(source);
+    const QDateTime changedBefore = before.lastModified();
+    QString pages;
+    std::thread checker([&] { pages = checkPages(source); });
+    const QString copied = Backup::copyFileChecked(source, tmp, progress);
+    checker.join();
+    const QFileInfo after(source);
+    if (!pages.isEmpty())
+        s.error = pages;
+    else if (!copied.isEmpty())
+        s.error = QStringLiteral("文件无法复制到数据文件夹（%1）。").arg(copied);
+    else if (after.size() != before.size() || after.lastModified() != changedBefore)
+        s.error = QStringLiteral("所选文件在复制时被改动，请稍后再试。");
+    else
+        s.error = checkIdentity(tmp);
     // On the disk before it is renamed into the place of the live file (its writing began during
     // the copy, so this wait is short).
     if (s.error.isEmpty())

@@ -78,6 +78,28 @@ void makeNewerCopy(TempDb& t, const QString& path) {
     QFile::rename(QDir(QFileInfo(path).path()).filePath(QStringLiteral("trfp.db")), path);
 }
 
+// A copy of ours whose table of customers has a page of garbage, the file whole in length.
+void makeDamagedCopy(const QByteArray& bytes, const QString& path) {
+    writeFile(path, bytes);
+    const QString name = QStringLiteral("damaged_") + QUuid::createUuid().toString(QUuid::Id128);
+    qint64 page = 0, pageSize = 0;
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(path);
+        ASSERT_TRUE(c.open());
+        Db db(c);
+        page =
+            db.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'cust'")).toLongLong();
+        pageSize = db.scalar(QStringLiteral("PRAGMA page_size")).toLongLong();
+        c.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.seek((page - 1) * pageSize);
+    f.write(QByteArray(int(pageSize), char(0x5a)));
+}
+
 } // namespace
 
 TEST(RestoreFile, CopiesThatCannotTakeThePlaceOfTheDataAreRefusedUntouched) {
@@ -102,6 +124,13 @@ TEST(RestoreFile, CopiesThatCannotTakeThePlaceOfTheDataAreRefusedUntouched) {
          [&] {
              const QString p = dir + QStringLiteral("/cut.db");
              writeFile(p, bytes.left(bytes.size() / 2));
+             return p;
+         },
+         "损坏"},
+        {"a damaged page",
+         [&] {
+             const QString p = dir + QStringLiteral("/damaged.db");
+             makeDamagedCopy(bytes, p);
              return p;
          },
          "损坏"},
