@@ -1,9 +1,9 @@
 // The manual backup and the restore of a firm of 200,000 notes (about 2,000,000 lines), each
 // against a plain copy of the data file (QFile::copy) made in the same run. The backup copies the
 // data file under the write lock, reads the copy back against what it read and has it on the
-// disk before renaming it; the restore copies the chosen file into the data folder, checks it
-// there (SQLite's quick check and the program's own checks), has it on the disk, swaps it in by
-// renaming and opens the data again. Both must stay within twice the plain copy: the counters
+// disk before renaming it; the restore copies the chosen file into the data folder while it checks
+// it (SQLite's quick check, table by table on two connections), reads the copy back, checks what
+// it says of itself, has it on the disk, swaps it in by renaming and opens the data again. Both must stay within twice the plain copy: the counters
 // "vs_copy" stay at or under 2; "copy_s", "backup_s" and "restore_s" are the mean times.
 #include <benchmark/benchmark.h>
 
@@ -85,7 +85,7 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
         if (!problem.isEmpty())
             state.SkipWithError(qPrintable(problem));
 
-        // The check of a copy alone (SQLite's quick check), the largest part of both.
+        // The check of a copy alone (SQLite's quick check, table by table), the largest part of the restore.
         t0 = start();
         Restore::checkDataFile(QDir(backupFolder).filePath(QStringLiteral("trfp.db")), target);
         checkTime += seconds(t0);

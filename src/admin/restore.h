@@ -53,12 +53,14 @@ QString keptCopyPath(const QString& base, const QString& prefix, const QDateTime
 
 // --- the data file ---
 
-// Whether file can take the place of the live data file: a database file of this program that
-// passes SQLite's quick check, has the program's tables and a schema no newer than this
-// program's, and is not the live file itself. Empty when it can, else the reason.
+// Whether file can take the place of the live data file: a database file of this program, whole
+// in length, every table of which passes SQLite's quick check (table by table, several at once:
+// the pages no table uses are not looked at), with the program's tables and a schema no newer
+// than this program's, and not the live file itself. Empty when it can, else the reason.
 QString checkDataFile(const QString& file, const QString& liveFile);
 
-// Copies source into the data file's folder under a temporary name and checks the copy there.
+// Copies source into the data file's folder under a temporary name, checking source as it is
+// copied; the copy must then read back as the bytes copied and say what the source said.
 struct Staged {
     QString file;  // the checked copy (empty on failure)
     QString error; // the reason it was refused
