@@ -3,8 +3,9 @@
 // data file under the write lock, reads the copy back against what it read and has it on the
 // disk before renaming it; the restore copies the chosen file into the data folder while it checks
 // it (SQLite's quick check, table by table on two connections), reads the copy back, checks what
-// it says of itself, has it on the disk, swaps it in by renaming and opens the data again. Both must stay within twice the plain copy: the counters
-// "vs_copy" stay at or under 2; "copy_s", "backup_s" and "restore_s" are the mean times.
+// it says of itself, has it on the disk, swaps it in by renaming and opens the data again. Both must stay
+// within twice the plain copy: the counters "vs_copy" stay at or under 2; "copy_s", "backup_s" and
+// "restore_s" are the mean times.
 #include <benchmark/benchmark.h>
 
 #include <QDir>
