@@ -14,7 +14,8 @@ struct Launcher {
     QString caption;
     RightClass cls = RightClass::None;
     QString refusal; // shown with the caption "信息" and a warning icon when the right is refused
-    QString window;  // the window opened (objectName), the page, or the menu
+    QString window; // the window opened (objectName, or "objectName:mode" for one of its modes), the page, or
+                    // the menu
     LaunchKind kind = LaunchKind::Modal;
     QStringList aliases; // other controls running the same action (picture and label, tile and toolbar)
 };
