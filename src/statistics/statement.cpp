@@ -65,12 +65,14 @@ QString empty(const SqlDialect& d, Kind kind) {
     return QStringLiteral("CAST(NULL AS ") + d.text(250) + QLatin1Char(')');
 }
 
-// One side's select list. Both sides give every value the same type, so the server combines
-// them without guessing.
-QString selectList(const SqlDialect& d, bool deliveries) {
+// One side's select list: every result column, or only those named. Both sides give every value
+// the same type, so the server combines them without guessing.
+QString selectList(const SqlDialect& d, bool deliveries, const QStringList& only) {
     QStringList out;
     for (const Source& s : kSources) {
         const QString column = u(s.column);
+        if (!only.isEmpty() && !only.contains(column))
+            continue;
         const char* from = deliveries ? s.delivery : s.back;
         QString expr;
         if (!from) {
@@ -121,8 +123,9 @@ void contains(const SqlDialect& d, const QString& value, const QString& column, 
     params->insert(param, SqlDialect::containsPattern(value));
 }
 
-// The combined rows without an order.
-Statement unionOf(const SqlDialect& d, const Filters& f) {
+// The combined rows without an order: every column, or only those named (a sum or a list of
+// names reads two columns of each row instead of all of them).
+Statement unionOf(const SqlDialect& d, const Filters& f, const QStringList& only = {}) {
     Statement s;
     QStringList delivered = {QStringLiteral("COALESCE(shd.\"状态\", '') <> '已作废'")};
     QStringList returned;
@@ -134,8 +137,10 @@ Statement unionOf(const SqlDialect& d, const Filters& f) {
             returned << QStringLiteral("thm.\"客户名称\" = :kh");
             s.params.insert(QStringLiteral("kh"), f.customer);
         } else {
-            contains(d, f.customer, QStringLiteral("shd.\"客户名称\""), QStringLiteral("kh"), &delivered, &s.params);
-            contains(d, f.customer, QStringLiteral("thm.\"客户名称\""), QStringLiteral("kh"), &returned, &s.params);
+            contains(d, f.customer, QStringLiteral("shd.\"客户名称\""), QStringLiteral("kh"), &delivered,
+                     &s.params);
+            contains(d, f.customer, QStringLiteral("thm.\"客户名称\""), QStringLiteral("kh"), &returned,
+                     &s.params);
         }
     }
     contains(d, f.product, QStringLiteral("shdsp.\"名称\""), QStringLiteral("hp"), &delivered, &s.params);
@@ -150,10 +155,11 @@ Statement unionOf(const SqlDialect& d, const Filters& f) {
                                     : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     };
     // Every row counts, also two equal return lines: UNION ALL, never a distinct union.
-    s.sql = QStringLiteral("SELECT ") + selectList(d, true) +
+    s.sql = QStringLiteral("SELECT ") + selectList(d, true, only) +
             QStringLiteral(" FROM shd LEFT JOIN shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\"") +
-            where(delivered) + QStringLiteral(" UNION ALL SELECT ") + selectList(d, false) +
-            QStringLiteral(" FROM thm INNER JOIN thd ON thd.\"单据编号\" = thm.\"单据编号\"") + where(returned);
+            where(delivered) + QStringLiteral(" UNION ALL SELECT ") + selectList(d, false, only) +
+            QStringLiteral(" FROM thm INNER JOIN thd ON thd.\"单据编号\" = thm.\"单据编号\"") +
+            where(returned);
     return s;
 }
 
@@ -185,10 +191,11 @@ Statement Query(const SqlDialect& dialect, const Filters& filters) {
 
 QHash<QString, qint64> Sums(Db& db, const Filters& filters) {
     const Statement rows = unionOf(db.dialect(), filters);
-    const Row r = db.first(QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(\"数量\" * 10000) AS BIGINT)), 0), "
-                                          "COALESCE(SUM(CAST(ROUND(\"金额\" * 10000) AS BIGINT)), 0) FROM (") +
-                               rows.sql + QStringLiteral(") AS listed"),
-                           rows.params);
+    const Row r =
+        db.first(QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(\"数量\" * 10000) AS BIGINT)), 0), "
+                                "COALESCE(SUM(CAST(ROUND(\"金额\" * 10000) AS BIGINT)), 0) FROM (") +
+                     rows.sql + QStringLiteral(") AS listed"),
+                 rows.params);
     return {{QStringLiteral("数量"), r.record().value(0).toLongLong()},
             {QStringLiteral("金额"), r.record().value(1).toLongLong()}};
 }
@@ -198,10 +205,10 @@ bool NamesCustomer(Db& db, const QString& name) {
         return false;
     const SqlDialect d = db.dialect();
     for (const char* table : {"cust", "shd", "thm"}) {
-        const QVariant found =
-            db.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE \"客户名称\" = :n").arg(QString::fromLatin1(table)) +
-                          d.limit(1),
-                      {{QStringLiteral("n"), name}});
+        const QVariant found = db.scalar(
+            QStringLiteral("SELECT 1 FROM %1 WHERE \"客户名称\" = :n").arg(QString::fromLatin1(table)) +
+                d.limit(1),
+            {{QStringLiteral("n"), name}});
         if (found.isValid())
             return true;
     }
@@ -227,19 +234,20 @@ QStringList PickListValues(Db& db, PickList list) {
     }
     const QString c = q(list == PickList::Products ? QStringLiteral("名称") : QStringLiteral("规格型号"));
     QStringList out;
-    for (const Row& r : db.rows(QStringLiteral("SELECT DISTINCT ") + c + QStringLiteral(" AS v FROM shdsp WHERE ") +
-                                c + QStringLiteral(" IS NOT NULL AND ") + c + QStringLiteral(" <> '' ORDER BY ") +
-                                c))
+    for (const Row& r :
+         db.rows(QStringLiteral("SELECT DISTINCT ") + c + QStringLiteral(" AS v FROM shdsp WHERE ") + c +
+                 QStringLiteral(" IS NOT NULL AND ") + c + QStringLiteral(" <> '' ORDER BY ") + c))
         out << r.text(QStringLiteral("v"));
     return out;
 }
 
 QStringList MatchedCustomers(Db& db, const Filters& filters) {
-    const Statement rows = unionOf(db.dialect(), filters);
+    const Statement rows = unionOf(db.dialect(), filters, {QStringLiteral("客户名称")});
     QStringList out;
-    for (const Row& r : db.rows(QStringLiteral("SELECT DISTINCT \"客户名称\" FROM (") + rows.sql +
-                                    QStringLiteral(") AS listed WHERE \"客户名称\" IS NOT NULL ORDER BY \"客户名称\""),
-                                rows.params))
+    for (const Row& r :
+         db.rows(QStringLiteral("SELECT DISTINCT \"客户名称\" FROM (") + rows.sql +
+                     QStringLiteral(") AS listed WHERE \"客户名称\" IS NOT NULL ORDER BY \"客户名称\""),
+                 rows.params))
         out << r.text(QStringLiteral("客户名称"));
     return out;
 }
@@ -249,7 +257,8 @@ QHash<QString, QString> PrintObjects(Db& db, const SettingsRecord& seller, const
     out.insert(QStringLiteral("gsmc"), seller.text(QStringLiteral("中文名称")));
     out.insert(QStringLiteral("gsdz"), QStringLiteral("地址:") + seller.text(QStringLiteral("公司地址")));
     out.insert(QStringLiteral("gsdh"), QStringLiteral("电话:") + seller.text(QStringLiteral("公司电话")) +
-                                           QStringLiteral("  传真:") + seller.text(QStringLiteral("公司传真")));
+                                           QStringLiteral("  传真:") +
+                                           seller.text(QStringLiteral("公司传真")));
     // The period as it limits the rows: either end alone is a limit too.
     const QString from = filters.dateFrom.trimmed();
     const QString to = filters.dateTo.trimmed();
@@ -270,18 +279,21 @@ QHash<QString, QString> PrintObjects(Db& db, const SettingsRecord& seller, const
         return out;
     }
     // A typed part of a name: the customers it matched, by name.
-    const QStringList names = filters.customerExact ? QStringList{filters.customer} : MatchedCustomers(db, filters);
+    const QStringList names =
+        filters.customerExact ? QStringList{filters.customer} : MatchedCustomers(db, filters);
     out.insert(QStringLiteral("kfmc"), names.isEmpty() ? filters.customer : names.join(QStringLiteral("、")));
     if (names.size() != 1) {
         for (const QString& o : details)
             out.insert(o, QString());
         return out;
     }
-    const Row c = db.first(QStringLiteral("SELECT \"联系电话\", \"传真\", \"送货地址\" FROM cust WHERE \"客户名称\" = :n "
-                                          "ORDER BY psid") +
-                               db.dialect().limit(1),
-                           {{QStringLiteral("n"), names.first()}});
-    const std::pair<const char*, const char*> fields[] = {{"dh", "联系电话"}, {"cz", "传真"}, {"dz", "送货地址"}};
+    const Row c = db.first(
+        QStringLiteral("SELECT \"联系电话\", \"传真\", \"送货地址\" FROM cust WHERE \"客户名称\" = :n "
+                       "ORDER BY psid") +
+            db.dialect().limit(1),
+        {{QStringLiteral("n"), names.first()}});
+    const std::pair<const char*, const char*> fields[] = {
+        {"dh", "联系电话"}, {"cz", "传真"}, {"dz", "送货地址"}};
     for (const auto& [object, column] : fields)
         if (c.has(u(column)) && !c.isNull(u(column)))
             out.insert(QString::fromLatin1(object), c.text(u(column)));

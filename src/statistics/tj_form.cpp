@@ -222,17 +222,39 @@ void TjForm::buildPages() {
     amount.decimals = 2;
     DataGridColumn key = column("id");
     key.visible = false;
-    m_grid->setColumns({column("日期2", 90),    column("送货单号", 110), column("客户名称", 160),
-                        column("月份", 70),     column("送货车牌", 80),  column("业务员", 70),
-                        column("订单号码", 80), column("商品编号", 90),  column("名称", 130),
-                        column("规格型号", 90), unit,                    quantity,
-                        column("售价", 70),     column("散数"),          column("散数单价"),
-                        column("折扣"),         column("税率"),          column("含税单价"),
-                        column("税额"),         amount,                  column("类别"),
-                        column("产地"),         column("备注", 120),     column("其它1"),
-                        column("其它2"),        column("其它3"),         column("状态", 60),
-                        column("货号"),         column("长"),            column("宽"),
-                        column("高"),           column("面积"),          column("颜色"),
+    m_grid->setColumns({column("日期2", 90),
+                        column("送货单号", 110),
+                        column("客户名称", 160),
+                        column("月份", 70),
+                        column("送货车牌", 80),
+                        column("业务员", 70),
+                        column("订单号码", 80),
+                        column("商品编号", 90),
+                        column("名称", 130),
+                        column("规格型号", 90),
+                        unit,
+                        quantity,
+                        column("售价", 70),
+                        column("散数"),
+                        column("散数单价"),
+                        column("折扣"),
+                        column("税率"),
+                        column("含税单价"),
+                        column("税额"),
+                        amount,
+                        column("类别"),
+                        column("产地"),
+                        column("备注", 120),
+                        column("其它1"),
+                        column("其它2"),
+                        column("其它3"),
+                        column("状态", 60),
+                        column("货号"),
+                        column("长"),
+                        column("宽"),
+                        column("高"),
+                        column("面积"),
+                        column("颜色"),
                         key});
     m_grid->setReadOnly(true);
     m_grid->setRowSelect(true);
@@ -345,15 +367,16 @@ void TjForm::printStatement() {
         const std::optional<QByteArray> bytes =
             chosen ? formats::TemplateOfFormat(m_ctx.db, chosen->id) : std::nullopt;
         if (!bytes || bytes->isEmpty()) {
-            Dialogs::warn(kInfo, QStringLiteral("没有找到报表格式“%1”，无法打印。").arg(statement::kFormatName), this);
+            Dialogs::warn(
+                kInfo, QStringLiteral("没有找到报表格式“%1”，无法打印。").arg(statement::kFormatName), this);
             return;
         }
         auto report = std::make_unique<report::Report>();
         formats::RegisterLtu(*report);
         QString error;
         if (!report->loadFromBytes(*bytes, &error)) {
-            Dialogs::error(kInfo, QStringLiteral("报表格式“%1”无法读取：%2").arg(statement::kFormatName, error),
-                           this);
+            Dialogs::error(
+                kInfo, QStringLiteral("报表格式“%1”无法读取：%2").arg(statement::kFormatName, error), this);
             return;
         }
         if (!rerun(true))
@@ -367,25 +390,27 @@ void TjForm::printStatement() {
         report::PreparedReport pages = report->prepare();
         pages.title = statement::kFormatName;
         ReportPreview preview(pages,
-                              ReportPreview::Buttons(ReportPreview::Button::Print) | ReportPreview::Button::Export |
-                                  ReportPreview::Button::Zoom | ReportPreview::Button::Navigate |
-                                  ReportPreview::Button::Find | ReportPreview::Button::PageSetup,
+                              ReportPreview::Buttons(ReportPreview::Button::Print) |
+                                  ReportPreview::Button::Export | ReportPreview::Button::Zoom |
+                                  ReportPreview::Button::Navigate | ReportPreview::Button::Find |
+                                  ReportPreview::Button::PageSetup,
                               m_ctx.dataFolder, this);
         const qint64 formatId = chosen->id;
         report::Report* r = report.get();
-        preview.setPageSetupHandler([this, r, formatId](const report::PageSetup& setup, report::PreparedReport* out) {
-            try {
-                const QString refused = formats::StorePageSetup(m_ctx.db, formatId, setup);
-                if (!refused.isEmpty())
-                    return refused;
-            } catch (const DbError& e) {
-                return e.message();
-            }
-            r->document().page = setup;
-            *out = r->prepare();
-            out->title = statement::kFormatName;
-            return QString();
-        });
+        preview.setPageSetupHandler(
+            [this, r, formatId](const report::PageSetup& setup, report::PreparedReport* out) {
+                try {
+                    const QString refused = formats::StorePageSetup(m_ctx.db, formatId, setup);
+                    if (!refused.isEmpty())
+                        return refused;
+                } catch (const DbError& e) {
+                    return e.message();
+                }
+                r->document().page = setup;
+                *out = r->prepare();
+                out->title = statement::kFormatName;
+                return QString();
+            });
         Dialogs::showModal(&preview);
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);

@@ -35,7 +35,7 @@ public:
     // naming it and the focus back in it; either way no query. False when nothing ran.
     bool rerun(bool tell);
 
-    void printStatement(); // 打印对账单&P
+    void printStatement();    // 打印对账单&P
     void exportSpreadsheet(); // 导出Excel
     void exportWps();         // 导出&WPS
     void exportFile();        // 导出Excel2
