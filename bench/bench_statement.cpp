@@ -27,25 +27,28 @@ namespace {
 // Returns of 5 lines each, spread over the customers and the three years, so the statement
 // combines both sides.
 void addReturns(Db& db, int count) {
-    const QList<Row> customers =
-        db.rows(QStringLiteral("SELECT DISTINCT 客户名称 FROM shd WHERE 客户名称 IS NOT NULL ORDER BY 客户名称"));
-    const QList<Row> goods = db.rows(QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 售价 FROM cp ORDER BY 编号"));
+    const QList<Row> customers = db.rows(
+        QStringLiteral("SELECT DISTINCT 客户名称 FROM shd WHERE 客户名称 IS NOT NULL ORDER BY 客户名称"));
+    const QList<Row> goods =
+        db.rows(QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 售价 FROM cp ORDER BY 编号"));
     db.transaction([&] {
         PreparedStatement header = db.prepared(
             QStringLiteral("INSERT INTO thm (单据编号, 日期, 客户名称, 状态) VALUES (?, ?, ?, ?)"));
-        PreparedStatement line = db.prepared(QStringLiteral(
-            "INSERT INTO thd (单据编号, 商品编号, 名称, 规格型号, 单位, 数量, 售价, 金额) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        PreparedStatement line =
+            db.prepared(QStringLiteral("INSERT INTO thd (单据编号, 商品编号, 名称, 规格型号, 单位, 数量, "
+                                       "售价, 金额) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < count; ++i) {
             const QString number = QStringLiteral("TH%1").arg(i, 8, 10, QLatin1Char('0'));
             const QDate day = Clock::today().addDays(-(i * 7 % 1095));
-            header.execInOrder({number, day, customers.at(i * 37 % customers.size()).text(QStringLiteral("客户名称")),
+            header.execInOrder({number, day,
+                                customers.at(i * 37 % customers.size()).text(QStringLiteral("客户名称")),
                                 i % 2 ? QStringLiteral("已审核") : QStringLiteral("未审核")});
             for (int l = 0; l < 5; ++l) {
                 const Row& g = goods.at((i * 5 + l) % goods.size());
                 const double price = g.num(QStringLiteral("售价"));
                 line.execInOrder({number, g.text(QStringLiteral("商品编号")), g.text(QStringLiteral("名称")),
-                                  g.text(QStringLiteral("规格型号")), g.text(QStringLiteral("单位")), 2, price,
-                                  price * 2});
+                                  g.text(QStringLiteral("规格型号")), g.text(QStringLiteral("单位")), 2,
+                                  price, price * 2});
             }
         }
     });
@@ -60,11 +63,12 @@ struct StatementFirm {
         ctx.settings.load(firm.db());
         ctx.session.userName = QStringLiteral("Admin");
         addReturns(firm.db(), 4000);
-        customer = firm.db()
-                       .scalar(QStringLiteral("SELECT 客户名称 FROM shd GROUP BY 客户名称 ORDER BY COUNT(*) DESC, "
-                                              "客户名称") +
-                               firm.db().dialect().limit(1))
-                       .toString();
+        customer =
+            firm.db()
+                .scalar(QStringLiteral("SELECT 客户名称 FROM shd GROUP BY 客户名称 ORDER BY COUNT(*) DESC, "
+                                       "客户名称") +
+                        firm.db().dialect().limit(1))
+                .toString();
         form = new TjForm(ctx);
         form->resize(1280, 720);
         form->openStatement();
@@ -72,7 +76,8 @@ struct StatementFirm {
         std::fprintf(stderr, "notes %lld, lines %lld, return lines %lld, customer %s\n",
                      firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toLongLong(),
                      firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp")).toLongLong(),
-                     firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM thd")).toLongLong(), qPrintable(customer));
+                     firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM thd")).toLongLong(),
+                     qPrintable(customer));
     }
 };
 

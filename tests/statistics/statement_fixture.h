@@ -35,7 +35,8 @@ public:
         returnLine("TH1", "螺丝", "M3", 2, 2, 4);
         returned("TH2", "只退货客户", QDate(2026, 3, 18), "未审核");
         returnLine("TH2", "螺母", "M4", 1, 3, 3);
-        db.exec(QStringLiteral("INSERT INTO cust (客户名称, 联系电话, 送货地址) VALUES ('华美', '0755-1234', '深圳南山')"));
+        db.exec(QStringLiteral(
+            "INSERT INTO cust (客户名称, 联系电话, 送货地址) VALUES ('华美', '0755-1234', '深圳南山')"));
         db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('只在客户资料')"));
     }
 
@@ -48,20 +49,22 @@ private:
 
     void note(const char* number, const char* customer, QDate date, const char* state, const char* plate,
               const char* salesman) {
-        t.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期2, 日期, 状态, 送货车牌, 业务员) "
-                                   "VALUES (:n, :c, :d, :dt, :s, :p, :y)"),
-                    {{QStringLiteral("n"), text(number)},
-                     {QStringLiteral("c"), text(customer)},
-                     {QStringLiteral("d"), date},
-                     {QStringLiteral("dt"), date.toString(QStringLiteral("yyyy年MM月dd日"))},
-                     {QStringLiteral("s"), text(state)},
-                     {QStringLiteral("p"), text(plate)},
-                     {QStringLiteral("y"), text(salesman)}});
+        t.db().exec(
+            QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期2, 日期, 状态, 送货车牌, 业务员) "
+                           "VALUES (:n, :c, :d, :dt, :s, :p, :y)"),
+            {{QStringLiteral("n"), text(number)},
+             {QStringLiteral("c"), text(customer)},
+             {QStringLiteral("d"), date},
+             {QStringLiteral("dt"), date.toString(QStringLiteral("yyyy年MM月dd日"))},
+             {QStringLiteral("s"), text(state)},
+             {QStringLiteral("p"), text(plate)},
+             {QStringLiteral("y"), text(salesman)}});
     }
     void line(const char* number, int id, const char* name, const char* spec, double quantity, double price,
               double amount) {
-        t.db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, id, 商品编号, 名称, 规格型号, 单位, 数量, 售价, 金额) "
-                                   "VALUES (:n, :i, :code, :m, :g, '个', :q, :p, :a)"),
+        t.db().exec(QStringLiteral(
+                        "INSERT INTO shdsp (送货单号, id, 商品编号, 名称, 规格型号, 单位, 数量, 售价, 金额) "
+                        "VALUES (:n, :i, :code, :m, :g, '个', :q, :p, :a)"),
                     {{QStringLiteral("n"), text(number)},
                      {QStringLiteral("i"), id},
                      {QStringLiteral("code"), QStringLiteral("C-") + text(name).toString()},
@@ -72,22 +75,24 @@ private:
                      {QStringLiteral("a"), amount}});
     }
     void returned(const char* number, const char* customer, QDate date, const char* state) {
-        t.db().exec(QStringLiteral("INSERT INTO thm (单据编号, 客户名称, 日期, 状态) VALUES (:n, :c, :d, :s)"),
-                    {{QStringLiteral("n"), text(number)},
-                     {QStringLiteral("c"), text(customer)},
-                     {QStringLiteral("d"), date},
-                     {QStringLiteral("s"), text(state)}});
+        t.db().exec(
+            QStringLiteral("INSERT INTO thm (单据编号, 客户名称, 日期, 状态) VALUES (:n, :c, :d, :s)"),
+            {{QStringLiteral("n"), text(number)},
+             {QStringLiteral("c"), text(customer)},
+             {QStringLiteral("d"), date},
+             {QStringLiteral("s"), text(state)}});
     }
     void returnLine(const char* number, const char* name, const char* spec, double quantity, double price,
                     double amount) {
-        t.db().exec(QStringLiteral("INSERT INTO thd (单据编号, 商品编号, 名称, 规格型号, 单位, 数量, 售价, 金额) "
-                                   "VALUES (:n, :code, :m, :g, '个', :q, :p, :a)"),
-                    {{QStringLiteral("n"), text(number)},
-                     {QStringLiteral("code"), QStringLiteral("C-") + text(name).toString()},
-                     {QStringLiteral("m"), text(name)},
-                     {QStringLiteral("g"), text(spec)},
-                     {QStringLiteral("q"), quantity},
-                     {QStringLiteral("p"), price},
-                     {QStringLiteral("a"), amount}});
+        t.db().exec(
+            QStringLiteral("INSERT INTO thd (单据编号, 商品编号, 名称, 规格型号, 单位, 数量, 售价, 金额) "
+                           "VALUES (:n, :code, :m, :g, '个', :q, :p, :a)"),
+            {{QStringLiteral("n"), text(number)},
+             {QStringLiteral("code"), QStringLiteral("C-") + text(name).toString()},
+             {QStringLiteral("m"), text(name)},
+             {QStringLiteral("g"), text(spec)},
+             {QStringLiteral("q"), quantity},
+             {QStringLiteral("p"), price},
+             {QStringLiteral("a"), amount}});
     }
 };

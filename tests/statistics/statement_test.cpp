@@ -63,7 +63,8 @@ TEST_F(StatementTest, FiltersPickTheRowsAndTheSumsFollowThem) {
     };
     const Case cases[] = {
         // Voided N3 never; unprinted N2 listed; N4 once without lines; the equal return lines twice.
-        {"no filter", Filters(), k({"N1/1", "N1/2", "N2/1", "N4/", "N5/1", "TH1/0", "TH1/0", "TH2/0"}), 21, 39},
+        {"no filter", Filters(), k({"N1/1", "N1/2", "N2/1", "N4/", "N5/1", "TH1/0", "TH1/0", "TH2/0"}), 21,
+         39},
         // A chosen customer is that one only, not every name containing it.
         {"chosen 华美", customer("华美", true), k({"N1/1", "N1/2", "N2/1", "TH1/0", "TH1/0"}), 15, 35},
         {"typed 华", customer("华", false), k({"N1/1", "N1/2", "N2/1", "N4/", "TH1/0", "TH1/0"}), 15, 35},
@@ -177,8 +178,9 @@ TEST_F(StatementTest, DropDownListsAreDistinctSortedAndWithoutEmpties) {
 
 TEST_F(StatementTest, PrintedObjectsNameTheSellerThePeriodAndWhatWasMatched) {
     Db& db = firm.db();
-    db.exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = '宏达五金', 公司地址 = '东莞', 公司电话 = '0769-1', "
-                           "公司传真 = '0769-2'"));
+    db.exec(
+        QStringLiteral("UPDATE 销货单位 SET 中文名称 = '宏达五金', 公司地址 = '东莞', 公司电话 = '0769-1', "
+                       "公司传真 = '0769-2'"));
     SettingsRecord seller;
     seller.load(db);
     const QString none = QStringLiteral("<kept>");

@@ -11,14 +11,17 @@
 #include <QSqlQueryModel>
 #include <QTabWidget>
 
+#include "app/main_window.h"
 #include "data/app_context.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/grid_export.h"
+#include "platform/grid_registry.h"
 #include "platform/printing.h"
 #include "platform/report/report_preview.h"
 #include "platform/sheets.h"
 #include "statistics/statement_fixture.h"
+#include "statistics/statistics_windows.h"
 #include "statistics/tj_form.h"
 #include "support/scripted_dialogs.h"
 
@@ -85,10 +88,11 @@ TEST_F(TjFormTest, OpensOnTheStatementWithItsColumnsAndSums) {
         bool visible;
         const char* title;
     };
-    const Case cases[] = {{"日期2", true, "日期"},     {"送货单号", true, "送货单号"}, {"客户名称", true, "客户名称"},
-                          {"月份", false, "月份"},     {"送货车牌", false, "送货车牌"}, {"业务员", false, "业务员"},
-                          {"名称", true, "名称"},      {"售价", true, "单价"},         {"数量", true, "数量"},
-                          {"颜色", false, "颜色"},     {"订单号码", false, "订单号码"}};
+    const Case cases[] = {
+        {"日期2", true, "日期"}, {"送货单号", true, "送货单号"},  {"客户名称", true, "客户名称"},
+        {"月份", false, "月份"}, {"送货车牌", false, "送货车牌"}, {"业务员", false, "业务员"},
+        {"名称", true, "名称"},  {"售价", true, "单价"},          {"数量", true, "数量"},
+        {"颜色", false, "颜色"}, {"订单号码", false, "订单号码"}};
     for (const Case& c : cases) {
         EXPECT_EQ(grid->isColumnVisible(QString::fromUtf8(c.field)), c.visible) << c.field;
         EXPECT_EQ(grid->titleOf(QString::fromUtf8(c.field)), QString::fromUtf8(c.title)) << c.field;
@@ -96,7 +100,8 @@ TEST_F(TjFormTest, OpensOnTheStatementWithItsColumnsAndSums) {
 }
 
 TEST_F(TjFormTest, ColumnSettingsRenameAndHideAtEachOpening) {
-    firm.db().exec(QStringLiteral("UPDATE setlm SET 颜色 = TRUE, 名称 = FALSE, 数量s = '件数', 业务员 = '跟单'"));
+    firm.db().exec(
+        QStringLiteral("UPDATE setlm SET 颜色 = TRUE, 名称 = FALSE, 数量s = '件数', 业务员 = '跟单'"));
     form.openStatement();
     EXPECT_TRUE(form.grid()->isColumnVisible(QStringLiteral("颜色")));
     EXPECT_FALSE(form.grid()->isColumnVisible(QStringLiteral("名称")));
@@ -176,8 +181,9 @@ TEST_F(TjFormTest, PrintsTheStatementThroughItsFormat) {
     ASSERT_EQ(previews, 1);
     ASSERT_FALSE(pdf.isEmpty());
     const QString text = pdfText(pdf);
-    for (const char* expected : {"宏达五金", "地址:东莞", "华美", "0755-1234", "深圳南山", "日期从: 2026/3/1 到: 2026/3/31",
-                                 "N1", "N2", "TH1", "螺丝", "螺母", "-4.00", "35.00"})
+    for (const char* expected :
+         {"宏达五金", "地址:东莞", "华美", "0755-1234", "深圳南山", "日期从: 2026/3/1 到: 2026/3/31", "N1",
+          "N2", "TH1", "螺丝", "螺母", "-4.00", "35.00"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("华美五金")));
     EXPECT_FALSE(text.contains(QStringLiteral("N3"))); // voided
@@ -190,7 +196,8 @@ TEST_F(TjFormTest, PrintedWithoutACustomerTheCustomerObjectsAreEmpty) {
     QString pdf;
     dialogs.onModal([&](QDialog* d) {
         if (auto* preview = qobject_cast<ReportPreview*>(d))
-            pdf = Printing::printReport(preview->pages(), firm.t.folder(), QStringLiteral("客户对账单")).pdfPath;
+            pdf = Printing::printReport(preview->pages(), firm.t.folder(), QStringLiteral("客户对账单"))
+                      .pdfPath;
         return 0;
     });
     click("pdzbtn");
@@ -261,6 +268,52 @@ TEST_F(TjFormTest, ExportsTheShownColumnsOrEveryColumn) {
         EXPECT_TRUE(shown.table.columns.contains(QString::fromUtf8(c))) << c;
     for (const char* c : {"名称", "月份", "送货车牌", "id", "颜色", "售价"})
         EXPECT_FALSE(shown.table.columns.contains(QString::fromUtf8(c))) << c;
+}
+
+// B2 and "客户对账单" open the window on the statement after the right check; the summaries,
+// which come later, still say so.
+TEST_F(TjFormTest, TheStatementLaunchersOpenItAndTheSummariesWait) {
+    GridRegistry grids(QDir(firm.t.folder()).filePath(QStringLiteral("kvjxc.ini")));
+    MainWindow main(ctx, grids);
+    installStatisticsWindows(main, ctx);
+    firm.db().exec(
+        QStringLiteral("INSERT INTO usertable (用户, 权限) VALUES ('会计', '财务'), ('开单', '操作')"));
+    auto login = [&](const char* user) {
+        ctx.session.userName = QString::fromUtf8(user);
+        ctx.session.user = firm.db().first(QStringLiteral("SELECT * FROM usertable WHERE 用户 = :u"),
+                                           {{QStringLiteral("u"), ctx.session.userName}});
+    };
+    QStringList shown;
+    dialogs.onModal([&](QDialog* d) {
+        if (auto* tj = qobject_cast<TjForm*>(d)) {
+            tj->grid()->fetchAll();
+            shown << tj->reportType() + QStringLiteral(":%1").arg(tj->grid()->rowCount());
+        }
+        return 0;
+    });
+    struct Case {
+        const char* user;
+        const char* launcher;
+        const char* shown;   // the window's mode and rows, or empty
+        const char* message; // or empty
+    };
+    const Case cases[] = {
+        {"Admin", "B2", "送货对账单:8", ""},
+        {"会计", "Label24", "送货对账单:8", ""},
+        {"会计", "Image3", "送货对账单:8", ""},
+        {"开单", "B2", "", "您没有权限使用此功能！"},
+        {"Admin", "Label25", "", "此功能尚在开发中。"},
+        {"Admin", "Image12", "", "此功能尚在开发中。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.launcher);
+        login(c.user);
+        shown.clear();
+        dialogs.clear();
+        main.launch(QString::fromUtf8(c.launcher));
+        EXPECT_EQ(shown, *c.shown ? QStringList{QString::fromUtf8(c.shown)} : QStringList());
+        EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(c.message));
+    }
 }
 
 // With TRFP_SHOTS=<folder>: the window on the statement and on its empty chart page, for a look.
