@@ -294,9 +294,10 @@ QHash<QString, QString> PrintObjects(Db& db, const SettingsRecord& seller, const
         {{QStringLiteral("n"), names.first()}});
     const std::pair<const char*, const char*> fields[] = {
         {"dh", "联系电话"}, {"cz", "传真"}, {"dz", "送货地址"}};
+    // A detail the customer lacks prints empty: the template's own text is only a placeholder
+    // ("联系电话"), which would read as the customer's number.
     for (const auto& [object, column] : fields)
-        if (c.has(u(column)) && !c.isNull(u(column)))
-            out.insert(QString::fromLatin1(object), c.text(u(column)));
+        out.insert(QString::fromLatin1(object), c.has(u(column)) ? c.text(u(column)) : QString());
     return out;
 }
 

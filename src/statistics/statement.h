@@ -68,8 +68,8 @@ QStringList PickListValues(Db& db, PickList list);
 // The distinct customers the statement's rows belong to, sorted.
 QStringList MatchedCustomers(Db& db, const Filters& filters);
 
-// What the printed statement's objects get: name -> text. An object absent from the map keeps
-// the template's text (a customer detail that is not set).
+// What the printed statement's objects get: name -> text. The customer's telephone, fax and
+// address come from cust when one customer was matched, else (and when not set) they are empty.
 QHash<QString, QString> PrintObjects(Db& db, const SettingsRecord& seller, const Filters& filters);
 
 } // namespace statement

@@ -188,7 +188,7 @@ TEST_F(StatementTest, PrintedObjectsNameTheSellerThePeriodAndWhatWasMatched) {
         const char* what;
         Filters filters;
         const char* kfmc;
-        const char* dh; // "<kept>": the template keeps its own text
+        const char* dh; // an object left out of the map would read "<kept>"
         const char* cz;
         const char* dz;
         const char* yf;
@@ -198,10 +198,10 @@ TEST_F(StatementTest, PrintedObjectsNameTheSellerThePeriodAndWhatWasMatched) {
     period.dateTo = QStringLiteral("2026/3/31");
     const Case cases[] = {
         {"no customer", dates("", ""), "", "", "", "", ""},
-        // A null fax keeps the template's text.
-        {"chosen", period, "华美", "0755-1234", "<kept>", "深圳南山", "日期从: 2026/3/1 到: 2026/3/31"},
+        // A fax not set prints empty, never the template's placeholder.
+        {"chosen", period, "华美", "0755-1234", "", "深圳南山", "日期从: 2026/3/1 到: 2026/3/31"},
         {"typed part", customer("华", false), "华美、华美五金", "", "", "", ""},
-        {"typed, one match", customer("远", false), "远方", "<kept>", "<kept>", "<kept>", ""},
+        {"typed, one match", customer("远", false), "远方", "", "", "", ""},
         {"nothing matched", customer("无此人", false), "无此人", "", "", "", ""},
         {"from only", dates("2026/3/1", ""), "", "", "", "", "日期从: 2026/3/1"},
         {"up to only", dates("", "2026/3/31"), "", "", "", "", "日期到: 2026/3/31"},

@@ -330,4 +330,17 @@ TEST_F(TjFormTest, Screenshot) {
     EXPECT_TRUE(form.grab().save(shots.filePath(QStringLiteral("tj_form_statement.png"))));
     child<QTabWidget>("PageControl1")->setCurrentIndex(1);
     EXPECT_TRUE(form.grab().save(shots.filePath(QStringLiteral("tj_form_chart_page.png"))));
+    // The printout of one customer's March in its preview.
+    child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("华美"));
+    child<QLineEdit>("fedit")->setText(QStringLiteral("2026/3/1"));
+    child<QLineEdit>("tedit")->setText(QStringLiteral("2026/3/31"));
+    dialogs.onModal([&](QDialog* d) {
+        d->resize(1100, 800);
+        d->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(d->grab().save(shots.filePath(QStringLiteral("tj_form_printout.png"))));
+        return 0;
+    });
+    click("pdzbtn");
 }
