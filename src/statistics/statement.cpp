@@ -1,5 +1,7 @@
 #include "statistics/statement.h"
 
+#include <functional>
+
 #include "data/settings_record.h"
 #include "printing/records_search.h"
 
@@ -65,14 +67,12 @@ QString empty(const SqlDialect& d, Kind kind) {
     return QStringLiteral("CAST(NULL AS ") + d.text(250) + QLatin1Char(')');
 }
 
-// One side's select list: every result column, or only those named. Both sides give every value
-// the same type, so the server combines them without guessing.
-QString selectList(const SqlDialect& d, bool deliveries, const QStringList& only) {
+// One side's list of every result column. Both sides give every value the same type, so the
+// server combines them without guessing.
+QString selectList(const SqlDialect& d, bool deliveries) {
     QStringList out;
     for (const Source& s : kSources) {
         const QString column = u(s.column);
-        if (!only.isEmpty() && !only.contains(column))
-            continue;
         const char* from = deliveries ? s.delivery : s.back;
         QString expr;
         if (!from) {
@@ -123,9 +123,11 @@ void contains(const SqlDialect& d, const QString& value, const QString& column, 
     params->insert(param, SqlDialect::containsPattern(value));
 }
 
-// The combined rows without an order: every column, or only those named (a sum or a list of
-// names reads two columns of each row instead of all of them).
-Statement unionOf(const SqlDialect& d, const Filters& f, const QStringList& only = {}) {
+// The two sides with their filters, combined without an order. select gives each side's select
+// list (true: the notes' side). everyNote: a note without lines takes part (its line columns
+// empty); a sum leaves it out, it adds nothing.
+Statement unionOf(const SqlDialect& d, const Filters& f, const std::function<QString(bool)>& select,
+                  bool everyNote) {
     Statement s;
     QStringList delivered = {QStringLiteral("COALESCE(shd.\"状态\", '') <> '已作废'")};
     QStringList returned;
@@ -155,9 +157,10 @@ Statement unionOf(const SqlDialect& d, const Filters& f, const QStringList& only
                                     : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     };
     // Every row counts, also two equal return lines: UNION ALL, never a distinct union.
-    s.sql = QStringLiteral("SELECT ") + selectList(d, true, only) +
-            QStringLiteral(" FROM shd LEFT JOIN shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\"") +
-            where(delivered) + QStringLiteral(" UNION ALL SELECT ") + selectList(d, false, only) +
+    s.sql = QStringLiteral("SELECT ") + select(true) + QStringLiteral(" FROM shd ") +
+            (everyNote ? QStringLiteral("LEFT JOIN") : QStringLiteral("INNER JOIN")) +
+            QStringLiteral(" shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\"") + where(delivered) +
+            QStringLiteral(" UNION ALL SELECT ") + select(false) +
             QStringLiteral(" FROM thm INNER JOIN thd ON thd.\"单据编号\" = thm.\"单据编号\"") +
             where(returned);
     return s;
@@ -184,18 +187,26 @@ QString InvalidDateBox(const Filters& filters) {
 }
 
 Statement Query(const SqlDialect& dialect, const Filters& filters) {
-    Statement s = unionOf(dialect, filters);
+    Statement s = unionOf(
+        dialect, filters, [&dialect](bool deliveries) { return selectList(dialect, deliveries); }, true);
     s.sql += QStringLiteral(" ORDER BY \"送货单号\", \"id\" NULLS FIRST, \"日期2\", \"客户名称\"");
     return s;
 }
 
 QHash<QString, qint64> Sums(Db& db, const Filters& filters) {
-    const Statement rows = unionOf(db.dialect(), filters);
-    const Row r =
-        db.first(QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(\"数量\" * 10000) AS BIGINT)), 0), "
-                                "COALESCE(SUM(CAST(ROUND(\"金额\" * 10000) AS BIGINT)), 0) FROM (") +
-                     rows.sql + QStringLiteral(") AS listed"),
-                 rows.params);
+    // Each side adds up its own lines; a return's count against the notes'.
+    const auto sums = [](bool deliveries) {
+        const QString sign = deliveries ? QStringLiteral("shdsp.") : QStringLiteral("-thd.");
+        QStringList out;
+        for (const char* column : {"数量", "金额"})
+            out << QStringLiteral("COALESCE(SUM(CAST(ROUND(") + sign + q(u(column)) +
+                       QStringLiteral(" * 10000) AS BIGINT)), 0) AS ") + q(u(column));
+        return out.join(QStringLiteral(", "));
+    };
+    const Statement parts = unionOf(db.dialect(), filters, sums, false);
+    const Row r = db.first(QStringLiteral("SELECT SUM(\"数量\"), SUM(\"金额\") FROM (") + parts.sql +
+                               QStringLiteral(") AS parts"),
+                           parts.params);
     return {{QStringLiteral("数量"), r.record().value(0).toLongLong()},
             {QStringLiteral("金额"), r.record().value(1).toLongLong()}};
 }
@@ -242,7 +253,13 @@ QStringList PickListValues(Db& db, PickList list) {
 }
 
 QStringList MatchedCustomers(Db& db, const Filters& filters) {
-    const Statement rows = unionOf(db.dialect(), filters, {QStringLiteral("客户名称")});
+    const Statement rows = unionOf(
+        db.dialect(), filters,
+        [](bool deliveries) {
+            return (deliveries ? QStringLiteral("shd") : QStringLiteral("thm")) +
+                   QStringLiteral(".\"客户名称\" AS \"客户名称\"");
+        },
+        true);
     QStringList out;
     for (const Row& r :
          db.rows(QStringLiteral("SELECT DISTINCT \"客户名称\" FROM (") + rows.sql +
