@@ -139,6 +139,7 @@ void TjForm::buildFilters() {
     m_wps = button("BitBtn5", "导出&WPS");
     m_excel2 = button("BitBtn6", "导出Excel2");
     m_close = button("BitBtn4", "关闭 &X");
+    m_pdzbtn->setEnabled(false); // only the statement prints
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {m_tbtn, m_pdzbtn, m_excel, m_wps, m_excel2, m_close})
         buttons->addWidget(b);
