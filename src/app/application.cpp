@@ -40,6 +40,7 @@
 #include "printing/printing_windows.h"
 #include "printing/report_formats.h"
 #include "purchasing/purchase_goods.h"
+#include "statistics/statistics_windows.h"
 
 Application::Application() : m_timerOwner(std::make_unique<QObject>()) {
     m_swaps.setOnRequest([this] { scheduleDataSwap(); });
@@ -160,6 +161,7 @@ QString Application::openChosenDatabase() {
     installPrintingWindows(*m_main, *m_ctx, entry, makeChooser);
     installUserWindows(*m_main, *m_ctx);
     installInterfaceWindows(*m_main, *m_ctx);
+    installStatisticsWindows(*m_main, *m_ctx);
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));

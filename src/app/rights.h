@@ -14,7 +14,9 @@ struct Launcher {
     QString caption;
     RightClass cls = RightClass::None;
     QString refusal; // shown with the caption "信息" and a warning icon when the right is refused
-    QString window;  // the window opened (objectName), the page, or the menu
+    // The window opened (its objectName, or "objectName:mode" for one of its modes), the page, or
+    // the menu.
+    QString window;
     LaunchKind kind = LaunchKind::Modal;
     QStringList aliases; // other controls running the same action (picture and label, tile and toolbar)
 };

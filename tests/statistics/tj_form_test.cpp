@@ -1,0 +1,346 @@
+// The statistics window on the customer statement: its grid and footer, the filter boxes, the
+// printout through "客户对账单" and the exports.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQueryModel>
+#include <QTabWidget>
+
+#include "app/main_window.h"
+#include "data/app_context.h"
+#include "platform/clock.h"
+#include "platform/datagrid.h"
+#include "platform/grid_export.h"
+#include "platform/grid_registry.h"
+#include "platform/printing.h"
+#include "platform/report/report_preview.h"
+#include "platform/sheets.h"
+#include "statistics/statement_fixture.h"
+#include "statistics/statistics_windows.h"
+#include "statistics/tj_form.h"
+#include "support/scripted_dialogs.h"
+
+namespace {
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class TjFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setFixed(QDateTime(QDate(2026, 4, 10), QTime(9, 0)));
+        firm.db().exec(QStringLiteral("UPDATE 销货单位 SET 中文名称 = '宏达五金', 公司地址 = '东莞'"));
+        ctx.settings.load(firm.db());
+        ctx.session.userName = QStringLiteral("Admin");
+        GridExport::setOpener([this](const QString& path) {
+            opened.append(path);
+            return true;
+        });
+        form.openStatement();
+    }
+    void TearDown() override {
+        GridExport::setOpener({});
+        Printing::setForcePdf(false);
+        Clock::clearFixed();
+    }
+    template <typename W> W* child(const char* name) { return form.findChild<W*>(QString::fromLatin1(name)); }
+    int rows() {
+        form.grid()->fetchAll();
+        return form.grid()->rowCount();
+    }
+    void click(const char* button) { child<QPushButton>(button)->click(); }
+
+    StatementFirm firm;
+    AppContext ctx{firm.db(), firm.t.folder()};
+    ScriptedDialogs dialogs;
+    TjForm form{ctx};
+    QStringList opened;
+};
+
+} // namespace
+
+TEST_F(TjFormTest, OpensOnTheStatementWithItsColumnsAndSums) {
+    EXPECT_EQ(form.objectName(), QStringLiteral("tj_Form"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("送货统计报表"));
+    EXPECT_EQ(form.reportType(), QStringLiteral("送货对账单"));
+    EXPECT_EQ(rows(), 8);
+    DataGrid* grid = form.grid();
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("数量")), 21);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("金额")), 39);
+    EXPECT_TRUE(child<QPushButton>("pdzbtn")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>("BitBtn3")->isEnabled()); // the chart comes with the summaries
+    auto* pages = child<QTabWidget>("PageControl1");
+    EXPECT_EQ(pages->tabText(0), QStringLiteral("统计资料"));
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("统计资料图形"));
+
+    // The interface settings of a new database: goods columns shown as they say, 售价 titled 单价.
+    struct Case {
+        const char* field;
+        bool visible;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"日期2", true, "日期"}, {"送货单号", true, "送货单号"},  {"客户名称", true, "客户名称"},
+        {"月份", false, "月份"}, {"送货车牌", false, "送货车牌"}, {"业务员", false, "业务员"},
+        {"名称", true, "名称"},  {"售价", true, "单价"},          {"数量", true, "数量"},
+        {"颜色", false, "颜色"}, {"订单号码", false, "订单号码"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(grid->isColumnVisible(QString::fromUtf8(c.field)), c.visible) << c.field;
+        EXPECT_EQ(grid->titleOf(QString::fromUtf8(c.field)), QString::fromUtf8(c.title)) << c.field;
+    }
+}
+
+TEST_F(TjFormTest, ColumnSettingsRenameAndHideAtEachOpening) {
+    firm.db().exec(
+        QStringLiteral("UPDATE setlm SET 颜色 = TRUE, 名称 = FALSE, 数量s = '件数', 业务员 = '跟单'"));
+    form.openStatement();
+    EXPECT_TRUE(form.grid()->isColumnVisible(QStringLiteral("颜色")));
+    EXPECT_FALSE(form.grid()->isColumnVisible(QStringLiteral("名称")));
+    EXPECT_EQ(form.grid()->titleOf(QStringLiteral("数量")), QStringLiteral("件数"));
+    EXPECT_EQ(form.grid()->titleOf(QStringLiteral("业务员")), QStringLiteral("跟单"));
+    EXPECT_FALSE(form.grid()->isColumnVisible(QStringLiteral("业务员")));
+}
+
+TEST_F(TjFormTest, EveryFilterBoxRerunsTheStatement) {
+    auto* khedit = child<QComboBox>("khedit");
+    khedit->setEditText(QStringLiteral("华美"));
+    EXPECT_EQ(rows(), 5); // chosen: 华美五金 stays out
+    EXPECT_DOUBLE_EQ(form.grid()->footerValue(QStringLiteral("金额")), 35);
+    khedit->setEditText(QStringLiteral("华"));
+    EXPECT_EQ(rows(), 6);
+    khedit->setEditText(QString());
+    child<QLineEdit>("fedit")->setText(QStringLiteral("2026/3/15"));
+    EXPECT_EQ(rows(), 5); // the from-date alone limits
+    child<QComboBox>("hpedit")->setEditText(QStringLiteral("螺丝"));
+    EXPECT_EQ(rows(), 3);
+    child<QComboBox>("ggedit")->setEditText(QStringLiteral("M4"));
+    EXPECT_EQ(rows(), 0);
+    child<QComboBox>("ggedit")->setEditText(QString());
+    child<QComboBox>("hpedit")->setEditText(QString());
+    child<QComboBox>("cpEdit")->setEditText(QStringLiteral("粤B"));
+    EXPECT_EQ(rows(), 4);
+    child<QComboBox>("ywEdit")->setEditText(QStringLiteral("张"));
+    EXPECT_EQ(rows(), 3); // returns only: no note has both
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+TEST_F(TjFormTest, ADateBoxThatIsNoDateIsNamedAndNothingRuns) {
+    form.show();
+    QApplication::setActiveWindow(&form);
+    auto* fedit = child<QLineEdit>("fedit");
+    auto* tedit = child<QLineEdit>("tedit");
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("远方"));
+    ASSERT_EQ(rows(), 1);
+    // Typing half a date waits quietly; the rows stay as they were.
+    tedit->setText(QStringLiteral("2026/3"));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    fedit->setFocus();
+    click("tbtn");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("“到”不是有效的日期，请重新输入。"));
+    EXPECT_TRUE(tedit->hasFocus());
+    dialogs.clear();
+    // Printing and exporting refuse the same way.
+    Printing::setForcePdf(true);
+    click("pdzbtn");
+    click("BitBtn2");
+    EXPECT_EQ(dialogs.messages().size(), 2);
+    EXPECT_TRUE(opened.isEmpty());
+    tedit->setText(QStringLiteral("2026/3/31"));
+    EXPECT_EQ(rows(), 0); // 远方 got its goods in April
+}
+
+TEST_F(TjFormTest, PrintsTheStatementThroughItsFormat) {
+    Printing::setForcePdf(true);
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("华美"));
+    child<QLineEdit>("fedit")->setText(QStringLiteral("2026/3/1"));
+    child<QLineEdit>("tedit")->setText(QStringLiteral("2026/3/31"));
+    QString pdf;
+    int previews = 0;
+    dialogs.onModal([&](QDialog* d) {
+        auto* preview = qobject_cast<ReportPreview*>(d);
+        if (!preview)
+            return 0;
+        ++previews;
+        const Printing::Outcome out =
+            Printing::printReport(preview->pages(), firm.t.folder(), QStringLiteral("客户对账单"));
+        pdf = out.pdfPath;
+        return 0;
+    });
+    click("pdzbtn");
+    ASSERT_EQ(previews, 1);
+    ASSERT_FALSE(pdf.isEmpty());
+    const QString text = pdfText(pdf);
+    for (const char* expected :
+         {"宏达五金", "地址:东莞", "华美", "0755-1234", "深圳南山", "日期从: 2026/3/1 到: 2026/3/31", "N1",
+          "N2", "TH1", "螺丝", "螺母", "-4.00", "35.00"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("华美五金")));
+    EXPECT_FALSE(text.contains(QStringLiteral("N3"))); // voided
+    // Both equal return lines are printed.
+    EXPECT_EQ(text.count(QStringLiteral("TH1")), 2);
+}
+
+TEST_F(TjFormTest, PrintedWithoutACustomerTheCustomerObjectsAreEmpty) {
+    Printing::setForcePdf(true);
+    QString pdf;
+    dialogs.onModal([&](QDialog* d) {
+        if (auto* preview = qobject_cast<ReportPreview*>(d))
+            pdf = Printing::printReport(preview->pages(), firm.t.folder(), QStringLiteral("客户对账单"))
+                      .pdfPath;
+        return 0;
+    });
+    click("pdzbtn");
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("垫片"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("39.00")));
+    // The template's placeholders are gone, no customer's details are shown.
+    for (const char* gone : {"客户名称:客户名称", "联系电话", "送货地址:送货地址", "0755-1234", "日期从"})
+        EXPECT_FALSE(text.simplified().remove(QLatin1Char(' ')).contains(QString::fromUtf8(gone))) << gone;
+}
+
+TEST_F(TjFormTest, WithoutTheFormatItSaysSo) {
+    firm.db().exec(QStringLiteral("DELETE FROM bbmc WHERE 报表名称 = '客户对账单'"));
+    int previews = 0;
+    dialogs.onModal([&](QDialog*) {
+        ++previews;
+        return 0;
+    });
+    click("pdzbtn");
+    EXPECT_EQ(previews, 0);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("没有找到报表格式“客户对账单”，无法打印。"));
+}
+
+TEST_F(TjFormTest, ExportsTheShownColumnsOrEveryColumn) {
+    firm.db().exec(QStringLiteral("UPDATE setlm SET 名称 = FALSE"));
+    form.openStatement();
+    // 导出Excel: the report type above the titles and the rows.
+    click("BitBtn2");
+    ASSERT_EQ(opened.size(), 1);
+    Sheets::ReadResult titled = Sheets::readSheet(opened.first(), QString());
+    ASSERT_TRUE(titled.ok) << titled.error.toStdString();
+    EXPECT_EQ(titled.table.columns.value(2), QStringLiteral("送货对账单"));
+    EXPECT_EQ(titled.table.rows.size(), 9);
+    EXPECT_EQ(titled.table.rows.first().value(0), QStringLiteral("日期"));
+
+    // 导出Excel2: every column, hidden ones too; two equal return lines stay two rows.
+    const QString path = QDir(firm.t.folder()).filePath(QStringLiteral("对账.csv"));
+    dialogs.chooseNext(path);
+    click("BitBtn6");
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("数据已导出！"));
+    Sheets::ReadResult all = Sheets::readSheet(path, QString());
+    ASSERT_TRUE(all.ok) << all.error.toStdString();
+    for (const char* c : {"名称", "月份", "送货车牌", "id", "颜色"})
+        EXPECT_TRUE(all.table.columns.contains(QString::fromUtf8(c))) << c;
+    ASSERT_EQ(all.table.rows.size(), 8);
+    const int number = all.table.columnIndex(QStringLiteral("送货单号"));
+    int th1 = 0;
+    for (const QStringList& r : all.table.rows)
+        th1 += r.value(number) == QLatin1String("TH1") ? 1 : 0;
+    EXPECT_EQ(th1, 2);
+
+    // 导出&WPS: nothing when the statement is empty.
+    opened.clear();
+    dialogs.clear();
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("无此客户"));
+    click("BitBtn5");
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    // The shown columns under their shown titles.
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("华美"));
+    click("BitBtn5");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("资料已导出到WPS！"));
+    Sheets::ReadResult shown = Sheets::readSheet(opened.first(), QString());
+    ASSERT_TRUE(shown.ok) << shown.error.toStdString();
+    EXPECT_EQ(shown.table.rows.size(), 5);
+    for (const char* c : {"日期", "送货单号", "客户名称", "单价", "数量", "金额"})
+        EXPECT_TRUE(shown.table.columns.contains(QString::fromUtf8(c))) << c;
+    for (const char* c : {"名称", "月份", "送货车牌", "id", "颜色", "售价"})
+        EXPECT_FALSE(shown.table.columns.contains(QString::fromUtf8(c))) << c;
+}
+
+// B2 and "客户对账单" open the window on the statement after the right check; the summaries,
+// which come later, still say so.
+TEST_F(TjFormTest, TheStatementLaunchersOpenItAndTheSummariesWait) {
+    GridRegistry grids(QDir(firm.t.folder()).filePath(QStringLiteral("kvjxc.ini")));
+    MainWindow main(ctx, grids);
+    installStatisticsWindows(main, ctx);
+    firm.db().exec(
+        QStringLiteral("INSERT INTO usertable (用户, 权限) VALUES ('会计', '财务'), ('开单', '操作')"));
+    auto login = [&](const char* user) {
+        ctx.session.userName = QString::fromUtf8(user);
+        ctx.session.user = firm.db().first(QStringLiteral("SELECT * FROM usertable WHERE 用户 = :u"),
+                                           {{QStringLiteral("u"), ctx.session.userName}});
+    };
+    QStringList shown;
+    dialogs.onModal([&](QDialog* d) {
+        if (auto* tj = qobject_cast<TjForm*>(d)) {
+            tj->grid()->fetchAll();
+            shown << tj->reportType() + QStringLiteral(":%1").arg(tj->grid()->rowCount());
+        }
+        return 0;
+    });
+    struct Case {
+        const char* user;
+        const char* launcher;
+        const char* shown;   // the window's mode and rows, or empty
+        const char* message; // or empty
+    };
+    const Case cases[] = {
+        {"Admin", "B2", "送货对账单:8", ""},
+        {"会计", "Label24", "送货对账单:8", ""},
+        {"会计", "Image3", "送货对账单:8", ""},
+        {"开单", "B2", "", "您没有权限使用此功能！"},
+        {"Admin", "Label25", "", "此功能尚在开发中。"},
+        {"Admin", "Image12", "", "此功能尚在开发中。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.launcher);
+        login(c.user);
+        shown.clear();
+        dialogs.clear();
+        main.launch(QString::fromUtf8(c.launcher));
+        EXPECT_EQ(shown, *c.shown ? QStringList{QString::fromUtf8(c.shown)} : QStringList());
+        EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(c.message));
+    }
+}
+
+// With TRFP_SHOTS=<folder>: the window on the statement and on its empty chart page, for a look.
+TEST_F(TjFormTest, Screenshot) {
+    form.resize(1100, 640);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.grid()->rowCount(), 8);
+    const QByteArray dir = qgetenv("TRFP_SHOTS");
+    if (dir.isEmpty())
+        return;
+    const QDir shots(QString::fromLocal8Bit(dir));
+    QDir().mkpath(shots.path());
+    EXPECT_TRUE(form.grab().save(shots.filePath(QStringLiteral("tj_form_statement.png"))));
+    child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    EXPECT_TRUE(form.grab().save(shots.filePath(QStringLiteral("tj_form_chart_page.png"))));
+    // The printout of one customer's March in its preview.
+    child<QTabWidget>("PageControl1")->setCurrentIndex(0);
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("华美"));
+    child<QLineEdit>("fedit")->setText(QStringLiteral("2026/3/1"));
+    child<QLineEdit>("tedit")->setText(QStringLiteral("2026/3/31"));
+    dialogs.onModal([&](QDialog* d) {
+        d->resize(1100, 800);
+        d->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(d->grab().save(shots.filePath(QStringLiteral("tj_form_printout.png"))));
+        return 0;
+    });
+    click("pdzbtn");
+}
