@@ -1,15 +1,17 @@
 // The customer statement on a firm of 200,000 notes with about 2,000,000 lines and 20,000 return
 // lines: one customer's statement for the last month, and the unfiltered statement, each as the
-// window shows it (the query, the first rows in the grid, the footer sums, painted through
-// grab()) beside the same rows read by plain SQL in the same run ("*_PlainSql"). Each query's plan
-// is printed once, so a missing index shows.
+// window shows it (the query and the first rows in the grid, painted through grab(); the footer
+// sums follow from a read in the background) beside the same rows read by plain SQL in the same run
+// ("*_PlainSql"). Each query's plan is printed once, so a missing index shows.
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
+#include <chrono>
 #include <cstdio>
 
 #include "data/app_context.h"
@@ -118,22 +120,45 @@ void printPlan(const char* what, const Statement& q) {
         std::fprintf(stderr, "  %s\n", qPrintable(query.value(3).toString()));
 }
 
-// The window's query run again ("确定 &T"), the first rows and the sums painted.
+// The window's query run again ("确定 &T") until its first rows are painted: the pause the clerk
+// sees. The footer's sums come afterwards from a read in the background; "sums_ms" is how long
+// after the query they arrive (not timed as the pause).
 void BM_Statement_Window(benchmark::State& state) {
     TjForm& form = *firm().form;
     setBoxes(form, filtersFor(int(state.range(0))));
     qint64 rows = 0;
+    double sumsSeconds = 0;
     for (auto _ : state) {
+        const auto started = std::chrono::steady_clock::now();
         form.rerun(false);
-        benchmark::DoNotOptimize(form.grid()->footerValue(QStringLiteral("金额")));
         const QPixmap shot = form.grab();
         benchmark::DoNotOptimize(shot.cacheKey());
         rows = form.grid()->rowCount();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        while (form.grid()->footerWaiting())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        sumsSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
     state.counters["rows_shown"] = double(rows);
     state.counters["amount"] = form.grid()->footerValue(QStringLiteral("金额"));
+    state.counters["sums_ms"] = 1000 * sumsSeconds / double(state.iterations());
 }
-BENCHMARK(BM_Statement_Window)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Statement_Window)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first screen of rows of the same statement by plain SQL: what the window's pause compares
+// with.
+void BM_Statement_PlainFirstRows(benchmark::State& state) {
+    const statement::Filters f = filtersFor(int(state.range(0)));
+    Db& db = firm().ctx.db;
+    const Statement q = statement::Query(db.dialect(), f);
+    for (auto _ : state) {
+        Cursor query = db.cursor(q);
+        for (int n = 0; n < 256 && query.next(); ++n)
+            benchmark::DoNotOptimize(query.value(0));
+    }
+}
+BENCHMARK(BM_Statement_PlainFirstRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Every row of the same statement read with every column, and added up.
 void BM_Statement_PlainSql(benchmark::State& state) {

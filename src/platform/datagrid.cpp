@@ -332,6 +332,14 @@ void DataGrid::refreshFooter() {
     m_footer->markDirty();
 }
 
+void DataGrid::setFooterWaiting(bool waiting) {
+    m_footer->setWaiting(waiting);
+}
+
+bool DataGrid::footerWaiting() const {
+    return m_footer->waiting();
+}
+
 void DataGrid::setFooterLabel(const QString& label) {
     m_footer->setLabel(label);
 }

@@ -78,6 +78,10 @@ public:
     void setFooterSums(std::function<std::optional<QHash<QString, qint64>>()> source);
     // The handed-in sums changed although the rows did not.
     void refreshFooter();
+    // The sums are being read elsewhere: the footer shows no figures (and reads no rows) until
+    // it is told they have come, by setFooterWaiting(false).
+    void setFooterWaiting(bool waiting);
+    bool footerWaiting() const;
 
     // --- sorting
     void setSortingEnabled(bool enabled); // title clicks sort (default on)

@@ -71,6 +71,10 @@ void DataGridFooter::setLabel(const QString& label) {
 
 void DataGridFooter::markDirty() {
     m_dirty = true;
+    if (m_waiting) {
+        update();
+        return;
+    }
     if (m_pending || m_computing)
         return;
     m_pending = true;
@@ -83,6 +87,11 @@ void DataGridFooter::markDirty() {
 
 void DataGridFooter::setSumSource(SumSource source) {
     m_sumSource = std::move(source);
+    markDirty();
+}
+
+void DataGridFooter::setWaiting(bool waiting) {
+    m_waiting = waiting;
     markDirty();
 }
 
@@ -131,7 +140,7 @@ QString DataGridFooter::formatUnits(qint64 units, int decimals) {
 }
 
 void DataGridFooter::ensureComputed(bool mayFetch) {
-    if (!m_dirty || m_computing)
+    if (!m_dirty || m_computing || m_waiting)
         return;
     const std::optional<QHash<QString, qint64>> given = m_sumSource ? m_sumSource() : std::nullopt;
     const bool mustFetch = !given && hasFooterColumns() && m_model->canFetchMore({});
@@ -193,7 +202,7 @@ double DataGridFooter::value(int column) {
 
 QString DataGridFooter::text(int column) {
     ensureComputed();
-    return cachedText(column);
+    return m_dirty ? QString() : cachedText(column);
 }
 
 QString DataGridFooter::cachedText(int column) const {
@@ -237,7 +246,7 @@ QRect DataGridFooter::cellRect(int column) const {
 void DataGridFooter::paintEvent(QPaintEvent*) {
     // Summing here is fine; fetching more rows while painting is not, so that waits for the timer.
     ensureComputed(false);
-    if (m_dirty)
+    if (m_dirty && !m_waiting)
         markDirty();
     QPainter p(this);
     p.fillRect(rect(), palette().button());

@@ -32,6 +32,10 @@ public:
     // from the source: the footer adds up the rows itself.
     using SumSource = std::function<std::optional<QHash<QString, qint64>>()>;
     void setSumSource(SumSource source);
+    // While the sums are being worked out elsewhere (a read in the background), the footer shows
+    // no figures and never adds up or fetches the rows itself.
+    void setWaiting(bool waiting);
+    bool waiting() const { return m_waiting; }
 
     // Fixed-point helpers: a cell value in ten-thousandths, and such a number as text.
     static qint64 toUnits(const QVariant& value);
@@ -61,5 +65,6 @@ private:
     bool m_dirty = true;
     bool m_pending = false;
     bool m_computing = false;
+    bool m_waiting = false;
     SumSource m_sumSource;
 };

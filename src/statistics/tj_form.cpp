@@ -17,6 +17,7 @@
 
 #include "admin/interface_apply.h"
 #include "data/app_context.h"
+#include "data/background_read.h"
 #include "data/db.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
@@ -344,14 +345,34 @@ bool TjForm::rerun(bool tell) {
     }
     try {
         m_ctx.db.fill(*m_model, statement::Query(m_ctx.db.dialect(), f));
-        m_sums.reset();
-        // A result the grid holds whole adds itself up; a longer one is summed by one statement.
-        if (m_model->canFetchMore())
-            m_sums = statement::Sums(m_ctx.db, f);
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);
         return false;
     }
+    // A result the grid holds whole adds itself up; a longer one is summed by one statement, read
+    // in the background so that the first rows show at once.
+    m_sums.reset();
+    const int run = ++m_sumsRun;
+    const bool whole = !m_model->canFetchMore();
+    m_grid->setFooterWaiting(!whole);
+    if (!whole)
+        background::read<QHash<QString, qint64>>(
+            m_ctx.db, this, [f](Db& own) { return statement::Sums(own, f); },
+            [this, run, f](std::optional<QHash<QString, qint64>> sums) {
+                if (run != m_sumsRun)
+                    return;
+                if (!sums) {
+                    // Without a connection of its own, the program's connection adds them up.
+                    try {
+                        sums = statement::Sums(m_ctx.db, f);
+                    } catch (const DbError& e) {
+                        Dialogs::error(kInfo, e.message(), this);
+                        sums = QHash<QString, qint64>{};
+                    }
+                }
+                m_sums = sums;
+                m_grid->setFooterWaiting(false);
+            });
     m_grid->refreshFooter();
     return true;
 }

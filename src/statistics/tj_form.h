@@ -54,6 +54,7 @@ private:
 
     AppContext& m_ctx;
     std::optional<QHash<QString, qint64>> m_sums;
+    int m_sumsRun = 0; // the query whose sums a read in the background brings
     QLabel* m_ptype = nullptr;
     QLineEdit* m_fedit = nullptr;
     QLineEdit* m_tedit = nullptr;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QTabWidget>
+#include <QThread>
 
 #include "app/main_window.h"
 #include "data/app_context.h"
@@ -108,6 +109,43 @@ TEST_F(TjFormTest, ColumnSettingsRenameAndHideAtEachOpening) {
     EXPECT_EQ(form.grid()->titleOf(QStringLiteral("数量")), QStringLiteral("件数"));
     EXPECT_EQ(form.grid()->titleOf(QStringLiteral("业务员")), QStringLiteral("跟单"));
     EXPECT_FALSE(form.grid()->isColumnVisible(QStringLiteral("业务员")));
+}
+
+// A statement longer than the grid reads at once shows its first rows at once; its sums come from
+// a read in the background (the server hands the grid every row, which then add themselves up).
+TEST_F(TjFormTest, ALongStatementGetsItsSumsWithoutReadingEveryRow) {
+    Db& db = firm.t.db();
+    db.transaction([&] {
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO shd (送货单号, 客户名称, 日期2, 状态) VALUES ('L1', '大单客户', :d, '已打印')"),
+            {{QStringLiteral("d"), QDate(2026, 4, 1)}});
+        for (int i = 1; i <= 700; ++i)
+            db.exec(
+                QStringLiteral(
+                    "INSERT INTO shdsp (送货单号, id, 名称, 数量, 金额) VALUES ('L1', :i, '螺丝', 2, 0.5)"),
+                {{QStringLiteral("i"), i}});
+    });
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("大单客户"));
+    DataGrid* grid = form.grid();
+    for (int i = 0; i < 500 && grid->footerWaiting(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    ASSERT_FALSE(grid->footerWaiting());
+    EXPECT_EQ(grid->footerText(QStringLiteral("数量")).toDouble(), 1400);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("金额")), 350);
+    if (db.isSqlite()) {
+        EXPECT_LT(grid->rowCount(), 700); // the rest is read as the grid scrolls
+    }
+    // A second query while the first one's sums are on their way takes only its own.
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("华美"));
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("大单客户"));
+    for (int i = 0; i < 500 && grid->footerWaiting(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("数量")), 1400);
 }
 
 TEST_F(TjFormTest, EveryFilterBoxRerunsTheStatement) {
