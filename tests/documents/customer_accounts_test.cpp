@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QHash>
+#include <QSqlRecord>
+
+#include "accounts_fixture.h"
+#include "documents/customer_accounts.h"
+#include "documents/receipts.h"
+#include "support/temp_db.h"
+
+using namespace accountstest;
+
+namespace {
+
+struct Line {
+    QVariant zje, zsk1, thk;
+    double qk = 0;
+};
+
+QHash<QString, Line> report(Db& db, const QString& customer = QString()) {
+    QHash<QString, Line> out;
+    for (const Row& r : db.rows(accounts::Report(db.dialect(), customer)))
+        out.insert(r.text(QStringLiteral("客户名称")),
+                   {r.value(QStringLiteral("zje")), r.value(QStringLiteral("zsk1")), r.value(QStringLiteral("thk")),
+                    r.num(QStringLiteral("qk"))});
+    return out;
+}
+
+double orZero(const QVariant& v) {
+    return v.isNull() ? 0 : v.toDouble();
+}
+
+} // namespace
+
+// The four figures of every customer: delivered (zje, as the receipts window counts it),
+// received (zsk), audited returns (thk) and owed (qk = wsk − thk), on a firm where each
+// customer shows one way a figure can go wrong.
+TEST(CustomerAccounts, FourFiguresOfEveryCustomer) {
+    TempDb t;
+    Db& db = t.db();
+    for (const char* name : {"全状态", "只收款", "退货", "无往来", "华美", "华美五金"})
+        customer(db, QString::fromUtf8(name));
+    // Notes in every state: only the printed and not voided count.
+    const char* states[] = {"未打印", "已打印", "已签回", "已收款", "已过账", "外发单", "已作废"};
+    int n = 0;
+    for (const char* s : states) {
+        ++n;
+        note(db, QStringLiteral("N%1").arg(n), QStringLiteral("全状态"), QString::fromUtf8(s), 100.1 * n);
+    }
+    receipt(db, QStringLiteral("全状态"), 300.3);
+    receipt(db, QStringLiteral("全状态"), 0.1);
+    // A receipt of a name that is no customer and has no note.
+    receipt(db, QStringLiteral("路人"), 20);
+    receipt(db, QStringLiteral("只收款"), 45.5);
+    // Audited returns count, unaudited ones do not; equal lines both count.
+    note(db, QStringLiteral("T1"), QStringLiteral("退货"), QStringLiteral("已签回"), 500);
+    returned(db, QStringLiteral("TH1"), QStringLiteral("退货"), QStringLiteral("已审核"), {27, 30, 30});
+    returned(db, QStringLiteral("TH2"), QStringLiteral("退货"), QString(), {1000});
+    returned(db, QStringLiteral("TH3"), QStringLiteral("旧名"), QStringLiteral("已审核"), {12.5});
+    // A customer renamed after its notes: the old name keeps its debt.
+    note(db, QStringLiteral("R1"), QStringLiteral("旧名"), QStringLiteral("已打印"), 88);
+    note(db, QStringLiteral("H1"), QStringLiteral("华美"), QStringLiteral("已打印"), 10);
+    note(db, QStringLiteral("H2"), QStringLiteral("华美五金"), QStringLiteral("已打印"), 20);
+
+    struct Case {
+        const char* customer;
+        double zje, zsk, thk, qk;
+    } cases[] = {
+        {"全状态", 100.1 * (2 + 3 + 4 + 5 + 6), 300.4, 0, 2002 - 300.4},
+        {"只收款", 0, 45.5, 0, -45.5},
+        {"路人", 0, 20, 0, -20},
+        {"退货", 500, 0, 87, 413},
+        {"旧名", 88, 0, 12.5, 75.5},
+        {"无往来", 0, 0, 0, 0},
+        {"华美", 10, 0, 0, 10},
+        {"华美五金", 20, 0, 0, 20},
+    };
+    const QHash<QString, Line> lines = report(db);
+    EXPECT_EQ(lines.size(), int(std::size(cases)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.customer);
+        const QString name = QString::fromUtf8(c.customer);
+        ASSERT_TRUE(lines.contains(name));
+        const Line& l = lines.value(name);
+        EXPECT_NEAR(orZero(l.zje), c.zje, 1e-9);
+        EXPECT_NEAR(orZero(l.zsk1), c.zsk, 1e-9);
+        EXPECT_NEAR(orZero(l.thk), c.thk, 1e-9);
+        EXPECT_NEAR(l.qk, c.qk, 1e-9);
+        // The receipts window's 未收款 for the same name, less the returns.
+        const receipts::Outstanding o = receipts::OutstandingOf(db, name);
+        EXPECT_NEAR(orZero(l.zje), o.delivered, 1e-9);
+        EXPECT_NEAR(orZero(l.zsk1), o.received, 1e-9);
+        EXPECT_NEAR(l.qk, o.wsk - orZero(l.thk), 1e-9);
+    }
+    // A missing figure stays empty in the line.
+    EXPECT_TRUE(lines.value(QStringLiteral("无往来")).zje.isNull());
+
+    // The footer sums every line.
+    const QHash<QString, qint64> sums = accounts::ReportSums(db, accounts::Report(db.dialect(), QString()));
+    double qk = 0;
+    for (const Case& c : cases)
+        qk += c.qk;
+    EXPECT_EQ(sums.value(QStringLiteral("qk")), qint64(std::llround(qk * 10000)));
+    EXPECT_EQ(sums.value(QStringLiteral("thk")), 995000);
+
+    // A name typed selects that customer only; wildcards typed are wildcards.
+    EXPECT_EQ(report(db, QStringLiteral("华美")).keys(), QStringList{QStringLiteral("华美")});
+    EXPECT_EQ(report(db, QStringLiteral("华美%")).size(), 2);
+    EXPECT_TRUE(report(db, QStringLiteral("华")).isEmpty());
+    EXPECT_EQ(accounts::ReportSums(db, accounts::Report(db.dialect(), QStringLiteral("华美%"))).value(
+                  QStringLiteral("zje")),
+              300000);
+
+    // The customer box offers every name of the report, in order.
+    const QStringList names = accounts::ReportedCustomers(db);
+    EXPECT_EQ(names.size(), int(std::size(cases)));
+    EXPECT_TRUE(names.contains(QStringLiteral("旧名")));
+    EXPECT_TRUE(names.contains(QStringLiteral("路人")));
+}
