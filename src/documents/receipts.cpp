@@ -70,7 +70,8 @@ void OpenReceipts(ReceiptList& list, const QString& filter) {
         return;
     }
     const SqlDialect d = list.db().dialect().forPatternsOf(filter);
-    list.setQuery(QStringLiteral("WHERE ") + d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("kh")) + order,
+    list.setQuery(QStringLiteral("WHERE ") + d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("kh")) +
+                      order,
                   {{QStringLiteral("kh"), SqlDialect::containsPattern(filter)}});
 }
 
@@ -84,9 +85,9 @@ QStringList CustomerNames(Db& db) {
 }
 
 bool CustomerExists(Db& db, const QString& name) {
-    return !name.isEmpty() &&
-           db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE 客户名称 = :mc"), {{QStringLiteral("mc"), name}})
-                   .toLongLong() > 0;
+    return !name.isEmpty() && db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust WHERE 客户名称 = :mc"),
+                                        {{QStringLiteral("mc"), name}})
+                                      .toLongLong() > 0;
 }
 
 Outstanding OutstandingOf(Db& db, const QString& customer) {
@@ -128,25 +129,34 @@ QString bookedFromNoteText() {
 EntryProblem CheckEntry(Db& db, const ReceiptEntry& entry) {
     const QString date = entry.date.trimmed();
     if (!date.isEmpty() && !records::ParseShortDate(date))
-        return {QStringLiteral("rq"),
-                QStringLiteral("日期“%1”不是有效的日期,请重新输入！(例如 %2)")
-                    .arg(date, records::ShortDateText(QDate::currentDate()))};
+        return {QStringLiteral("rq"), QStringLiteral("日期“%1”不是有效的日期,请重新输入！(例如 %2)")
+                                          .arg(date, records::ShortDateText(QDate::currentDate()))};
     if (!CustomerExists(db, entry.customer.trimmed()))
         return {QStringLiteral("khmc"), QStringLiteral("客户名称不存在,请重新输入！")};
     bool ok = false;
     parseNumber(entry.amount, &ok);
     if (!ok)
-        return {QStringLiteral("skje"), QStringLiteral("金额“%1”不是有效的数字,请重新输入！").arg(entry.amount.trimmed())};
+        return {QStringLiteral("skje"),
+                QStringLiteral("金额“%1”不是有效的数字,请重新输入！").arg(entry.amount.trimmed())};
     return {};
 }
 
 void PutEntry(ReceiptList& list, int row, const ReceiptEntry& entry) {
-    const std::optional<QDate> date = records::ParseShortDate(entry.date);
-    list.setValue(row, kDate, date ? QVariant(*date) : QVariant(QMetaType(QMetaType::QDate)));
-    list.setValue(row, kCustomer, textOrNull(entry.customer.trimmed()));
-    const std::optional<double> amount = parseNumber(entry.amount);
-    list.setValue(row, kAmount, amount ? QVariant(RoundTo(*amount, 2)) : QVariant());
-    list.setValue(row, kRemark, textOrNull(entry.remark));
+    // Only what differs from the row as it shows is set, so a receipt opened and left as it was
+    // has nothing pending.
+    const ReceiptEntry shown = EntryOf(list, row);
+    if (entry.date.trimmed() != shown.date) {
+        const std::optional<QDate> date = records::ParseShortDate(entry.date);
+        list.setValue(row, kDate, date ? QVariant(*date) : QVariant(QMetaType(QMetaType::QDate)));
+    }
+    if (entry.customer.trimmed() != shown.customer)
+        list.setValue(row, kCustomer, textOrNull(entry.customer.trimmed()));
+    if (entry.amount.trimmed() != shown.amount) {
+        const std::optional<double> amount = parseNumber(entry.amount);
+        list.setValue(row, kAmount, amount ? QVariant(RoundTo(*amount, 2)) : QVariant());
+    }
+    if (entry.remark != shown.remark)
+        list.setValue(row, kRemark, textOrNull(entry.remark));
 }
 
 ReceiptEntry EntryOf(const ReceiptList& list, int row) {

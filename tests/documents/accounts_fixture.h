@@ -15,7 +15,8 @@ inline void customer(Db& db, const QString& name, double debt = 0) {
 }
 
 inline void note(Db& db, const QString& number, const QString& customer, const QString& state, double total) {
-    db.exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 状态, 总金额, 本次收款) VALUES (:n, :c, :s, :t, 0)"),
+    db.exec(QStringLiteral(
+                "INSERT INTO shd (送货单号, 客户名称, 状态, 总金额, 本次收款) VALUES (:n, :c, :s, :t, 0)"),
             {{QStringLiteral("n"), number},
              {QStringLiteral("c"), customer},
              {QStringLiteral("s"), state},
@@ -28,7 +29,8 @@ inline void receipt(Db& db, const QString& customer, double amount, const QDate&
             {{QStringLiteral("d"), day},
              {QStringLiteral("c"), customer},
              {QStringLiteral("a"), amount},
-             {QStringLiteral("r"), remark.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(remark)}});
+             {QStringLiteral("r"),
+              remark.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(remark)}});
 }
 
 // A return with one line per amount.

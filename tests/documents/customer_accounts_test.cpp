@@ -21,8 +21,8 @@ QHash<QString, Line> report(Db& db, const QString& customer = QString()) {
     QHash<QString, Line> out;
     for (const Row& r : db.rows(accounts::Report(db.dialect(), customer)))
         out.insert(r.text(QStringLiteral("客户名称")),
-                   {r.value(QStringLiteral("zje")), r.value(QStringLiteral("zsk1")), r.value(QStringLiteral("thk")),
-                    r.num(QStringLiteral("qk"))});
+                   {r.value(QStringLiteral("zje")), r.value(QStringLiteral("zsk1")),
+                    r.value(QStringLiteral("thk")), r.num(QStringLiteral("qk"))});
     return out;
 }
 
@@ -107,8 +107,8 @@ TEST(CustomerAccounts, FourFiguresOfEveryCustomer) {
     EXPECT_EQ(report(db, QStringLiteral("华美")).keys(), QStringList{QStringLiteral("华美")});
     EXPECT_EQ(report(db, QStringLiteral("华美%")).size(), 2);
     EXPECT_TRUE(report(db, QStringLiteral("华")).isEmpty());
-    EXPECT_EQ(accounts::ReportSums(db, accounts::Report(db.dialect(), QStringLiteral("华美%"))).value(
-                  QStringLiteral("zje")),
+    EXPECT_EQ(accounts::ReportSums(db, accounts::Report(db.dialect(), QStringLiteral("华美%")))
+                  .value(QStringLiteral("zje")),
               300000);
 
     // The customer box offers every name of the report, in order.
