@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QDir>
 #include <QHash>
+#include <QPushButton>
 #include <QSqlRecord>
 
 #include "accounts_fixture.h"
+#include "data/app_context.h"
 #include "documents/customer_accounts.h"
+#include "documents/khzk_form.h"
 #include "documents/receipts.h"
+#include "platform/datagrid.h"
+#include "platform/grid_export.h"
+#include "platform/sheets.h"
+#include "support/scripted_dialogs.h"
 #include "support/temp_db.h"
 
 using namespace accountstest;
@@ -116,4 +125,55 @@ TEST(CustomerAccounts, FourFiguresOfEveryCustomer) {
     EXPECT_EQ(names.size(), int(std::size(cases)));
     EXPECT_TRUE(names.contains(QStringLiteral("旧名")));
     EXPECT_TRUE(names.contains(QStringLiteral("路人")));
+}
+
+// The window: every customer with the footer sums, one customer when typed, the export titled.
+TEST(CustomerAccountsWindow, ReportFooterAndExport) {
+    TempDb t;
+    Db& db = t.db();
+    ScriptedDialogs dialogs;
+    AppContext ctx(db, t.folder());
+    for (const char* name : {"华美", "华美五金", "东方"})
+        customer(db, QString::fromUtf8(name));
+    note(db, QStringLiteral("H1"), QStringLiteral("华美"), QStringLiteral("已打印"), 1000);
+    note(db, QStringLiteral("H2"), QStringLiteral("华美五金"), QStringLiteral("已签回"), 250.5);
+    note(db, QStringLiteral("H3"), QStringLiteral("东方"), QStringLiteral("未打印"), 99);
+    receipt(db, QStringLiteral("华美"), 300);
+    receipt(db, QStringLiteral("旧客户"), 40);
+    returned(db, QStringLiteral("TH1"), QStringLiteral("华美"), QStringLiteral("已审核"), {27, 30});
+
+    KhzkForm form(ctx);
+    form.show();
+    EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("khedit"))->count(), 4);
+    DataGrid* grid = form.grid();
+    EXPECT_EQ(grid->rowCount(), 4);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("zje")), 1250.5);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("zsk1")), 340);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("thk")), 57);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("qk")), 853.5);
+    QDir().mkpath(QStringLiteral("/work/shots/sk"));
+    form.grab().save(QStringLiteral("/work/shots/sk/khzkForm.png"));
+
+    form.findChild<QComboBox*>(QStringLiteral("khedit"))->setEditText(QStringLiteral("华美"));
+    form.findChild<QPushButton*>(QStringLiteral("qdbtn"))->click();
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_DOUBLE_EQ(grid->value(0, QStringLiteral("qk")).toDouble(), 643);
+    EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("qk")), 643);
+
+    QStringList opened;
+    GridExport::setOpener([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    form.findChild<QPushButton*>(QStringLiteral("dcbtn"))->click();
+    GridExport::setOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    const Sheets::ReadResult r = Sheets::readSheet(opened.first(), QString());
+    ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
+    EXPECT_EQ(r.table.columns.value(2), QStringLiteral("客户账款统计表"));
+    ASSERT_EQ(r.table.rows.size(), 2);
+    EXPECT_EQ(r.table.rows.at(0),
+              (QStringList{QStringLiteral("客户名称"), QStringLiteral("总金额"), QStringLiteral("已收款")}));
+    EXPECT_EQ(r.table.rows.at(1).value(0), QStringLiteral("华美"));
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.lastText().toStdString();
 }
