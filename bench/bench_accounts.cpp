@@ -1,0 +1,177 @@
+// The customer-accounts window on a firm of about 20,000 customers with 200,000 notes, receipts
+// for the paid notes and some more, and audited returns: its opening (the customer list, the
+// report's first rows painted and the footer sums) and the report run again, each beside a plain
+// select of the same rows in the same run ("*_PlainSql"). The report's plan is printed once.
+#include <benchmark/benchmark.h>
+
+#include <QComboBox>
+#include <QPixmap>
+#include <QSqlQueryModel>
+#include <cstdio>
+
+#include "data/app_context.h"
+#include "data/db.h"
+#include "documents/customer_accounts.h"
+#include "documents/khzk_form.h"
+#include "platform/datagrid.h"
+#include "support/bench_main.h"
+#include "support/synthetic_firm.h"
+
+namespace {
+
+FirmScale accountsScale() {
+    FirmScale s = recordsFirmScale();
+    s.customers = 21000; // groups included: about 20,000 customers
+    s.linesPerNote = 1;  // the report reads no lines
+    return s;
+}
+
+struct AccountsFirm {
+    TemporaryFirm firm;
+    AppContext ctx;
+    KhzkForm* form = nullptr;
+    AccountsFirm() : firm(accountsScale(), 4216), ctx(firm.db(), firm.folder()) {
+        Db& db = firm.db();
+        db.transaction([&] {
+            // A receipt for every paid note and one more for every seventh note; an audited
+            // return of two lines for every fortieth.
+            db.exec(QStringLiteral("INSERT INTO sk (日期, 客户名称, 收款金额, 备注)"
+                                   " SELECT 日期2, 客户名称, 总金额, 送货单号 FROM shd WHERE 状态 = '已收款'"));
+            db.exec(QStringLiteral("INSERT INTO sk (日期, 客户名称, 收款金额)"
+                                   " SELECT 日期2, 客户名称, 总金额 / 2 FROM shd WHERE psid % 7 = 0"));
+            db.exec(QStringLiteral("INSERT INTO thm (单据编号, 客户名称, 状态)"
+                                   " SELECT 'TH' || 送货单号, 客户名称, '已审核' FROM shd WHERE psid % 40 = 0"));
+            for (int i = 0; i < 2; ++i)
+                db.exec(QStringLiteral("INSERT INTO thd (单据编号, 商品编号, 数量, 金额)"
+                                       " SELECT 单据编号, 'A1', 1, 10 FROM thm"));
+        });
+        std::fprintf(stderr, "customers %lld, names reported %lld, notes %lld, receipts %lld, returns %lld\n",
+                     db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust")).toLongLong(),
+                     db.scalar(QStringLiteral("SELECT COUNT(*) FROM szkh")).toLongLong(),
+                     db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toLongLong(),
+                     db.scalar(QStringLiteral("SELECT COUNT(*) FROM sk")).toLongLong(),
+                     db.scalar(QStringLiteral("SELECT COUNT(*) FROM thm")).toLongLong());
+        form = new KhzkForm(ctx);
+        form->resize(900, 700);
+        form->show();
+    }
+};
+
+AccountsFirm& firm() {
+    static AccountsFirm* f = new AccountsFirm;
+    return *f;
+}
+
+void printPlan(const Statement& q) {
+    static bool printed = false;
+    if (printed || !firm().ctx.db.isSqlite())
+        return;
+    printed = true;
+    Cursor query = firm().ctx.db.cursor({QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql, q.params});
+    std::fprintf(stderr, "plan of the report:\n");
+    while (query.next())
+        std::fprintf(stderr, "  %s\n", qPrintable(query.value(3).toString()));
+}
+
+// Reads every row and column of the statement.
+qint64 plainRead(const Statement& q) {
+    Cursor query = firm().ctx.db.cursor(q);
+    qint64 rows = 0;
+    const int columns = query.columns().count();
+    while (query.next()) {
+        ++rows;
+        for (int c = 0; c < columns; ++c)
+            benchmark::DoNotOptimize(query.value(c));
+    }
+    return rows;
+}
+
+// What the user sees: the first rows and the footer, painted.
+qint64 windowShows(KhzkForm& form) {
+    DataGrid* grid = form.grid();
+    benchmark::DoNotOptimize(grid->footerValue(QStringLiteral("qk")));
+    const QPixmap shot = form.grab();
+    benchmark::DoNotOptimize(shot.cacheKey());
+    return grid->rowCount();
+}
+
+// Opening the window: the customer list read and filled, the report run and painted.
+void BM_Open_Window(benchmark::State& state) {
+    KhzkForm& form = *firm().form;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        form.reload();
+        rows = windowShows(form);
+    }
+    state.counters["rows_fetched"] = double(rows);
+}
+BENCHMARK(BM_Open_Window)->Unit(benchmark::kMillisecond);
+
+// "确定 &T": the report again.
+void BM_Report_Window(benchmark::State& state) {
+    KhzkForm& form = *firm().form;
+    qint64 rows = 0;
+    for (auto _ : state) {
+        form.runReport();
+        rows = windowShows(form);
+    }
+    state.counters["rows_fetched"] = double(rows);
+}
+BENCHMARK(BM_Report_Window)->Unit(benchmark::kMillisecond);
+
+// The same rows by plain SQL: every line of the report read.
+void BM_Report_PlainSql(benchmark::State& state) {
+    const Statement q = accounts::Report(firm().ctx.db.dialect(), QString());
+    printPlan(q);
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = plainRead(q);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_Report_PlainSql)->Unit(benchmark::kMillisecond);
+
+// The customer list and the report's rows by plain SQL: what opening reads.
+void BM_Open_PlainSql(benchmark::State& state) {
+    Db& db = firm().ctx.db;
+    const Statement q = accounts::Report(db.dialect(), QString());
+    qint64 rows = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(plainRead({QStringLiteral("SELECT 客户名称 FROM szkh ORDER BY 客户名称"), {}}));
+        rows = plainRead(q);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_Open_PlainSql)->Unit(benchmark::kMillisecond);
+
+// One customer typed.
+void BM_OneCustomer_Window(benchmark::State& state) {
+    KhzkForm& form = *firm().form;
+    auto* box = form.findChild<QComboBox*>(QStringLiteral("khedit"));
+    const QString name = box->itemText(box->count() / 2);
+    box->setEditText(name);
+    qint64 rows = 0;
+    for (auto _ : state) {
+        form.runReport();
+        rows = windowShows(form);
+    }
+    box->setEditText(QString());
+    state.counters["rows_fetched"] = double(rows);
+}
+BENCHMARK(BM_OneCustomer_Window)->Unit(benchmark::kMillisecond);
+
+void BM_OneCustomer_PlainSql(benchmark::State& state) {
+    KhzkForm& form = *firm().form;
+    auto* box = form.findChild<QComboBox*>(QStringLiteral("khedit"));
+    const Statement q = accounts::Report(firm().ctx.db.dialect(), box->itemText(box->count() / 2));
+    qint64 rows = 0;
+    for (auto _ : state)
+        rows = plainRead(q);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_OneCustomer_PlainSql)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return runBenchmarks(argc, argv);
+}
