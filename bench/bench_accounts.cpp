@@ -1,7 +1,8 @@
 // The customer-accounts window on a firm of about 20,000 customers with 200,000 notes, receipts
-// for the paid notes and some more, and audited returns: its opening (the customer list, the
-// report's first rows painted and the footer sums) and the report run again, each beside a plain
-// select of the same rows in the same run ("*_PlainSql"). The report's plan is printed once.
+// for the paid notes and some more, and audited returns: its opening (the report read, the
+// customer list filled, the first lines and the footer painted), the report run again and one
+// customer's report, each beside a plain select of the same rows in the same run ("*_PlainSql").
+// The report's plan is printed once.
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
@@ -35,12 +36,14 @@ struct AccountsFirm {
         db.transaction([&] {
             // A receipt for every paid note and one more for every seventh note; an audited
             // return of two lines for every fortieth.
-            db.exec(QStringLiteral("INSERT INTO sk (日期, 客户名称, 收款金额, 备注)"
-                                   " SELECT 日期2, 客户名称, 总金额, 送货单号 FROM shd WHERE 状态 = '已收款'"));
+            db.exec(
+                QStringLiteral("INSERT INTO sk (日期, 客户名称, 收款金额, 备注)"
+                               " SELECT 日期2, 客户名称, 总金额, 送货单号 FROM shd WHERE 状态 = '已收款'"));
             db.exec(QStringLiteral("INSERT INTO sk (日期, 客户名称, 收款金额)"
                                    " SELECT 日期2, 客户名称, 总金额 / 2 FROM shd WHERE psid % 7 = 0"));
-            db.exec(QStringLiteral("INSERT INTO thm (单据编号, 客户名称, 状态)"
-                                   " SELECT 'TH' || 送货单号, 客户名称, '已审核' FROM shd WHERE psid % 40 = 0"));
+            db.exec(
+                QStringLiteral("INSERT INTO thm (单据编号, 客户名称, 状态)"
+                               " SELECT 'TH' || 送货单号, 客户名称, '已审核' FROM shd WHERE psid % 40 = 0"));
             for (int i = 0; i < 2; ++i)
                 db.exec(QStringLiteral("INSERT INTO thd (单据编号, 商品编号, 数量, 金额)"
                                        " SELECT 单据编号, 'A1', 1, 10 FROM thm"));
@@ -136,7 +139,8 @@ void BM_Open_PlainSql(benchmark::State& state) {
     const Statement q = accounts::Report(db.dialect(), QString());
     qint64 rows = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(plainRead({QStringLiteral("SELECT 客户名称 FROM szkh ORDER BY 客户名称"), {}}));
+        benchmark::DoNotOptimize(
+            plainRead({QStringLiteral("SELECT 客户名称 FROM szkh ORDER BY 客户名称"), {}}));
         rows = plainRead(q);
     }
     state.counters["rows"] = double(rows);

@@ -4,24 +4,31 @@
 
 namespace accounts {
 
-QStringList amountColumns() {
-    return {QStringLiteral("zje"), QStringLiteral("zsk1"), QStringLiteral("thk"), QStringLiteral("qk")};
-}
-
 Statement Report(const SqlDialect& dialect, const QString& customer) {
+    // A name typed without wildcards selects that one customer: each source is narrowed to it
+    // before it is joined, so the database sums that customer's rows only, not every customer's.
+    const bool one =
+        !customer.isEmpty() && !customer.contains(QLatin1Char('%')) && !customer.contains(QLatin1Char('_'));
+    const auto source = [one](const char* view) {
+        const QString name = QString::fromUtf8(view);
+        return one ? QStringLiteral("(SELECT * FROM %1 WHERE 客户名称 = :skh) AS %1").arg(name) : name;
+    };
     Statement s;
     s.sql = QStringLiteral(
                 "SELECT szkh.客户名称 AS 客户名称, zje.zje AS zje, zsk.zsk AS zsk1, thk.thk AS thk, ") +
             dialect.roundMoney(
                 QStringLiteral("COALESCE(zje.zje, 0) - COALESCE(zsk.zsk, 0) - COALESCE(thk.thk, 0)"), 2) +
-            QStringLiteral(" AS qk"
-                           " FROM ((szkh LEFT JOIN zsk ON szkh.客户名称 = zsk.客户名称)"
-                           " LEFT JOIN zje ON szkh.客户名称 = zje.客户名称)"
-                           " LEFT JOIN thk ON szkh.客户名称 = thk.客户名称"
-                           " WHERE (1=1)");
-    if (!customer.isEmpty()) {
-        // The text goes in as typed: its own % and _ stay wildcards, so the clause names no
-        // escape character.
+            QStringLiteral(" AS qk FROM ((szkh LEFT JOIN %1 ON szkh.客户名称 = zsk.客户名称)"
+                           " LEFT JOIN %2 ON szkh.客户名称 = zje.客户名称)"
+                           " LEFT JOIN %3 ON szkh.客户名称 = thk.客户名称"
+                           " WHERE (1=1)")
+                .arg(source("zsk"), source("zje"), source("thk"));
+    if (one) {
+        s.sql += QStringLiteral(" AND (szkh.客户名称 = :skh)");
+        s.params.insert(QStringLiteral("skh"), customer);
+    } else if (!customer.isEmpty()) {
+        // The text goes in as typed: its % and _ are wildcards, so the clause names no escape
+        // character.
         const QString like = dialect.forPatternsOf(QString()).likeNoCase(QStringLiteral("szkh.客户名称"),
                                                                          QStringLiteral("skh"));
         s.sql += QStringLiteral(" AND (") + like + QLatin1Char(')');
@@ -29,20 +36,6 @@ Statement Report(const SqlDialect& dialect, const QString& customer) {
     }
     s.sql += QStringLiteral(" ORDER BY szkh.客户名称");
     return s;
-}
-
-QHash<QString, qint64> ReportSums(Db& db, const Statement& report) {
-    QStringList parts;
-    for (const QString& c : amountColumns())
-        parts << QStringLiteral("COALESCE(SUM(CAST(ROUND(%1 * 10000) AS BIGINT)), 0)").arg(c);
-    const Row r = db.first(QStringLiteral("SELECT ") + parts.join(QStringLiteral(", ")) +
-                               QStringLiteral(" FROM (") + report.sql + QStringLiteral(") AS report"),
-                           report.params);
-    QHash<QString, qint64> sums;
-    int i = 0;
-    for (const QString& c : amountColumns())
-        sums.insert(c, r.record().value(i++).toLongLong());
-    return sums;
 }
 
 QStringList ReportedCustomers(Db& db) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -15,13 +14,9 @@ namespace accounts {
 
 // The report's columns: 客户名称, zje (delivered), zsk1 (received), thk (audited returns) and
 // qk = zje − zsk1 − thk, a missing figure counted as 0; ordered by name. customer, when not
-// empty, is matched as typed ("like", letter case ignored): the one customer, unless the user
-// typed wildcards.
+// empty, selects that one customer by its exact name; text holding the wildcards % or _ is
+// matched as typed ("like", letter case ignored).
 Statement Report(const SqlDialect& dialect, const QString& customer);
-// The report's four amounts summed over all its rows, in ten-thousandths, by one statement.
-QHash<QString, qint64> ReportSums(Db& db, const Statement& report);
-// The amount columns of the report.
-QStringList amountColumns();
 
 // The names the customer box offers: every name of szkh, in order.
 QStringList ReportedCustomers(Db& db);

@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QVBoxLayout>
 
 #include "data/app_context.h"
@@ -77,10 +78,10 @@ KhzkForm::KhzkForm(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Windo
     m_grid->setRowSelect(true);
     m_grid->setSortingEnabled(false);
     m_grid->setAccessibleText(QStringLiteral("客户账款"));
+    // The report is read whole (one line per customer, some thousands): one pass of the database
+    // gives the lines, the footer sums and the names of the customer box.
     m_lines = new QSqlQueryModel(this);
     m_grid->setSourceModel(m_lines);
-    // Every customer may be listed: the sums come from one statement, never from fetching rows.
-    m_grid->setFooterSums([this] { return m_sums; });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(6, 6, 6, 6);
@@ -90,25 +91,35 @@ KhzkForm::KhzkForm(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Windo
 }
 
 void KhzkForm::reload() {
-    try {
-        const QStringList names = accounts::ReportedCustomers(m_ctx.db);
-        const QSignalBlocker quiet(m_khedit);
-        const QString text = m_khedit->currentText();
-        m_khedit->clear();
-        m_khedit->addItems(names);
-        m_khedit->setEditText(text);
-    } catch (const DbError& e) {
-        Dialogs::error(kInfo, e.message(), this);
+    // Every customer's report holds every name the box offers; a narrowed one reads them apart.
+    const bool whole = m_khedit->currentText().isEmpty();
+    QStringList names;
+    if (!whole) {
+        try {
+            names = accounts::ReportedCustomers(m_ctx.db);
+        } catch (const DbError& e) {
+            Dialogs::error(kInfo, e.message(), this);
+        }
     }
     runReport();
+    if (whole) {
+        const int column = m_lines->record().indexOf(QStringLiteral("客户名称"));
+        names.reserve(m_lines->rowCount());
+        for (int row = 0; row < m_lines->rowCount(); ++row)
+            names << m_lines->index(row, column).data().toString();
+    }
+    const QSignalBlocker quiet(m_khedit);
+    const QString text = m_khedit->currentText();
+    m_khedit->clear();
+    m_khedit->addItems(names);
+    m_khedit->setEditText(text);
 }
 
 void KhzkForm::runReport() {
-    const Statement report = accounts::Report(m_ctx.db.dialect(), m_khedit->currentText());
-    m_sums.reset();
     try {
-        m_ctx.db.fill(*m_lines, report);
-        m_sums = accounts::ReportSums(m_ctx.db, report);
+        m_ctx.db.fill(*m_lines, accounts::Report(m_ctx.db.dialect(), m_khedit->currentText()));
+        while (m_lines->canFetchMore())
+            m_lines->fetchMore();
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);
     }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <QHash>
 #include <QWidget>
-#include <optional>
 
 struct AppContext;
 class DataGrid;
@@ -10,8 +8,7 @@ class QComboBox;
 class QSqlQueryModel;
 
 // The customer-accounts window "客户账款统计": one line per customer with what was delivered,
-// received and returned and what is still owed, for every customer or the one typed. The lines
-// are read as the grid scrolls; the footer sums come from one statement.
+// received and returned and what is still owed, for every customer or the one typed.
 class KhzkForm : public QWidget {
     Q_OBJECT
 public:
@@ -36,5 +33,4 @@ private:
     QComboBox* m_khedit = nullptr;
     DataGrid* m_grid = nullptr;
     QSqlQueryModel* m_lines = nullptr;
-    std::optional<QHash<QString, qint64>> m_sums;
 };

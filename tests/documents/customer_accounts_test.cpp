@@ -104,21 +104,18 @@ TEST(CustomerAccounts, FourFiguresOfEveryCustomer) {
     // A missing figure stays empty in the line.
     EXPECT_TRUE(lines.value(QStringLiteral("无往来")).zje.isNull());
 
-    // The footer sums every line.
-    const QHash<QString, qint64> sums = accounts::ReportSums(db, accounts::Report(db.dialect(), QString()));
-    double qk = 0;
-    for (const Case& c : cases)
-        qk += c.qk;
-    EXPECT_EQ(sums.value(QStringLiteral("qk")), qint64(std::llround(qk * 10000)));
-    EXPECT_EQ(sums.value(QStringLiteral("thk")), 995000);
-
     // A name typed selects that customer only; wildcards typed are wildcards.
     EXPECT_EQ(report(db, QStringLiteral("华美")).keys(), QStringList{QStringLiteral("华美")});
     EXPECT_EQ(report(db, QStringLiteral("华美%")).size(), 2);
     EXPECT_TRUE(report(db, QStringLiteral("华")).isEmpty());
-    EXPECT_EQ(accounts::ReportSums(db, accounts::Report(db.dialect(), QStringLiteral("华美%")))
-                  .value(QStringLiteral("zje")),
-              300000);
+    const QHash<QString, Line> wild = report(db, QStringLiteral("华_五金"));
+    ASSERT_EQ(wild.keys(), QStringList{QStringLiteral("华美五金")});
+    EXPECT_EQ(wild.value(QStringLiteral("华美五金")).zje.toDouble(), 20);
+    // The one customer's line is its line of the whole report.
+    const Line one = report(db, QStringLiteral("退货")).value(QStringLiteral("退货"));
+    EXPECT_EQ(one.zje.toDouble(), 500);
+    EXPECT_EQ(one.thk.toDouble(), 87);
+    EXPECT_EQ(one.qk, 413);
 
     // The customer box offers every name of the report, in order.
     const QStringList names = accounts::ReportedCustomers(db);
@@ -159,6 +156,11 @@ TEST(CustomerAccountsWindow, ReportFooterAndExport) {
     ASSERT_EQ(grid->rowCount(), 1);
     EXPECT_DOUBLE_EQ(grid->value(0, QStringLiteral("qk")).toDouble(), 643);
     EXPECT_DOUBLE_EQ(grid->footerValue(QStringLiteral("qk")), 643);
+    // Opened again with the name still typed: the box still offers every name.
+    form.hide();
+    form.show();
+    EXPECT_EQ(form.findChild<QComboBox*>(QStringLiteral("khedit"))->count(), 4);
+    EXPECT_EQ(grid->rowCount(), 1);
 
     QStringList opened;
     GridExport::setOpener([&opened](const QString& path) {
