@@ -58,21 +58,36 @@ QVariant ReceiptList::data(const QModelIndex& index, int role) const {
     return v;
 }
 
+namespace {
+
+// The WHERE clause of the list for a filter (empty: every receipt).
+Statement filtered(const SqlDialect& dialect, const QString& filter) {
+    if (filter.isEmpty())
+        return {};
+    const SqlDialect d = dialect.forPatternsOf(filter);
+    return {QStringLiteral("WHERE ") + d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("kh")),
+            {{QStringLiteral("kh"), SqlDialect::containsPattern(filter)}}};
+}
+
+} // namespace
+
 void OpenReceipts(ReceiptList& list, const QString& filter) {
     if (list.table() != kTable)
         list.setTable(kTable, SqlDialect::rowKeyColumn(), {},
                       {QStringLiteral("日期"), QStringLiteral("客户名称"), QStringLiteral("收款金额"),
                        QStringLiteral("备注")});
     // A receipt of the same day stays under the one booked before it.
-    const QString order = QStringLiteral(" ORDER BY 日期 DESC NULLS LAST, rid DESC");
-    if (filter.isEmpty()) {
-        list.setQuery(order);
-        return;
-    }
-    const SqlDialect d = list.db().dialect().forPatternsOf(filter);
-    list.setQuery(QStringLiteral("WHERE ") + d.likeNoCase(QStringLiteral("客户名称"), QStringLiteral("kh")) +
-                      order,
-                  {{QStringLiteral("kh"), SqlDialect::containsPattern(filter)}});
+    const Statement where = filtered(list.db().dialect(), filter);
+    list.setQuery(where.sql + QStringLiteral(" ORDER BY 日期 DESC NULLS LAST, rid DESC"), where.params);
+}
+
+qint64 StoredSum(Db& db, const QString& filter) {
+    const Statement where = filtered(db.dialect(), filter);
+    return db
+        .scalar(QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(收款金额 * 10000) AS BIGINT)), 0) FROM sk ") +
+                    where.sql,
+                where.params)
+        .toLongLong();
 }
 
 QStringList CustomerNames(Db& db) {

@@ -26,6 +26,9 @@ public:
 // Shows every receipt, or those whose customer contains filter (letter case ignored), newest
 // first. Pending changes are dropped. Throws DbError.
 void OpenReceipts(ReceiptList& list, const QString& filter);
+// The total of 收款金额 of the stored receipts that list shows for filter, in ten-thousandths:
+// the footer without reading every row.
+qint64 StoredSum(Db& db, const QString& filter);
 
 // The names offered in the customer boxes: every customer, in name order.
 QStringList CustomerNames(Db& db);

@@ -89,9 +89,6 @@ SkForm::SkForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
     buildPanel(m_panel);
 
     m_list = new ReceiptList(ctx.db, this);
-    // A firm's receipts are a short list: read whole, the footer adds up every row shown,
-    // pending changes included.
-    m_list->setReadWhole(true);
     m_grid = new DataGrid(QStringLiteral("skgrid"), this);
     DataGridColumn name = column("客户名称", 150);
     name.footerLabel = QStringLiteral("合计");
@@ -104,6 +101,22 @@ SkForm::SkForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
     m_grid->setSortingEnabled(false);
     m_grid->setAccessibleText(QStringLiteral("收款记录"));
     m_grid->setSourceModel(m_list);
+    // Years of receipts are read as the grid scrolls: the footer of a list read in part is the
+    // stored total; once a change is pending every row is read and the grid adds them up.
+    // The total is read once for each reading of the list.
+    connect(m_list, &QAbstractItemModel::modelReset, this, [this] { m_storedSum.reset(); });
+    m_grid->setFooterSums([this]() -> std::optional<QHash<QString, qint64>> {
+        if (m_list->isDirty() || !m_list->canFetchMore({}))
+            return std::nullopt;
+        if (!m_storedSum) {
+            try {
+                m_storedSum = StoredSum(db(), m_skh->currentText());
+            } catch (const DbError&) {
+                return std::nullopt;
+            }
+        }
+        return QHash<QString, qint64>{{QStringLiteral("收款金额"), *m_storedSum}};
+    });
     connect(m_grid, &DataGrid::currentRowChanged, this, [this](int row) {
         if (m_showingRow)
             return;
@@ -211,8 +224,15 @@ bool SkForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
+Db& SkForm::db() {
+    // The server hands a statement read in part no more rows once another statement runs on the
+    // connection: the list lets go of its own and reads on by running it again.
+    m_list->releaseQuery();
+    return m_ctx.db;
+}
+
 bool SkForm::checkCustomer() {
-    if (!isEditing() || m_checking || CustomerExists(m_ctx.db, m_khmc->currentText().trimmed()))
+    if (!isEditing() || m_checking || CustomerExists(db(), m_khmc->currentText().trimmed()))
         return true;
     m_checking = true;
     Dialogs::warn(kInfo, QStringLiteral("客户名称不存在,请重新输入！"), this);
@@ -224,7 +244,7 @@ bool SkForm::checkCustomer() {
 void SkForm::fillCustomerLists() {
     QStringList names;
     try {
-        names = CustomerNames(m_ctx.db);
+        names = CustomerNames(db());
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);
     }
@@ -239,7 +259,7 @@ void SkForm::fillCustomerLists() {
 
 void SkForm::showOutstanding() {
     try {
-        m_wsk->setText(GeneralNumber(OutstandingOf(m_ctx.db, m_skh->currentText()).wsk));
+        m_wsk->setText(GeneralNumber(OutstandingOf(db(), m_skh->currentText()).wsk));
     } catch (const DbError& e) {
         m_wsk->clear();
         Dialogs::error(kInfo, e.message(), this);
@@ -310,7 +330,7 @@ bool SkForm::commitBoxes() {
     const ReceiptEntry entry{m_rq->text(), m_khmc->currentText(), m_skje->text(), m_bz->toPlainText()};
     EntryProblem problem;
     try {
-        problem = CheckEntry(m_ctx.db, entry);
+        problem = CheckEntry(db(), entry);
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);
         return false;
@@ -345,7 +365,7 @@ void SkForm::editCurrent() {
         return;
     if (!commitBoxes())
         return;
-    if (BookedFromNote(m_ctx.db, m_list->key(row))) {
+    if (BookedFromNote(db(), m_list->key(row))) {
         Dialogs::warn(kInfo, bookedFromNoteText(), this);
         return;
     }
@@ -356,7 +376,7 @@ void SkForm::deleteCurrent() {
     const int row = m_grid->currentSourceRow();
     if (row < 0 || row >= m_list->rowCount())
         return;
-    if (BookedFromNote(m_ctx.db, m_list->key(row))) {
+    if (BookedFromNote(db(), m_list->key(row))) {
         Dialogs::warn(kInfo, bookedFromNoteText(), this);
         return;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 struct AppContext;
 class DataGrid;
+class Db;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -67,6 +69,8 @@ private:
     void fillCustomerLists();
     void showOutstanding();
     QString exportFolder() const;
+    // The connection, for a statement of the window's own while the list may be read in part.
+    Db& db();
 
     AppContext& m_ctx;
     receipts::ReceiptList* m_list = nullptr;
@@ -79,7 +83,8 @@ private:
     QComboBox* m_khmc = nullptr;
     QLineEdit* m_skje = nullptr;
     QPlainTextEdit* m_bz = nullptr;
-    int m_editRow = -1;        // the row the panel edits; -1 while disabled
-    bool m_checking = false;   // a refusal is being shown: leaving a box checks nothing
-    bool m_showingRow = false; // the grid moves because the window moved it
+    int m_editRow = -1;                // the row the panel edits; -1 while disabled
+    bool m_checking = false;           // a refusal is being shown: leaving a box checks nothing
+    bool m_showingRow = false;         // the grid moves because the window moved it
+    std::optional<qint64> m_storedSum; // the footer of the list as stored, while read in part
 };

@@ -464,3 +464,22 @@ TEST_F(SkWindow, ExportPutsTheTitleAboveTheReceipts) {
     EXPECT_EQ(r.table.rows.at(0), (QStringList{QStringLiteral("日期"), QStringLiteral("客户名称")}));
     EXPECT_EQ(r.table.rows.at(1).value(1), QStringLiteral("华美"));
 }
+
+// A long list is read in part; its footer is still the total of every receipt listed, and once
+// a change is pending, of the rows as they now stand.
+TEST_F(SkWindow, FooterOfALongListCountsEveryReceipt) {
+    Db& db = t.db();
+    customer(db, QStringLiteral("批量客户"));
+    db.transaction([&] {
+        for (int i = 0; i < 600; ++i)
+            receipt(db, QStringLiteral("批量客户"), 1.5, QDate(2025, 1, 1).addDays(i));
+    });
+    filter(QStringLiteral("批量"));
+    EXPECT_LT(form->model()->rowCount(), 600);
+    EXPECT_DOUBLE_EQ(form->grid()->footerValue(QStringLiteral("收款金额")), 900);
+    EXPECT_LT(form->model()->rowCount(), 600);
+    form->grid()->setCurrentSourceRow(0);
+    dialogs.answerNext(true);
+    click("scbtn");
+    EXPECT_DOUBLE_EQ(form->grid()->footerValue(QStringLiteral("收款金额")), 898.5);
+}
