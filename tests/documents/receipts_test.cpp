@@ -380,11 +380,24 @@ TEST_F(SkWindow, LeavingTheCustomerBoxChecksTheName) {
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("客户名称不存在,请重新输入！"));
     EXPECT_TRUE(khmc->hasFocus() || khmc->isAncestorOf(QApplication::focusWidget()));
 
+    // Another row is not shown while the one being added is refused.
     dialogs.clear();
+    const int added = form->grid()->currentSourceRow();
+    form->grid()->setCurrentSourceRow(0);
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("客户名称不存在,请重新输入！"));
+    EXPECT_EQ(form->grid()->currentSourceRow(), added);
+    EXPECT_TRUE(find<QWidget>("skpanel")->isEnabled());
+
+    // Enter moves on through the boxes, checking the customer on the way.
+    dialogs.clear();
+    QTest::keyClick(find<QLineEdit>("rq"), Qt::Key_Return);
+    EXPECT_TRUE(khmc->hasFocus() || khmc->isAncestorOf(QApplication::focusWidget()));
     khmc->setEditText(QStringLiteral("东方"));
     QTest::keyClick(khmc->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(dialogs.messages().isEmpty());
     EXPECT_TRUE(find<QLineEdit>("skje")->hasFocus());
+    QTest::keyClick(find<QLineEdit>("skje"), Qt::Key_Return);
+    EXPECT_TRUE(find<QPlainTextEdit>("bz")->hasFocus());
 }
 
 // A receipt of a paid note can be neither edited nor deleted here.
