@@ -2,7 +2,9 @@
 // for the paid notes and some more, and audited returns: its opening (the report read, the
 // customer list filled, the first lines and the footer painted), the report run again and one
 // customer's report, each beside a plain select of the same rows in the same run ("*_PlainSql").
-// The report's plan is printed once.
+// The report's plan is printed once (on the server with its timings). TRFP_BENCH_ACCOUNTS_SERVER
+// runs it all on a server database (TRFP_BENCH_SERVER names the cluster), TRFP_BENCH_NO_JIT
+// there without the server's compiling of statements.
 #include <benchmark/benchmark.h>
 
 #include <QComboBox>
@@ -12,10 +14,13 @@
 
 #include "data/app_context.h"
 #include "data/db.h"
+#include "data/open_database.h"
+#include "data/server_migration.h"
 #include "documents/customer_accounts.h"
 #include "documents/khzk_form.h"
 #include "platform/datagrid.h"
 #include "support/bench_main.h"
+#include "support/bench_server.h"
 #include "support/synthetic_firm.h"
 
 namespace {
@@ -27,12 +32,16 @@ FirmScale accountsScale() {
     return s;
 }
 
+// The firm in a data file; with TRFP_BENCH_ACCOUNTS_SERVER set, moved onto a server database
+// (bench/support/bench_server.h) and measured there.
 struct AccountsFirm {
-    TemporaryFirm firm;
-    AppContext ctx;
+    TemporaryFirm file;
+    std::unique_ptr<Db> server;
+    QString serverDatabase;
+    std::unique_ptr<AppContext> ctx;
     KhzkForm* form = nullptr;
-    AccountsFirm() : firm(accountsScale(), 4216), ctx(firm.db(), firm.folder()) {
-        Db& db = firm.db();
+    AccountsFirm() : file(accountsScale(), 4216) {
+        Db& db = file.db();
         db.transaction([&] {
             // A receipt for every paid note and one more for every seventh note; an audited
             // return of two lines for every fortieth.
@@ -48,37 +57,61 @@ struct AccountsFirm {
                 db.exec(QStringLiteral("INSERT INTO thd (单据编号, 商品编号, 数量, 金额)"
                                        " SELECT 单据编号, 'A1', 1, 10 FROM thm"));
         });
-        std::fprintf(stderr, "customers %lld, names reported %lld, notes %lld, receipts %lld, returns %lld\n",
-                     db.scalar(QStringLiteral("SELECT COUNT(*) FROM cust")).toLongLong(),
-                     db.scalar(QStringLiteral("SELECT COUNT(*) FROM szkh")).toLongLong(),
-                     db.scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toLongLong(),
-                     db.scalar(QStringLiteral("SELECT COUNT(*) FROM sk")).toLongLong(),
-                     db.scalar(QStringLiteral("SELECT COUNT(*) FROM thm")).toLongLong());
-        form = new KhzkForm(ctx);
+        Db* used = &db;
+        if (qEnvironmentVariableIsSet("TRFP_BENCH_ACCOUNTS_SERVER")) {
+            const ServerAddress a = BenchServer::instance().createDatabase(QStringLiteral("accounts_"));
+            serverDatabase = a.database;
+            const MigrationResult r = MigrateDataFileToServer(file.folder() + QStringLiteral("/trfp.db"), a);
+            if (!r.ok())
+                qFatal("%s", qPrintable(r.error));
+            server = openBenchServerDatabase(a, QStringLiteral("accounts"));
+            server->exec(QStringLiteral("ANALYZE"));
+            // TRFP_BENCH_NO_JIT: the same without the server compiling the statements first.
+            if (qEnvironmentVariableIsSet("TRFP_BENCH_NO_JIT"))
+                server->exec(QStringLiteral("SET jit = off"));
+            used = server.get();
+        }
+        std::fprintf(stderr,
+                     "%s: customers %lld, names reported %lld, notes %lld, receipts %lld, returns %lld\n",
+                     used->isSqlite() ? "data file" : "server",
+                     used->scalar(QStringLiteral("SELECT COUNT(*) FROM cust")).toLongLong(),
+                     used->scalar(QStringLiteral("SELECT COUNT(*) FROM szkh")).toLongLong(),
+                     used->scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toLongLong(),
+                     used->scalar(QStringLiteral("SELECT COUNT(*) FROM sk")).toLongLong(),
+                     used->scalar(QStringLiteral("SELECT COUNT(*) FROM thm")).toLongLong());
+        ctx = std::make_unique<AppContext>(*used, file.folder());
+        form = new KhzkForm(*ctx);
         form->resize(900, 700);
         form->show();
     }
 };
 
+AccountsFirm* g_firm = nullptr;
+
 AccountsFirm& firm() {
-    static AccountsFirm* f = new AccountsFirm;
-    return *f;
+    if (!g_firm)
+        g_firm = new AccountsFirm;
+    return *g_firm;
 }
 
 void printPlan(const Statement& q) {
     static bool printed = false;
-    if (printed || !firm().ctx.db.isSqlite())
+    if (printed)
         return;
     printed = true;
-    Cursor query = firm().ctx.db.cursor({QStringLiteral("EXPLAIN QUERY PLAN ") + q.sql, q.params});
+    Db& db = firm().ctx->db;
+    const bool file = db.isSqlite();
+    Cursor query = db.cursor(
+        {(file ? QStringLiteral("EXPLAIN QUERY PLAN ") : QStringLiteral("EXPLAIN ANALYZE ")) + q.sql,
+         q.params});
     std::fprintf(stderr, "plan of the report:\n");
     while (query.next())
-        std::fprintf(stderr, "  %s\n", qPrintable(query.value(3).toString()));
+        std::fprintf(stderr, "  %s\n", qPrintable(query.value(file ? 3 : 0).toString()));
 }
 
 // Reads every row and column of the statement.
 qint64 plainRead(const Statement& q) {
-    Cursor query = firm().ctx.db.cursor(q);
+    Cursor query = firm().ctx->db.cursor(q);
     qint64 rows = 0;
     const int columns = query.columns().count();
     while (query.next()) {
@@ -124,7 +157,7 @@ BENCHMARK(BM_Report_Window)->Unit(benchmark::kMillisecond);
 
 // The same rows by plain SQL: every line of the report read.
 void BM_Report_PlainSql(benchmark::State& state) {
-    const Statement q = accounts::Report(firm().ctx.db.dialect(), QString());
+    const Statement q = accounts::Report(firm().ctx->db.dialect(), QString());
     printPlan(q);
     qint64 rows = 0;
     for (auto _ : state)
@@ -135,7 +168,7 @@ BENCHMARK(BM_Report_PlainSql)->Unit(benchmark::kMillisecond);
 
 // The customer list and the report's rows by plain SQL: what opening reads.
 void BM_Open_PlainSql(benchmark::State& state) {
-    Db& db = firm().ctx.db;
+    Db& db = firm().ctx->db;
     const Statement q = accounts::Report(db.dialect(), QString());
     qint64 rows = 0;
     for (auto _ : state) {
@@ -166,7 +199,7 @@ BENCHMARK(BM_OneCustomer_Window)->Unit(benchmark::kMillisecond);
 void BM_OneCustomer_PlainSql(benchmark::State& state) {
     KhzkForm& form = *firm().form;
     auto* box = form.findChild<QComboBox*>(QStringLiteral("khedit"));
-    const Statement q = accounts::Report(firm().ctx.db.dialect(), box->itemText(box->count() / 2));
+    const Statement q = accounts::Report(firm().ctx->db.dialect(), box->itemText(box->count() / 2));
     qint64 rows = 0;
     for (auto _ : state)
         rows = plainRead(q);
@@ -177,5 +210,13 @@ BENCHMARK(BM_OneCustomer_PlainSql)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    return runBenchmarks(argc, argv);
+    return runBenchmarks(argc, argv, [] {
+        if (!g_firm || !g_firm->server)
+            return;
+        delete g_firm->form;
+        g_firm->ctx.reset();
+        closeDatabase(g_firm->server);
+        BenchServer::instance().dropDatabase(g_firm->serverDatabase);
+        BenchServer::shutdown();
+    });
 }
