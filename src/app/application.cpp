@@ -26,6 +26,7 @@
 #include "delivery/working_list_choice.h"
 #include "delivery/working_list_model.h"
 #include "delivery/xzcp_form.h"
+#include "documents/receipt_windows.h"
 #include "documents/return_goods.h"
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
@@ -162,6 +163,7 @@ QString Application::openChosenDatabase() {
     installUserWindows(*m_main, *m_ctx);
     installInterfaceWindows(*m_main, *m_ctx);
     installStatisticsWindows(*m_main, *m_ctx);
+    installReceiptWindows(*m_main, *m_ctx);
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));
