@@ -16,8 +16,9 @@ const QString kDiscount = QStringLiteral("折扣");
 const QString kAmount = QStringLiteral("金额");
 
 // The columns of a line a copy or a pick carries over (all but the key and the number).
-const QString kLineColumns = QStringLiteral("商品编号, 名称, 规格型号, 类别, 产地, 单位, 数量, 售价, 折扣, 金额, "
-                                            "备注, 送货单号, 货号");
+const QString kLineColumns =
+    QStringLiteral("商品编号, 名称, 规格型号, 类别, 产地, 单位, 数量, 售价, 折扣, 金额, "
+                   "备注, 送货单号, 货号");
 
 // A refusal inside a transaction: the transaction rolls back and the user is told why.
 struct Refusal {
@@ -42,8 +43,9 @@ std::optional<qint64> sequenceOf(const QString& number, const QString& prefix) {
 }
 
 bool returnExists(Db& db, const QString& number) {
-    return db.scalar(QStringLiteral("SELECT 单据编号 FROM thm WHERE 单据编号 = :n") + db.dialect().limit(1),
-                     {{QStringLiteral("n"), number}})
+    return db
+        .scalar(QStringLiteral("SELECT 单据编号 FROM thm WHERE 单据编号 = :n") + db.dialect().limit(1),
+                {{QStringLiteral("n"), number}})
         .isValid();
 }
 
@@ -120,8 +122,8 @@ QStringList moveStock(Db& db, const QString& number, double sign) {
         const double q = r.num(kQuantity);
         if (code.trimmed().isEmpty() && q == 0)
             continue; // an empty line moves nothing
-        const QString table =
-            r.text(QStringLiteral("送货单号")).trimmed().isEmpty() ? QStringLiteral("sp") : QStringLiteral("cp");
+        const QString table = r.text(QStringLiteral("送货单号")).trimmed().isEmpty() ? QStringLiteral("sp")
+                                                                                     : QStringLiteral("cp");
         const bool found = db.scalar(QStringLiteral("SELECT 商品编号 FROM ") + table +
                                          QStringLiteral(" WHERE 商品编号 = :c") + db.dialect().limit(1),
                                      {{QStringLiteral("c"), code}})
@@ -163,8 +165,9 @@ double LineAmount(const QVariant& quantity, const QVariant& price, const QVarian
 QString DrawReturnNumber(Transaction& tx, const QDate& today) {
     Db& db = tx.db();
     const QString id = db.dialect().rowId();
-    const Row counter = db.first(QStringLiteral("SELECT ") + id + QStringLiteral(", 退货单号, 退货单日期 FROM djno ORDER BY ") +
-                                 id + db.dialect().limit(1) + db.dialect().forUpdate());
+    const Row counter = db.first(QStringLiteral("SELECT ") + id +
+                                 QStringLiteral(", 退货单号, 退货单日期 FROM djno ORDER BY ") + id +
+                                 db.dialect().limit(1) + db.dialect().forUpdate());
     const QString ym = today.toString(QStringLiteral("yyyyMM"));
     const QString prefix = prefixOf(today);
     qint64 n = 1;
@@ -185,11 +188,14 @@ QString DrawReturnNumber(Transaction& tx, const QDate& today) {
     while (returnExists(db, prefix + Pad(n)))
         ++n;
     if (counter.has(id))
-        db.exec(QStringLiteral("UPDATE djno SET 退货单号 = :n, 退货单日期 = :k WHERE ") + id + QStringLiteral(" = :id"),
-                {{QStringLiteral("n"), n}, {QStringLiteral("k"), ym}, {QStringLiteral("id"), counter.value(id)}});
+        db.exec(
+            QStringLiteral("UPDATE djno SET 退货单号 = :n, 退货单日期 = :k WHERE ") + id +
+                QStringLiteral(" = :id"),
+            {{QStringLiteral("n"), n}, {QStringLiteral("k"), ym}, {QStringLiteral("id"), counter.value(id)}});
     else
-        db.exec(QStringLiteral("INSERT INTO djno (送货单号, 送货单日期, 退货单号, 退货单日期, 订单单号, 订单日期, "
-                               "进仓单号, 采购单号) VALUES (1, '', :n, :k, 0, '', 0, 0)"),
+        db.exec(QStringLiteral(
+                    "INSERT INTO djno (送货单号, 送货单日期, 退货单号, 退货单日期, 订单单号, 订单日期, "
+                    "进仓单号, 采购单号) VALUES (1, '', :n, :k, 0, '', 0, 0)"),
                 {{QStringLiteral("n"), n}, {QStringLiteral("k"), ym}});
     return prefix + Pad(n);
 }
@@ -239,8 +245,9 @@ ReturnHeader NewReturn(Db& db, const QString& user, const QDate& today) {
 }
 
 std::optional<ReturnHeader> LoadReturn(Db& db, const QString& number) {
-    const Row r = db.first(QStringLiteral("SELECT 单据编号, 日期, 客户名称, 仓库名称, 工号, 状态 FROM thm WHERE 单据编号 = :n"),
-                           {{QStringLiteral("n"), number}});
+    const Row r = db.first(
+        QStringLiteral("SELECT 单据编号, 日期, 客户名称, 仓库名称, 工号, 状态 FROM thm WHERE 单据编号 = :n"),
+        {{QStringLiteral("n"), number}});
     if (!r.has(kNumber))
         return std::nullopt;
     ReturnHeader h;
@@ -278,7 +285,8 @@ Outcome SaveReturn(Db& db, ReturnHeader& header, ReturnLinesModel& lines, const 
 
 Outcome AuditReturn(Db& db, ReturnHeader& header, ReturnLinesModel& lines, const QDate& today) {
     if (header.audited())
-        return {Outcome::Kind::Refused, QStringLiteral("此退货单已审核,如数量有修改请重新开新退货单!"), QString()};
+        return {Outcome::Kind::Refused, QStringLiteral("此退货单已审核,如数量有修改请重新开新退货单!"),
+                QString()};
     QDate date;
     try {
         if (const Refusal r = checkHeader(db, header, &date); !r.message.isEmpty())
@@ -349,8 +357,9 @@ ReturnHeader CopyReturn(Db& db, const QString& sourceNumber, const QString& user
                  {QStringLiteral("c"), h.customer},
                  {QStringLiteral("w"), h.warehouse},
                  {QStringLiteral("u"), user}});
-        db.exec(QStringLiteral("INSERT INTO thd (单据编号, ") + kLineColumns + QStringLiteral(") SELECT :n, ") +
-                    kLineColumns + QStringLiteral(" FROM thd WHERE 单据编号 = :s ORDER BY ID"),
+        db.exec(QStringLiteral("INSERT INTO thd (单据编号, ") + kLineColumns +
+                    QStringLiteral(") SELECT :n, ") + kLineColumns +
+                    QStringLiteral(" FROM thd WHERE 单据编号 = :s ORDER BY ID"),
                 {{QStringLiteral("n"), h.number}, {QStringLiteral("s"), sourceNumber}});
         h.stored = true;
     });
@@ -360,8 +369,8 @@ ReturnHeader CopyReturn(Db& db, const QString& sourceNumber, const QString& user
 // ---------------------------------------------------------------- lines from delivery notes
 
 QStringList DeliveredStates() {
-    return {QStringLiteral("已打印"), QStringLiteral("已签回"), QStringLiteral("已收款"), QStringLiteral("已过账"),
-            QStringLiteral("外发单")};
+    return {QStringLiteral("已打印"), QStringLiteral("已签回"), QStringLiteral("已收款"),
+            QStringLiteral("已过账"), QStringLiteral("外发单")};
 }
 
 namespace {
@@ -408,12 +417,13 @@ int AddDeliveredLines(Db& db, const QString& returnNumber, const QString& noteNu
         }
         const QString states = statesList(p);
         added = db.exec(
-            QStringLiteral("INSERT INTO thd (商品编号, 货号, 名称, 规格型号, 类别, 产地, 单位, 售价, 数量, 折扣, 金额, "
-                           "备注, 单据编号, 送货单号)"
-                           " SELECT d.商品编号, d.货号, d.名称, d.规格型号, d.类别, d.产地, d.单位, d.售价, d.数量, "
-                           "d.折扣, d.金额, d.备注, :dno, d.送货单号"
-                           " FROM shdsp d INNER JOIN shd h ON h.送货单号 = d.送货单号"
-                           " WHERE d.送货单号 = :shno AND h.状态 IN ") +
+            QStringLiteral(
+                "INSERT INTO thd (商品编号, 货号, 名称, 规格型号, 类别, 产地, 单位, 售价, 数量, 折扣, 金额, "
+                "备注, 单据编号, 送货单号)"
+                " SELECT d.商品编号, d.货号, d.名称, d.规格型号, d.类别, d.产地, d.单位, d.售价, d.数量, "
+                "d.折扣, d.金额, d.备注, :dno, d.送货单号"
+                " FROM shdsp d INNER JOIN shd h ON h.送货单号 = d.送货单号"
+                " WHERE d.送货单号 = :shno AND h.状态 IN ") +
                 states + QStringLiteral(" AND d.spid IN (") + keys.join(QStringLiteral(", ")) +
                 QStringLiteral(") ORDER BY d.id, d.spid"),
             p);
@@ -446,10 +456,11 @@ bool ParseStatementDates(const StatementFilter& f, std::optional<QDate>* from, s
 
 Statement ReturnStatement(const SqlDialect& dialect, const StatementFilter& f) {
     Statement s;
-    s.sql = QStringLiteral("SELECT thm.日期, thm.单据编号, thm.客户名称, thm.仓库名称, thm.工号,"
-                           " thd.商品编号, thd.货号, thd.名称, thd.规格型号, thd.单位, thd.数量, thd.售价, thd.折扣,"
-                           " thd.金额, thd.类别, thd.产地, thd.备注"
-                           " FROM thm INNER JOIN thd ON thm.单据编号 = thd.单据编号 WHERE (1=1)");
+    s.sql = QStringLiteral(
+        "SELECT thm.日期, thm.单据编号, thm.客户名称, thm.仓库名称, thm.工号,"
+        " thd.商品编号, thd.货号, thd.名称, thd.规格型号, thd.单位, thd.数量, thd.售价, thd.折扣,"
+        " thd.金额, thd.类别, thd.产地, thd.备注"
+        " FROM thm INNER JOIN thd ON thm.单据编号 = thd.单据编号 WHERE (1=1)");
     std::optional<QDate> from, to;
     QString bad;
     ParseStatementDates(f, &from, &to, &bad);
@@ -463,11 +474,13 @@ Statement ReturnStatement(const SqlDialect& dialect, const StatementFilter& f) {
         s.params.insert(QStringLiteral("td"), to->addDays(1));
     }
     if (!f.customer.isEmpty()) {
-        s.sql += QStringLiteral(" AND ") + dialect.likeNoCase(QStringLiteral("thm.客户名称"), QStringLiteral("kh"));
+        s.sql += QStringLiteral(" AND ") +
+                 dialect.likeNoCase(QStringLiteral("thm.客户名称"), QStringLiteral("kh"));
         s.params.insert(QStringLiteral("kh"), f.customer);
     }
     if (!f.product.isEmpty()) {
-        s.sql += QStringLiteral(" AND ") + dialect.likeNoCase(QStringLiteral("thd.名称"), QStringLiteral("hp"));
+        s.sql +=
+            QStringLiteral(" AND ") + dialect.likeNoCase(QStringLiteral("thd.名称"), QStringLiteral("hp"));
         s.params.insert(QStringLiteral("hp"), f.product);
     }
     s.sql += QStringLiteral(" ORDER BY thm.日期, thm.单据编号, thm.客户名称, thd.ID");
@@ -479,7 +492,9 @@ Statement ReturnStatement(const SqlDialect& dialect, const StatementFilter& f) {
 ReturnPrintData ReturnForPrinting(Db& db, const QString& number) {
     ReturnPrintData d;
     const Params p{{QStringLiteral("n"), number}};
-    d.header = db.rows(QStringLiteral("SELECT 单据编号, 日期, 客户名称, 仓库名称, 工号, 状态 FROM thm WHERE 单据编号 = :n"), p);
+    d.header = db.rows(
+        QStringLiteral("SELECT 单据编号, 日期, 客户名称, 仓库名称, 工号, 状态 FROM thm WHERE 单据编号 = :n"),
+        p);
     d.lines = db.rows(QStringLiteral("SELECT * FROM thd WHERE 单据编号 = :n ORDER BY ID"), p);
     return d;
 }

@@ -20,7 +20,8 @@ inline void addCustomer(Db& db, const QString& name) {
 
 // A goods row in cp or sp with a stock (null when stock is nullopt).
 inline void addStock(Db& db, const QString& table, const QString& code, std::optional<double> stock) {
-    db.exec(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (商品编号, 名称, 库存) VALUES (:c, :n, :s)"),
+    db.exec(QStringLiteral("INSERT INTO ") + table +
+                QStringLiteral(" (商品编号, 名称, 库存) VALUES (:c, :n, :s)"),
             {{QStringLiteral("c"), code},
              {QStringLiteral("n"), code + QStringLiteral("名")},
              {QStringLiteral("s"), stock ? QVariant(*stock) : QVariant(QMetaType(QMetaType::Double))}});
@@ -43,8 +44,9 @@ struct NoteLine {
 };
 inline QList<qint64> addNote(Db& db, const QString& number, const QString& customer, const QString& state,
                              const QList<NoteLine>& lines) {
-    db.exec(QStringLiteral("INSERT INTO shd (送货单号, 日期, 日期2, 客户名称, 状态, 总金额) VALUES (:n, '2026/12/1', "
-                           ":d, :c, :s, 0)"),
+    db.exec(QStringLiteral(
+                "INSERT INTO shd (送货单号, 日期, 日期2, 客户名称, 状态, 总金额) VALUES (:n, '2026/12/1', "
+                ":d, :c, :s, 0)"),
             {{QStringLiteral("n"), number},
              {QStringLiteral("d"), QDate(2026, 12, 1)},
              {QStringLiteral("c"), customer},
@@ -90,7 +92,8 @@ inline void addReturn(Db& db, const QString& number, const QDate& date, const QS
                  {QStringLiteral("q"), l.quantity},
                  {QStringLiteral("p"), l.price},
                  {QStringLiteral("a"), l.quantity * l.price},
-                 {QStringLiteral("o"), l.note.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(l.note)}});
+                 {QStringLiteral("o"),
+                  l.note.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(l.note)}});
 }
 
 inline void setCounter(Db& db, qint64 n, const QString& key) {

@@ -20,15 +20,24 @@ TEST(ReturnNumber, FollowsTheMonthTodaysReturnsAndTheStoredOnes) {
         const char* expected;
     };
     const QList<Case> cases = {
-        {"first of a month, last month's returns stored", 17, "202611", {{"TH2026110017", QDate(2026, 11, 30)}},
+        {"first of a month, last month's returns stored",
+         17,
+         "202611",
+         {{"TH2026110017", QDate(2026, 11, 30)}},
          "TH2026120001"},
         {"counter behind today's highest", 3, "202612", {{"TH2026120007", kToday}}, "TH2026120008"},
         {"counter ahead of today's highest", 40, "202612", {{"TH2026120007", kToday}}, "TH2026120008"},
         {"no return today: the counter", 4, "202612", {}, "TH2026120005"},
-        {"a number taken on another day is passed over", 4, "202612", {{"TH2026120005", QDate(2026, 12, 2)}},
+        {"a number taken on another day is passed over",
+         4,
+         "202612",
+         {{"TH2026120005", QDate(2026, 12, 2)}},
          "TH2026120006"},
         {"past 9999 the sequence widens", 9999, "202612", {}, "TH20261210000"},
-        {"a widened number today leads on", 1, "202612", {{"TH20261210004", kToday}, {"TH2026129999", kToday}},
+        {"a widened number today leads on",
+         1,
+         "202612",
+         {{"TH20261210004", kToday}, {"TH2026129999", kToday}},
          "TH20261210005"},
         {"empty key starts the month", 0, "", {}, "TH2026120001"},
     };
@@ -51,7 +60,8 @@ TEST(ReturnLine, AmountFromQuantityPriceAndDiscount) {
         QVariant q, p, d;
         double amount;
     } cases[] = {
-        {3, 10, 90, 27}, {3, 10, none, 30}, {none, 10, 90, 0}, {3, none, none, 0}, {3, 10, 0, 0}, {0.1, 3, none, 0.3},
+        {3, 10, 90, 27},    {3, 10, none, 30}, {none, 10, 90, 0},
+        {3, none, none, 0}, {3, 10, 0, 0},     {0.1, 3, none, 0.3},
     };
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(LineAmount(c.q, c.p, c.d), c.amount) << c.q.toString().toStdString();
@@ -67,7 +77,8 @@ protected:
     }
     Db& db() { return m_t.db(); }
     // A new return of 华美 with lines of code, quantity, price, discount (thxz lines).
-    ReturnHeader newReturn(ReturnLinesModel& lines, const QList<std::tuple<const char*, double, double>>& rows) {
+    ReturnHeader newReturn(ReturnLinesModel& lines,
+                           const QList<std::tuple<const char*, double, double>>& rows) {
         ReturnHeader h = NewReturn(db(), u("张三"), kToday);
         h.customer = u("华美");
         h.warehouse = u("一号仓");
@@ -95,11 +106,13 @@ TEST_F(ReturnsTest, SaveWritesHeaderAndLinesWithTheirAmounts) {
     const Outcome o = SaveReturn(db(), h, lines, kToday);
     ASSERT_TRUE(o.ok()) << o.message.toStdString();
     EXPECT_EQ(h.number, u("TH2026120001"));
-    const Row stored = db().first(u("SELECT 客户名称, 仓库名称, 工号, 日期 FROM thm WHERE 单据编号 = :n"), {{u("n"), h.number}});
+    const Row stored = db().first(u("SELECT 客户名称, 仓库名称, 工号, 日期 FROM thm WHERE 单据编号 = :n"),
+                                  {{u("n"), h.number}});
     EXPECT_EQ(stored.text(u("客户名称")), u("华美"));
     EXPECT_EQ(stored.text(u("工号")), u("张三"));
     EXPECT_EQ(stored.value(u("日期")).toDate(), kToday);
-    EXPECT_DOUBLE_EQ(db().scalar(u("SELECT 金额 FROM thd WHERE 单据编号 = :n"), {{u("n"), h.number}}).toDouble(), 27);
+    EXPECT_DOUBLE_EQ(
+        db().scalar(u("SELECT 金额 FROM thd WHERE 单据编号 = :n"), {{u("n"), h.number}}).toDouble(), 27);
 
     // Saved again: the header is changed, not added.
     h.warehouse = u("二号仓");
@@ -124,7 +137,9 @@ TEST_F(ReturnsTest, BadInputIsRefusedNamingTheBoxAndNothingIsWritten) {
         const char* date;
         const char* customer;
         const char* box;
-    } cases[] = {{"2026/13/40", "华美", "日期"}, {"昨天", "华美", "日期"}, {"2026/12/13", "华", "客户"},
+    } cases[] = {{"2026/13/40", "华美", "日期"},
+                 {"昨天", "华美", "日期"},
+                 {"2026/12/13", "华", "客户"},
                  {"2026/12/13", "", "客户"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
@@ -217,8 +232,8 @@ TEST_F(ReturnsTest, DeletingByRightAndStateAndTheStockAfter) {
         bool deleted;
         double stockAfter;
     } cases[] = {
-        {"操作", "", true, 10}, {"管理", "", true, 10}, {"操作", "已审核", false, 10}, {"财务", "已审核", false, 10},
-        {"管理", "已审核", true, 7},
+        {"操作", "", true, 10},        {"管理", "", true, 10},      {"操作", "已审核", false, 10},
+        {"财务", "已审核", false, 10}, {"管理", "已审核", true, 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.right) + c.state);
@@ -232,7 +247,8 @@ TEST_F(ReturnsTest, DeletingByRightAndStateAndTheStockAfter) {
         if (!c.deleted) {
             EXPECT_EQ(o.message, u("退货单已审核，要管理员才可以删除！"));
         }
-        const qint64 left = countOf(t.db(), u("SELECT COUNT(*) FROM thm")) + countOf(t.db(), u("SELECT COUNT(*) FROM thd"));
+        const qint64 left =
+            countOf(t.db(), u("SELECT COUNT(*) FROM thm")) + countOf(t.db(), u("SELECT COUNT(*) FROM thd"));
         EXPECT_EQ(left, c.deleted ? 0 : 3);
         EXPECT_DOUBLE_EQ(stockOf(t.db(), u("sp"), u("M1")).toDouble(), c.stockAfter);
         EXPECT_DOUBLE_EQ(stockOf(t.db(), u("cp"), u("P1")).toDouble(), c.stockAfter);
@@ -251,7 +267,8 @@ TEST_F(ReturnsTest, CopyMakesANewUnauditedReturnWithEveryLine) {
     EXPECT_EQ(stored.operatorName, u("李四"));
     EXPECT_FALSE(stored.audited());
     EXPECT_EQ(linesOf(copy.number), 3);
-    EXPECT_EQ(countOf(db(), u("SELECT COUNT(*) FROM thd WHERE 单据编号 = :n AND 送货单号 = 'N1' AND 数量 = 2"),
+    EXPECT_EQ(countOf(db(),
+                      u("SELECT COUNT(*) FROM thd WHERE 单据编号 = :n AND 送货单号 = 'N1' AND 数量 = 2"),
                       {{u("n"), copy.number}}),
               1);
 }
@@ -259,10 +276,12 @@ TEST_F(ReturnsTest, CopyMakesANewUnauditedReturnWithEveryLine) {
 // ---------------------------------------------------------------- lines from delivery notes
 
 TEST_F(ReturnsTest, OnlyTickedLinesOfNotesThatLeftComeBackWithTheirNoteNumber) {
-    const QStringList states = {u("未打印"), u("已作废"), u("已打印"), u("已签回"), u("已收款"), u("已过账"), u("外发单")};
+    const QStringList states = {u("未打印"), u("已作废"), u("已打印"), u("已签回"),
+                                u("已收款"), u("已过账"), u("外发单")};
     QHash<QString, QList<qint64>> keys;
     for (int i = 0; i < states.size(); ++i)
-        keys[states[i]] = addNote(db(), u("N%1").arg(i), u("华美"), states[i], {{u("P1"), 4, 10}, {u("P2"), 1, 3}});
+        keys[states[i]] =
+            addNote(db(), u("N%1").arg(i), u("华美"), states[i], {{u("P1"), 4, 10}, {u("P2"), 1, 3}});
     addNote(db(), u("X1"), u("华美五金"), u("已打印"), {{u("P1"), 1, 1}});
 
     QStringList listed;
