@@ -27,6 +27,7 @@
 #include "delivery/working_list_model.h"
 #include "delivery/xzcp_form.h"
 #include "documents/return_goods.h"
+#include "documents/returns_windows.h"
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
@@ -160,6 +161,18 @@ QString Application::openChosenDatabase() {
     installPrintingWindows(*m_main, *m_ctx, entry, makeChooser);
     installUserWindows(*m_main, *m_ctx);
     installInterfaceWindows(*m_main, *m_ctx);
+    // A return's line takes a raw material from the raw-material window opened for it.
+    installReturnWindows(*m_main, *m_ctx,
+                         [](const ChooserTarget& target, std::function<bool(const GoodsChoice&)> take) {
+                             GoodsForm* goods = goodsWindow(GoodsKind::Materials);
+                             if (!goods)
+                                 return false;
+                             goods->prepareChooser(ChooserMode::returns, target, std::move(take));
+                             goods->grid()->setColumnVisible(QStringLiteral("选择"), false);
+                             goods->grid()->setColumnVisible(QStringLiteral("进价"), false);
+                             Dialogs::showModal(goods);
+                             return goods->choiceWritten();
+                         });
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));

@@ -366,6 +366,20 @@ ReturnHeader CopyReturn(Db& db, const QString& sourceNumber, const QString& user
     return h;
 }
 
+Statement ReturnList() {
+    return {QStringLiteral("SELECT 日期, 单据编号, 客户名称, 仓库名称, 工号, 状态 FROM thm ORDER BY 日期 "
+                           "DESC, 单据编号 DESC"),
+            {}};
+}
+
+Statement ReturnLinesList(const QString& number) {
+    return {
+        QStringLiteral(
+            "SELECT ID, 商品编号, 名称, 规格型号, 类别, 产地, 单位, 数量, 售价, 折扣, 金额, 备注, 送货单号"
+            " FROM thd WHERE 单据编号 = :n ORDER BY ID"),
+        {{QStringLiteral("n"), number}}};
+}
+
 // ---------------------------------------------------------------- lines from delivery notes
 
 QStringList DeliveredStates() {
@@ -485,6 +499,42 @@ Statement ReturnStatement(const SqlDialect& dialect, const StatementFilter& f) {
     }
     s.sql += QStringLiteral(" ORDER BY thm.日期, thm.单据编号, thm.客户名称, thd.ID");
     return s;
+}
+
+QHash<QString, qint64> StatementSums(Db& db, const Statement& statement) {
+    const Row r =
+        db.first(QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(数量 * 10000) AS BIGINT)), 0) AS q,"
+                                " COALESCE(SUM(CAST(ROUND(金额 * 10000) AS BIGINT)), 0) AS a FROM (") +
+                     statement.sql + QStringLiteral(") AS listed"),
+                 statement.params);
+    return {{kQuantity, r.value(QStringLiteral("q")).toLongLong()},
+            {kAmount, r.value(QStringLiteral("a")).toLongLong()}};
+}
+
+namespace {
+
+QStringList distinctTexts(Db& db, const QString& sql, const QString& column) {
+    QStringList out;
+    for (const Row& r : db.rows(sql))
+        out << r.text(column);
+    return out;
+}
+
+} // namespace
+
+QStringList ReturnCustomers(Db& db) {
+    return distinctTexts(
+        db,
+        QStringLiteral("SELECT DISTINCT 客户名称 FROM thm WHERE 客户名称 IS NOT NULL AND 客户名称 <> ''"
+                       " ORDER BY 客户名称"),
+        QStringLiteral("客户名称"));
+}
+
+QStringList ReturnedProducts(Db& db) {
+    return distinctTexts(
+        db,
+        QStringLiteral("SELECT DISTINCT 名称 FROM thd WHERE 名称 IS NOT NULL AND 名称 <> '' ORDER BY 名称"),
+        QStringLiteral("名称"));
 }
 
 // ---------------------------------------------------------------- printing

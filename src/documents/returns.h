@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -98,6 +99,10 @@ Outcome DeleteReturn(Db& db, const QString& number, const QString& right);
 // warehouse and customer and a copy of every stored line. Returns the new header.
 ReturnHeader CopyReturn(Db& db, const QString& sourceNumber, const QString& user, const QDate& today);
 
+// The list of returns of the tab 退货浏览, newest first, and the lines of one return.
+Statement ReturnList();
+Statement ReturnLinesList(const QString& number);
+
 // --- lines picked from delivery notes (the chooser 选择退货产品)
 
 // The states of notes whose goods left: only their lines may come back.
@@ -122,6 +127,12 @@ struct StatementFilter {
 bool ParseStatementDates(const StatementFilter& f, std::optional<QDate>* from, std::optional<QDate>* to,
                          QString* badBox);
 Statement ReturnStatement(const SqlDialect& dialect, const StatementFilter& f);
+// The statement's totals of 数量 and 金额 over every row, in ten-thousandths, by one aggregate
+// statement (the grid reads its rows as it scrolls).
+QHash<QString, qint64> StatementSums(Db& db, const Statement& statement);
+// The drop-downs of the statement: the customers of the returns, the names of their goods.
+QStringList ReturnCustomers(Db& db);
+QStringList ReturnedProducts(Db& db);
 
 // --- printing
 

@@ -29,7 +29,8 @@ report::Dataset datasetOf(const QList<Row>& rows) {
 
 } // namespace
 
-QString PrepareReturnNote(Db& db, const QString& number, const QString& seller, report::PreparedReport* pages) {
+QString PrepareReturnNote(Db& db, const QString& number, const QString& seller,
+                          report::PreparedReport* pages) {
     const std::optional<QByteArray> bytes = formats::TemplateOf(db, kReturnFormat);
     if (!bytes || bytes->isEmpty())
         return QStringLiteral("没有报表格式“%1”，请在报表格式中添加（类别“其它”）。").arg(kReturnFormat);
@@ -38,8 +39,9 @@ QString PrepareReturnNote(Db& db, const QString& number, const QString& seller, 
     if (!r.loadFromBytes(*bytes, &why))
         return QStringLiteral("报表格式“%1”无法读取：%2").arg(kReturnFormat, why);
     const Params p{{QStringLiteral("n"), number}};
-    const QList<Row> header =
-        db.rows(QStringLiteral("SELECT 单据编号, 日期, 客户名称, 仓库名称, 工号, 状态 FROM thm WHERE 单据编号 = :n"), p);
+    const QList<Row> header = db.rows(
+        QStringLiteral("SELECT 单据编号, 日期, 客户名称, 仓库名称, 工号, 状态 FROM thm WHERE 单据编号 = :n"),
+        p);
     if (header.isEmpty())
         return QStringLiteral("退货单%1还没有保存。").arg(number);
     const QList<Row> lines = db.rows(QStringLiteral("SELECT * FROM thd WHERE 单据编号 = :n ORDER BY ID"), p);
@@ -52,8 +54,8 @@ QString PrepareReturnNote(Db& db, const QString& number, const QString& seller, 
     return {};
 }
 
-QString PrepareReturnStatement(const QString& dataFolder, const QList<Row>& rows, const StatementHeading& heading,
-                               report::PreparedReport* pages) {
+QString PrepareReturnStatement(const QString& dataFolder, const QList<Row>& rows,
+                               const StatementHeading& heading, report::PreparedReport* pages) {
     QString error;
     const QString path = DataFiles::shippedFile(dataFolder, kStatementFile, &error);
     if (path.isEmpty())

@@ -19,7 +19,8 @@ inline const QString kStatementFile = QStringLiteral("thdzd.fr3");
 // Lays a stored return out on the format "退货单": its header as the dataset thmdbt, its lines
 // as thddbt, the seller's name in gsmc. Returns an empty text, or what to tell the user (no such
 // format, an empty or unreadable one, no such return).
-QString PrepareReturnNote(Db& db, const QString& number, const QString& seller, report::PreparedReport* pages);
+QString PrepareReturnNote(Db& db, const QString& number, const QString& seller,
+                          report::PreparedReport* pages);
 
 // What the statement's printout says above its rows.
 struct StatementHeading {
@@ -30,7 +31,7 @@ struct StatementHeading {
 // Lays the statement's rows out on thdzd.fr3 of the data folder (put there when missing) as the
 // dataset thbdst, with the title, the rows and their totals. Returns an empty text, or the
 // message naming the file that is missing or does not read.
-QString PrepareReturnStatement(const QString& dataFolder, const QList<Row>& rows, const StatementHeading& heading,
-                               report::PreparedReport* pages);
+QString PrepareReturnStatement(const QString& dataFolder, const QList<Row>& rows,
+                               const StatementHeading& heading, report::PreparedReport* pages);
 
 } // namespace returns

@@ -35,8 +35,8 @@ TEST(ReturnPrinting, AReturnPrintsThroughTheShippedFormat) {
     report::PreparedReport pages;
     ASSERT_EQ(PrepareReturnNote(t.db(), u("TH2026120003"), u("顺达贸易"), &pages), QString());
     const QString text = printedText(pages, t.folder(), u("退货单 TH2026120003"));
-    for (const char* expected : {"顺达贸易", "退货单", "TH2026120003", "华美", "一号仓", "张三", "2026-12-13", "M1名",
-                                 "P7名", "33.00", "叁拾叁圆整"})
+    for (const char* expected : {"顺达贸易", "退货单", "TH2026120003", "华美", "一号仓", "张三", "2026-12-13",
+                                 "M1名", "P7名", "33.00", "叁拾叁圆整"})
         EXPECT_TRUE(text.contains(u(expected))) << expected << "\n" << text.toStdString();
 
     // Without the format, or for a return never saved, the user is told.
@@ -47,17 +47,19 @@ TEST(ReturnPrinting, AReturnPrintsThroughTheShippedFormat) {
 
 TEST(ReturnPrinting, TheStatementFileIsPutInTheDataFolderAndHoldsRowsAndTotals) {
     TempDb t;
-    addReturn(t.db(), u("TH2026120001"), kToday, u("华美"), QString(), {{u("B"), 2, 3, {}}, {u("B"), 2, 3, {}}});
+    addReturn(t.db(), u("TH2026120001"), kToday, u("华美"), QString(),
+              {{u("B"), 2, 3, {}}, {u("B"), 2, 3, {}}});
     addReturn(t.db(), u("TH2026120002"), kToday, u("华美五金"), QString(), {{u("C"), 1, 4.5, {}}});
     const QList<Row> rows = t.db().rows(ReturnStatement(t.db().dialect(), {}));
     const QString folder = QDir(t.folder()).filePath(u("数据"));
     report::PreparedReport pages;
-    ASSERT_EQ(PrepareReturnStatement(folder, rows, {u("顺达贸易"), u("全部"), u("2026/12/1 到 2026/12/31")}, &pages),
+    ASSERT_EQ(PrepareReturnStatement(folder, rows, {u("顺达贸易"), u("全部"), u("2026/12/1 到 2026/12/31")},
+                                     &pages),
               QString());
     EXPECT_TRUE(QFile::exists(QDir(folder).filePath(u("thdzd.fr3"))));
     const QString text = printedText(pages, t.folder(), u("退货对账单"));
-    for (const char* expected : {"退货对账单", "顺达贸易", "2026/12/1 到 2026/12/31", "TH2026120001", "TH2026120002",
-                                 "华美五金", "共3行", "16.50"})
+    for (const char* expected : {"退货对账单", "顺达贸易", "2026/12/1 到 2026/12/31", "TH2026120001",
+                                 "TH2026120002", "华美五金", "共3行", "16.50"})
         EXPECT_TRUE(text.contains(u(expected))) << expected << "\n" << text.toStdString();
     EXPECT_EQ(text.count(u("B名")), 2); // equal lines stay two
 
