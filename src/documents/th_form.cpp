@@ -127,8 +127,8 @@ void ThForm::buildEntryTab(QWidget* tab) {
     DataGridColumn amount = col("金额", "", 90, FooterKind::Sum);
     amount.decimals = 2;
     m_grid->setColumns({col("商品编号", "", 120), col("名称", "", 160), col("规格型号", "", 110), unit,
-                        col("数量", "", 70, FooterKind::Sum), col("售价", "单价", 70), col("折扣", "折扣(%)", 64),
-                        amount, col("备注", "", 160)});
+                        col("数量", "", 70, FooterKind::Sum), col("售价", "单价", 70),
+                        col("折扣", "折扣(%)", 64), amount, col("备注", "", 160)});
     m_grid->setSourceModel(m_lines);
     m_grid->setSortingEnabled(false);
     m_grid->setAlternatingRowColors(true);
@@ -154,7 +154,8 @@ void ThForm::buildEntryTab(QWidget* tab) {
     connect(m_grid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { m_menu->popup(m_grid->view()->viewport()->mapToGlobal(pos)); });
 
-    auto* hint = new QLabel(QStringLiteral("鼠标右键选择弹出菜单功能进行增加进货货品；双击商品编号选择原材料。"), tab);
+    auto* hint =
+        new QLabel(QStringLiteral("鼠标右键选择弹出菜单功能进行增加进货货品；双击商品编号选择原材料。"), tab);
     hint->setObjectName(QStringLiteral("Label7"));
     hint->setStyleSheet(QStringLiteral("color:#555;"));
 
@@ -184,8 +185,9 @@ void ThForm::buildBrowseTab(QWidget* tab) {
     DataGridColumn amount = col("金额", "", 90, FooterKind::Sum);
     amount.decimals = 2;
     m_browseLines->setColumns({col("商品编号", "", 110), col("名称", "", 150), col("规格型号", "", 100),
-                               col("类别", "", 70), col("产地", "", 70), unit, col("数量", "", 70, FooterKind::Sum),
-                               col("售价", "单价", 70), col("折扣", "折扣(%)", 64), amount, col("备注", "", 140)});
+                               col("类别", "", 70), col("产地", "", 70), unit,
+                               col("数量", "", 70, FooterKind::Sum), col("售价", "单价", 70),
+                               col("折扣", "折扣(%)", 64), amount, col("备注", "", 140)});
     m_browseLines->setReadOnly(true);
     m_browseLines->setSortingEnabled(false);
     m_browseLines->setAccessibleText(QStringLiteral("退货单商品"));
@@ -360,8 +362,8 @@ bool ThForm::hasUnsavedChanges() {
     readBoxes();
     const ReturnHeader& a = m_header;
     const ReturnHeader& b = m_shown;
-    return !a.stored || m_lines->isDirty() || a.warehouse != b.warehouse || a.operatorName != b.operatorName ||
-           a.date != b.date || a.customer != b.customer;
+    return !a.stored || m_lines->isDirty() || a.warehouse != b.warehouse ||
+           a.operatorName != b.operatorName || a.date != b.date || a.customer != b.customer;
 }
 
 bool ThForm::settle() {
@@ -477,8 +479,9 @@ void ThForm::deleteReturn() {
     m_lines->open(QString());
     refreshBrowse(QString());
     if (m_browse->rowCount() > 0)
-        showReturn(m_browse->value(m_browse->currentSourceRow() >= 0 ? m_browse->currentSourceRow() : 0,
-                                   QStringLiteral("单据编号"))
+        showReturn(m_browse
+                       ->value(m_browse->currentSourceRow() >= 0 ? m_browse->currentSourceRow() : 0,
+                               QStringLiteral("单据编号"))
                        .toString());
     else
         showHeader();
@@ -507,8 +510,8 @@ void ThForm::print() {
     report::PreparedReport pages;
     QString message;
     try {
-        message = PrepareReturnNote(m_ctx.db, m_header.number, m_ctx.settings.text(QStringLiteral("中文名称")),
-                                    &pages);
+        message = PrepareReturnNote(m_ctx.db, m_header.number,
+                                    m_ctx.settings.text(QStringLiteral("中文名称")), &pages);
     } catch (const DbError& e) {
         message = e.message();
     }

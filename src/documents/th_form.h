@@ -35,13 +35,13 @@ public:
     bool showReturn(const QString& number);
 
     // The buttons.
-    void addReturn();  // 增加 &A
-    void copyReturn(); // 复制 &C
-    void editReturn(); // 修改 &E
-    bool save();       // 保存 &S; true when written
-    void deleteReturn(); // 删除 &D
-    void audit();        // 审核&U
-    void print();        // 打印退货单&P
+    void addReturn();       // 增加 &A
+    void copyReturn();      // 复制 &C
+    void editReturn();      // 修改 &E
+    bool save();            // 保存 &S; true when written
+    void deleteReturn();    // 删除 &D
+    void audit();           // 审核&U
+    void print();           // 打印退货单&P
     void chooseDelivered(); // 选择已送货产品
     // The line pop-up.
     void addLine();

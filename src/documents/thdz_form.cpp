@@ -60,7 +60,8 @@ ThdzForm::ThdzForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     };
     dateBox("rq1", "rqpick1", &m_from, &m_fromPick);
     dateBox("rq2", "rqpick2", &m_to, &m_toPick);
-    const auto listBox = [this](const char* listName, const char* editName, QComboBox** list, QLineEdit** edit) {
+    const auto listBox = [this](const char* listName, const char* editName, QComboBox** list,
+                                QLineEdit** edit) {
         *list = new QComboBox(this);
         (*list)->setObjectName(QString::fromUtf8(listName));
         (*list)->setMinimumWidth(160);
@@ -112,10 +113,11 @@ ThdzForm::ThdzForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     unit.footerLabel = QStringLiteral("合计：");
     DataGridColumn amount = col("金额", "", 90, FooterKind::Sum);
     amount.decimals = 2;
-    m_grid->setColumns({col("日期", "", 84), col("单据编号", "", 110), col("客户名称", "", 150), col("仓库名称", "", 70),
-                        col("工号", "操作员", 60), col("商品编号", "", 84), col("名称", "", 120),
-                        col("规格型号", "", 90), unit, col("数量", "", 60, FooterKind::Sum), col("售价", "", 60),
-                        col("折扣", "", 50), amount, col("类别", "", 60), col("产地", "", 60), col("备注", "", 100)});
+    m_grid->setColumns({col("日期", "", 84), col("单据编号", "", 110), col("客户名称", "", 150),
+                        col("仓库名称", "", 70), col("工号", "操作员", 60), col("商品编号", "", 84),
+                        col("名称", "", 120), col("规格型号", "", 90), unit,
+                        col("数量", "", 60, FooterKind::Sum), col("售价", "", 60), col("折扣", "", 50),
+                        amount, col("类别", "", 60), col("产地", "", 60), col("备注", "", 100)});
     m_grid->setReadOnly(true);
     m_grid->setSortingEnabled(false);
     m_grid->setAccessibleText(QStringLiteral("退货对账单"));

@@ -27,7 +27,7 @@ public:
     void reload();
     // 确定 &T: the statement of the filters; false when a date box holds no date.
     bool run();
-    void print();           // 打印对账单&P
+    void print();             // 打印对账单&P
     void exportSpreadsheet(); // 导出Excel
     void exportWps();         // 导出&WPS
 

@@ -64,8 +64,12 @@ public:
         Q_EMIT dataChanged(index(row, 0), index(row, 0));
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows.size(); }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_fields.size(); }
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_rows.size();
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : m_fields.size();
+    }
     QVariant headerData(int section, Qt::Orientation o, int role) const override {
         if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_fields.size())
             return m_fields.at(section);
@@ -136,14 +140,16 @@ XzthForm::XzthForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
     m_linesGrid = new DataGrid(QStringLiteral("spgrid"), this);
     DataGridColumn tick = col("选择", 44, false);
     tick.alignment = Qt::AlignCenter;
-    m_linesGrid->setColumns({tick, col("商品编号", 110), col("名称", 160), col("规格型号", 110), col("单位", 60),
-                             col("数量", 70), col("售价", 70), col("金额", 90), col("备注", 140)});
+    m_linesGrid->setColumns({tick, col("商品编号", 110), col("名称", 160), col("规格型号", 110),
+                             col("单位", 60), col("数量", 70), col("售价", 70), col("金额", 90),
+                             col("备注", 140)});
     m_linesGrid->setSortingEnabled(false);
     m_linesGrid->setAccessibleText(QStringLiteral("送货单商品，勾选后按确定加入退货单"));
     m_linesGrid->setSourceModel(m_lines);
 
     auto* top = new QHBoxLayout;
-    auto* hint = new QLabel(QStringLiteral("勾选要退货的商品，按“确定”加入退货单；可以继续选择其它送货单。"), this);
+    auto* hint =
+        new QLabel(QStringLiteral("勾选要退货的商品，按“确定”加入退货单；可以继续选择其它送货单。"), this);
     hint->setStyleSheet(QStringLiteral("color:#555;"));
     top->addWidget(ok);
     top->addWidget(close);

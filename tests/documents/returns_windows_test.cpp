@@ -54,7 +54,8 @@ protected:
         login(u("操作"));
         addCustomer(t.db(), u("佛山明辉五金建材店"));
         addStock(t.db(), u("sp"), u("M1"), 10);
-        t.db().exec(u("UPDATE sp SET 名称 = '塑料粒', 规格型号 = 'PP-20', 单位 = '包', 售价 = 10, 折扣 = 90"));
+        t.db().exec(
+            u("UPDATE sp SET 名称 = '塑料粒', 规格型号 = 'PP-20', 单位 = '包', 售价 = 10, 折扣 = 90"));
         addStock(t.db(), u("cp"), u("P1"), 5);
     }
     void TearDown() override { Clock::clearFixed(); }
@@ -104,7 +105,8 @@ TEST_F(ReturnWindows, AReturnIsEnteredSavedAuditedAndThenLocked) {
 
     ASSERT_TRUE(f.save());
     EXPECT_EQ(dialogs.lastText(), u("退货资料已经保存！"));
-    EXPECT_EQ(countOf(t.db(), u("SELECT COUNT(*) FROM thd WHERE 单据编号 = 'TH2026120001' AND 金额 = 27")), 1);
+    EXPECT_EQ(countOf(t.db(), u("SELECT COUNT(*) FROM thd WHERE 单据编号 = 'TH2026120001' AND 金额 = 27")),
+              1);
 
     f.audit();
     EXPECT_EQ(dialogs.lastText(), u("退货产品数量已经更新到库存!"));
@@ -132,7 +134,8 @@ TEST_F(ReturnWindows, AReturnIsEnteredSavedAuditedAndThenLocked) {
     login(u("管理"));
     dialogs.answerNext(true);
     f.deleteReturn();
-    EXPECT_EQ(countOf(t.db(), u("SELECT COUNT(*) FROM thm")) + countOf(t.db(), u("SELECT COUNT(*) FROM thd")), 0);
+    EXPECT_EQ(countOf(t.db(), u("SELECT COUNT(*) FROM thm")) + countOf(t.db(), u("SELECT COUNT(*) FROM thd")),
+              0);
     EXPECT_DOUBLE_EQ(stockOf(t.db(), u("sp"), u("M1")).toDouble(), 10);
 }
 
