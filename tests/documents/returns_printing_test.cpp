@@ -70,4 +70,9 @@ TEST(ReturnPrinting, TheStatementFileIsPutInTheDataFolderAndHoldsRowsAndTotals) 
     broken.close();
     const QString message = PrepareReturnStatement(folder, rows, {}, &pages);
     EXPECT_TRUE(message.contains(u("thdzd.fr3"))) << message.toStdString();
+
+    // A data folder where the file cannot be put: the message names it too.
+    const QString blocked = QDir(folder).filePath(u("thdzd.fr3/子目录"));
+    const QString missing = PrepareReturnStatement(blocked, rows, {}, &pages);
+    EXPECT_TRUE(missing.contains(u("thdzd.fr3"))) << missing.toStdString();
 }

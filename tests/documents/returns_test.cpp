@@ -241,7 +241,8 @@ TEST_F(ReturnsTest, DeletingByRightAndStateAndTheStockAfter) {
         addStock(t.db(), u("sp"), u("M1"), 10);
         addStock(t.db(), u("cp"), u("P1"), 10);
         addReturn(t.db(), u("TH2026120001"), kToday, u("华美"), u(c.state),
-                  {{u("M1"), 3, 1, {}}, {u("P1"), 3, 1, u("N1")}});
+                  // GONE: a raw material deleted since the audit; the others still go back out.
+                  {{u("M1"), 3, 1, {}}, {u("P1"), 3, 1, u("N1")}, {u("GONE"), 1, 1, {}}});
         const Outcome o = DeleteReturn(t.db(), u("TH2026120001"), u(c.right));
         EXPECT_EQ(o.ok(), c.deleted);
         if (!c.deleted) {
@@ -249,7 +250,7 @@ TEST_F(ReturnsTest, DeletingByRightAndStateAndTheStockAfter) {
         }
         const qint64 left =
             countOf(t.db(), u("SELECT COUNT(*) FROM thm")) + countOf(t.db(), u("SELECT COUNT(*) FROM thd"));
-        EXPECT_EQ(left, c.deleted ? 0 : 3);
+        EXPECT_EQ(left, c.deleted ? 0 : 4);
         EXPECT_DOUBLE_EQ(stockOf(t.db(), u("sp"), u("M1")).toDouble(), c.stockAfter);
         EXPECT_DOUBLE_EQ(stockOf(t.db(), u("cp"), u("P1")).toDouble(), c.stockAfter);
     }
