@@ -367,9 +367,10 @@ ReturnHeader CopyReturn(Db& db, const QString& sourceNumber, const QString& user
     return h;
 }
 
-Statement ReturnList() {
-    return {QStringLiteral("SELECT 日期, 单据编号, 客户名称, 仓库名称, 工号, 状态 FROM thm ORDER BY 日期 "
-                           "DESC, 单据编号 DESC"),
+Statement ReturnList(const SqlDialect& dialect) {
+    return {QStringLiteral("SELECT %1 AS 日期, 单据编号, 客户名称, 仓库名称, 工号, 状态 FROM thm"
+                           " ORDER BY thm.日期 DESC, 单据编号 DESC")
+                .arg(dialect.day(QStringLiteral("thm.日期"))),
             {}};
 }
 
@@ -471,11 +472,13 @@ bool ParseStatementDates(const StatementFilter& f, std::optional<QDate>* from, s
 
 Statement ReturnStatement(const SqlDialect& dialect, const StatementFilter& f) {
     Statement s;
-    s.sql = QStringLiteral(
-        "SELECT thm.日期, thm.单据编号, thm.客户名称, thm.仓库名称, thm.工号,"
-        " thd.商品编号, thd.货号, thd.名称, thd.规格型号, thd.单位, thd.数量, thd.售价, thd.折扣,"
-        " thd.金额, thd.类别, thd.产地, thd.备注"
-        " FROM thm INNER JOIN thd ON thm.单据编号 = thd.单据编号 WHERE (1=1)");
+    // The day alone: the list, its exports and the printout show dates, not times.
+    s.sql = QStringLiteral("SELECT ") + dialect.day(QStringLiteral("thm.日期")) +
+            QStringLiteral(
+                " AS 日期, thm.单据编号, thm.客户名称, thm.仓库名称, thm.工号,"
+                " thd.商品编号, thd.货号, thd.名称, thd.规格型号, thd.单位, thd.数量, thd.售价, thd.折扣,"
+                " thd.金额, thd.类别, thd.产地, thd.备注"
+                " FROM thm INNER JOIN thd ON thm.单据编号 = thd.单据编号 WHERE (1=1)");
     std::optional<QDate> from, to;
     QString bad;
     ParseStatementDates(f, &from, &to, &bad);

@@ -100,7 +100,7 @@ Outcome DeleteReturn(Db& db, const QString& number, const QString& right);
 ReturnHeader CopyReturn(Db& db, const QString& sourceNumber, const QString& user, const QDate& today);
 
 // The list of returns of the tab 退货浏览, newest first, and the lines of one return.
-Statement ReturnList();
+Statement ReturnList(const SqlDialect& dialect);
 Statement ReturnLinesList(const QString& number);
 
 // --- lines picked from delivery notes (the chooser 选择退货产品)

@@ -275,7 +275,7 @@ void ThForm::reload() {
 void ThForm::refreshBrowse(const QString& current) {
     try {
         const QSignalBlocker block(m_browse);
-        m_ctx.db.fill(*m_browseModel, ReturnList());
+        m_ctx.db.fill(*m_browseModel, ReturnList(m_ctx.db.dialect()));
         while (m_browseModel->canFetchMore())
             m_browseModel->fetchMore();
         int row = -1;

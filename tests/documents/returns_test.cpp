@@ -334,6 +334,10 @@ TEST_F(ReturnsTest, StatementKeepsEqualLinesAndLimitsEachSideOfThePeriod) {
             got << r.text(u("单据编号"));
         EXPECT_EQ(got, cs.numbers);
     }
+    // The day alone, on either database.
+    EXPECT_EQ(db().rows(ReturnStatement(db().dialect(), {})).first().text(u("日期")), u("2026-11-05"));
+    EXPECT_EQ(db().rows(ReturnList(db().dialect())).first().text(u("日期")), u("2026-12-10"));
+
     std::optional<QDate> from, to;
     QString bad;
     EXPECT_FALSE(ParseStatementDates({u("2026/12/1"), u("abc"), {}, {}}, &from, &to, &bad));
