@@ -1,5 +1,6 @@
 #include "documents/th_form.h"
 
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -16,6 +17,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "data/app_context.h"
 #include "data/dictionaries.h"
 #include "documents/return_goods.h"
@@ -25,6 +28,7 @@
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
+#include "platform/goods_code_delegate.h"
 #include "platform/header_panel.h"
 #include "platform/report/report_preview.h"
 #include "printing/note_editing.h"
@@ -107,10 +111,12 @@ void ThForm::buildEntryTab(QWidget* tab) {
     m_datePick->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     m_panel->addBeside(QStringLiteral("rq"), m_datePick);
     // Picking a day writes it into the date box as a short date.
-    connect(m_datePick, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+    const auto write = [this](const QDate& d) {
         if (!m_loading)
             m_date->setText(records::ShortDateText(d));
-    });
+    };
+    connect(m_datePick, &QDateEdit::dateChanged, this, write);
+    connect(m_datePick->calendarWidget(), &QCalendarWidget::clicked, this, write);
     m_customer = m_panel->pickList(QStringLiteral("khmc"));
     m_chooseBtn = new QPushButton(QStringLiteral("选择已送货产品"), m_panel);
     m_chooseBtn->setObjectName(QStringLiteral("xzbtn"));
@@ -126,7 +132,9 @@ void ThForm::buildEntryTab(QWidget* tab) {
     unit.footerLabel = QStringLiteral("合计：");
     DataGridColumn amount = col("金额", "", 90, FooterKind::Sum);
     amount.decimals = 2;
-    m_grid->setColumns({col("商品编号", "", 120), col("名称", "", 160), col("规格型号", "", 110), unit,
+    DataGridColumn code = col("商品编号", "", 120);
+    code.width = std::max(120, GoodsCodeDelegate::fittingWidth(fontMetrics()));
+    m_grid->setColumns({code, col("名称", "", 160), col("规格型号", "", 110), unit,
                         col("数量", "", 70, FooterKind::Sum), col("售价", "单价", 70),
                         col("折扣", "折扣(%)", 64), amount, col("备注", "", 160)});
     m_grid->setSourceModel(m_lines);
@@ -137,6 +145,11 @@ void ThForm::buildEntryTab(QWidget* tab) {
     m_grid->setAppendOnLastRow(true);
     m_grid->setAccessibleText(QStringLiteral("退货商品"));
     m_grid->setToolTip(QStringLiteral("鼠标右键选择弹出菜单功能进行增加进货货品"));
+    // The button in the code column (and a double click there) chooses the line's raw material.
+    m_grid->view()->setItemDelegateForColumn(
+        0, new GoodsCodeDelegate(
+               [this] { return !m_grid->isReadOnly(); },
+               [this](int viewRow) { chooseMaterialFor(m_grid->sourceRowOfViewRow(viewRow)); }, this));
     connect(m_grid, &DataGrid::doubleClicked, this, [this](int row, const QString& field) {
         if (field == kCode)
             chooseMaterialFor(row);

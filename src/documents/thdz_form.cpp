@@ -1,5 +1,6 @@
 #include "documents/thdz_form.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -55,8 +56,10 @@ ThdzForm::ThdzForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
         (*pick)->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
         (*pick)->setAccessibleName(QStringLiteral("选择日期"));
         QLineEdit* target = *edit;
-        connect(*pick, &QDateEdit::dateChanged, this,
-                [target](const QDate& d) { target->setText(records::ShortDateText(d)); });
+        const auto write = [target](const QDate& d) { target->setText(records::ShortDateText(d)); };
+        connect(*pick, &QDateEdit::dateChanged, this, write);
+        // Picking the day the picker already shows writes it too.
+        connect((*pick)->calendarWidget(), &QCalendarWidget::clicked, this, write);
     };
     dateBox("rq1", "rqpick1", &m_from, &m_fromPick);
     dateBox("rq2", "rqpick2", &m_to, &m_toPick);

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
+#include <QTest>
 
 #include "data/app_context.h"
 #include "documents/returns_fixture.h"
@@ -15,6 +17,7 @@
 #include "documents/xzth_form.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
+#include "platform/goods_code_delegate.h"
 #include "platform/grid_export.h"
 #include "platform/header_panel.h"
 #include "platform/report/prepared_report.h"
@@ -137,6 +140,31 @@ TEST_F(ReturnWindows, AReturnIsEnteredSavedAuditedAndThenLocked) {
     EXPECT_EQ(countOf(t.db(), u("SELECT COUNT(*) FROM thm")) + countOf(t.db(), u("SELECT COUNT(*) FROM thd")),
               0);
     EXPECT_DOUBLE_EQ(stockOf(t.db(), u("sp"), u("M1")).toDouble(), 10);
+}
+
+TEST_F(ReturnWindows, TheButtonInTheCodeCellChoosesTheLinesRawMaterial) {
+    ThForm f(*ctx, chooser(u("M1")));
+    f.resize(1000, 600);
+    f.show();
+    f.addReturn();
+    f.lines()->appendRow();
+    QApplication::processEvents();
+    QTableView* view = f.linesGrid()->view();
+    const auto clickButton = [&] {
+        const QRect cell = view->visualRect(view->model()->index(0, 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, GoodsCodeDelegate::buttonRect(cell).center());
+    };
+    clickButton();
+    EXPECT_EQ(chooserOpened, 1);
+    EXPECT_EQ(f.lines()->value(0, u("商品编号")).toString(), u("M1"));
+    EXPECT_EQ(f.lines()->value(0, u("规格型号")).toString(), u("PP-20"));
+
+    // An audited return shows no button and chooses nothing.
+    f.headerPanel()->pickList(u("khmc"))->setEditText(u("佛山明辉五金建材店"));
+    f.audit();
+    ASSERT_TRUE(f.current().audited());
+    clickButton();
+    EXPECT_EQ(chooserOpened, 1);
 }
 
 TEST_F(ReturnWindows, BadBoxesAreNamedFocusedAndNothingIsWritten) {
