@@ -437,7 +437,8 @@ void ThForm::addReturn() {
 }
 
 void ThForm::copyReturn() {
-    if (m_header.number.isEmpty() || !settle())
+    // Only a stored return has lines to copy.
+    if (m_header.number.isEmpty() || !settle() || !m_header.stored)
         return;
     const QString source = m_header.number;
     try {
