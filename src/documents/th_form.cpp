@@ -279,8 +279,14 @@ void ThForm::reload() {
     refreshBrowse(keep);
     if (!hasUnsavedChanges() && !keep.isEmpty() && m_header.stored)
         showReturn(keep);
-    else if (keep.isEmpty() && m_browse->rowCount() > 0)
-        browseRowChanged(m_browse->currentSourceRow() >= 0 ? m_browse->currentSourceRow() : 0);
+    else if (keep.isEmpty() && m_browse->rowCount() > 0) {
+        // The newest return is shown first.
+        {
+            const QSignalBlocker block(m_browse);
+            m_browse->setCurrentSourceRow(0);
+        }
+        showReturn(m_browse->value(0, QStringLiteral("单据编号")).toString());
+    }
     if (!isVisible() || m_header.number.isEmpty())
         applyLock();
 }

@@ -261,8 +261,12 @@ TEST_F(ReturnWindows, DeliveredLinesArePickedInTheChooserAndPrinted) {
 TEST_F(ReturnWindows, CopyMakesTheNextNumberWithTheSameLines) {
     setCounter(t.db(), 3, u("202612"));
     addReturn(t.db(), u("TH2026120007"), kToday, u("佛山明辉五金建材店"), u("已审核"), {{u("M1"), 2, 5, {}}});
+    addReturn(t.db(), u("TH2026120002"), kToday.addDays(-3), u("佛山明辉五金建材店"), QString(), {});
     ThForm f(*ctx, chooser(u("M1")));
     f.show();
+    // Opening shows the newest return.
+    EXPECT_EQ(f.current().number, u("TH2026120007"));
+    EXPECT_EQ(f.browseGrid()->currentSourceRow(), 0);
     ASSERT_TRUE(f.showReturn(u("TH2026120007")));
     f.copyReturn();
     EXPECT_EQ(dialogs.lastText(), u("退货单资料已复制"));
