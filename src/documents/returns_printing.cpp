@@ -71,8 +71,8 @@ QString PrepareReturnStatement(const QString& dataFolder, const QList<Row>& rows
     r.setDataset(QStringLiteral("thbdst"), datasetOf(rows));
     if (!heading.seller.isEmpty())
         r.setText(QStringLiteral("gsmc"), heading.seller);
-    r.setText(QStringLiteral("khmc"), QStringLiteral("客户:") + heading.customer);
-    r.setText(QStringLiteral("rqfw"), QStringLiteral("日期:") + heading.period);
+    r.setText(QStringLiteral("khmc"), QStringLiteral("客户: ") + heading.customer);
+    r.setText(QStringLiteral("rqfw"), QStringLiteral("日期: ") + heading.period);
     *pages = r.prepare();
     return {};
 }

@@ -9,6 +9,7 @@
 #include "platform/printing.h"
 #include "platform/report/prepared_fixture.h"
 #include "platform/report/prepared_report.h"
+#include "platform/report/report_output.h"
 #include "support/temp_db.h"
 
 using namespace returns;
@@ -22,6 +23,12 @@ QString printedText(const report::PreparedReport& pages, const QString& folder, 
     const Printing::Outcome out = Printing::printReport(pages, folder, job);
     Printing::setForcePdf(false);
     EXPECT_TRUE(out.ok && out.toPdf) << out.message.toStdString();
+    // With TRFP_SHOTS=<folder>: the first page as a picture, for a look at it.
+    const QByteArray dir = qgetenv("TRFP_SHOTS");
+    if (!dir.isEmpty() && !pages.pages.isEmpty())
+        report::pageImage(pages.pages.first(), 4, report::OutputPurpose::Print)
+            .save(
+                QDir(QString::fromLocal8Bit(dir)).filePath(job.section(QLatin1Char(' '), 0, 0) + u(".png")));
     return fixture::pdfText(out.pdfPath);
 }
 
