@@ -28,6 +28,7 @@
 #include "delivery/xzcp_form.h"
 #include "documents/receipt_windows.h"
 #include "documents/return_goods.h"
+#include "documents/returns_windows.h"
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
@@ -164,6 +165,18 @@ QString Application::openChosenDatabase() {
     installInterfaceWindows(*m_main, *m_ctx);
     installStatisticsWindows(*m_main, *m_ctx);
     installReceiptWindows(*m_main, *m_ctx);
+    // A return's line takes a raw material from the raw-material window opened for it.
+    installReturnWindows(*m_main, *m_ctx,
+                         [](const ChooserTarget& target, std::function<bool(const GoodsChoice&)> take) {
+                             GoodsForm* goods = goodsWindow(GoodsKind::Materials);
+                             if (!goods)
+                                 return false;
+                             goods->prepareChooser(ChooserMode::returns, target, std::move(take));
+                             goods->grid()->setColumnVisible(QStringLiteral("选择"), false);
+                             goods->grid()->setColumnVisible(QStringLiteral("进价"), false);
+                             Dialogs::showModal(goods);
+                             return goods->choiceWritten();
+                         });
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));

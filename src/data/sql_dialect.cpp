@@ -124,3 +124,8 @@ QString SqlDialect::yearMonth(const QString& column) const {
     return m_kind == Kind::Sqlite ? QStringLiteral("strftime('%Y-%m', %1)").arg(column)
                                   : QStringLiteral("to_char(%1,'YYYY-MM')").arg(column);
 }
+
+QString SqlDialect::day(const QString& column) const {
+    return m_kind == Kind::Sqlite ? QStringLiteral("strftime('%Y-%m-%d', %1)").arg(column)
+                                  : QStringLiteral("to_char(%1,'YYYY-MM-DD')").arg(column);
+}

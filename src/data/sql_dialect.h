@@ -75,6 +75,8 @@ public:
     QString isoFromTextDate(const QString& column) const;
     // A date/time column formatted "yyyy-mm".
     QString yearMonth(const QString& column) const;
+    // A date/time column as the day alone, "yyyy-mm-dd" (a list that shows days, not times).
+    QString day(const QString& column) const;
 
 private:
     Kind m_kind;

@@ -1,6 +1,7 @@
 #include "platform/data_files.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace DataFiles {
 QString database(const QString& folder) {
@@ -14,5 +15,23 @@ QString backupRoot(const QString& base) {
 }
 QString printOutput(const QString& folder) {
     return QDir(folder).filePath(QStringLiteral("打印输出"));
+}
+QString shippedFile(const QString& folder, const QString& name, QString* error) {
+    const QString path = QDir(folder).filePath(name);
+    if (QFile::exists(path))
+        return path;
+    QFile source(QStringLiteral(":/templates/") + name);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("找不到模板文件：%1").arg(path);
+        return {};
+    }
+    QFile target(path);
+    if (!QDir().mkpath(folder) || !target.open(QIODevice::WriteOnly) || target.write(source.readAll()) < 0 ||
+        !target.flush()) {
+        target.remove();
+        *error = QStringLiteral("无法写入模板文件：%1").arg(path);
+        return {};
+    }
+    return path;
 }
 } // namespace DataFiles

@@ -8,4 +8,9 @@ QString database(const QString& folder);    // trfp.db
 QString iniFile(const QString& folder);     // kvjxc.ini
 QString backupRoot(const QString& base);    // <base>/数据备份
 QString printOutput(const QString& folder); // 打印输出
+
+// A template file that comes with the program (":/templates/<name>", "thdzd.fr3") in the data
+// folder: put there when missing, a file already there is kept as the firm may have changed it.
+// Returns its path; empty when it is missing and could not be put there (*error names it).
+QString shippedFile(const QString& folder, const QString& name, QString* error);
 } // namespace DataFiles

@@ -1,6 +1,6 @@
 #include "printing/shdxg_form.h"
 
-#include "printing/goods_code_delegate.h"
+#include "platform/goods_code_delegate.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>

@@ -287,6 +287,11 @@ bool isStatement(const Shipped& s) {
     return s.name == QString::fromUtf8("客户对账单");
 }
 
+// Formats of other documents, laid out and read back by the tests of their own windows.
+bool printedElsewhere(const Shipped& s) {
+    return s.name == QString::fromUtf8("退货单");
+}
+
 // Loads a shipped template and fills it the way the program does before printing.
 void prepareLikeTheProgram(report::Report& r, const Shipped& s, Db& db) {
     QString error;
@@ -348,7 +353,10 @@ TEST(ShippedTemplatesList, ListsEveryTemplateOnceWithAKnownCategory) {
         EXPECT_TRUE(s.category == QString::fromUtf8("送货单") || s.category == QString::fromUtf8("其它"))
             << s.name;
         EXPECT_FALSE(templateBytes(s).isEmpty()) << s.file;
-        EXPECT_NE(expectationFor(s.name), nullptr) << s.name << " has no entry in the table of object names";
+        if (!printedElsewhere(s)) {
+            EXPECT_NE(expectationFor(s.name), nullptr)
+                << s.name << " has no entry in the table of object names";
+        }
         EXPECT_LE(s.name.size(), 50) << s.name; // bbmc.报表名称 holds 50 characters
     }
     for (const Expectation& e : kExpected) {
@@ -358,7 +366,7 @@ TEST(ShippedTemplatesList, ListsEveryTemplateOnceWithAKnownCategory) {
 
 TEST(ShippedTemplatesList, StatementIsFiledUnderOther) {
     for (const Shipped& s : shippedFormats()) {
-        EXPECT_EQ(s.category == QString::fromUtf8("其它"), isStatement(s)) << s.name;
+        EXPECT_EQ(s.category == QString::fromUtf8("其它"), isStatement(s) || printedElsewhere(s)) << s.name;
     }
 }
 

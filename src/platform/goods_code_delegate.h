@@ -4,7 +4,8 @@
 #include <QStyledItemDelegate>
 #include <functional>
 
-// The goods-code cells carry a small "…" button that opens the product chooser for their line.
+// The goods-code cells carry a small "…" button that opens a goods chooser for their line (the
+// record editor's products, a return's raw materials).
 // Enter in the cell's editor moves on like everywhere else in the grid.
 class GoodsCodeDelegate : public QStyledItemDelegate {
 public:

@@ -1,4 +1,4 @@
-#include "printing/goods_code_delegate.h"
+#include "platform/goods_code_delegate.h"
 
 #include <QApplication>
 #include <QFontMetrics>
