@@ -30,6 +30,7 @@
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
+#include "masterdata/gys_form.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -40,6 +41,7 @@
 #include "printing/printing_windows.h"
 #include "printing/report_formats.h"
 #include "purchasing/purchase_goods.h"
+#include "purchasing/xzrk_form.h"
 
 Application::Application() : m_timerOwner(std::make_unique<QObject>()) {
     m_swaps.setOnRequest([this] { scheduleDataSwap(); });
@@ -134,6 +136,7 @@ QString Application::openChosenDatabase() {
     DeliveryEntryPage* entry = m_main->entryPage();
     installCustomerWindows(*m_main, *m_ctx, m_main->customerTree());
     installGoodsWindows(*m_main, *m_ctx);
+    installSupplierWindows(*m_main, *m_ctx);
     MainWindow* frame = m_main.get();
     // Backup, restore and initialisation leave a replacement of the data with the program, which
     // carries it out once every dialog is closed.
@@ -160,6 +163,7 @@ QString Application::openChosenDatabase() {
     installPrintingWindows(*m_main, *m_ctx, entry, makeChooser);
     installUserWindows(*m_main, *m_ctx);
     installInterfaceWindows(*m_main, *m_ctx);
+    installPurchaseChoosers(*m_main, *m_ctx, *entry);
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));
