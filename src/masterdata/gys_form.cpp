@@ -64,9 +64,9 @@ GysForm::GysForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
     m_model = new SupplierListModel(ctx.db, this);
     m_grid = new DataGrid(QStringLiteral("gysgrid"), this);
     m_grid->setColumns({column("编号", "编号", 80), column("名称", "名称", 200), column("电话", "电话", 110),
-                        column("手机", "手机", 105), column("传真", "传真", 100), column("EMAIL", "EMAIL", 140),
-                        column("QQ", "QQ", 85), column("地址", "地址", 220), column("拼音", "拼音码", 90),
-                        column("MSN", "MSN", 120)});
+                        column("手机", "手机", 105), column("传真", "传真", 100),
+                        column("EMAIL", "EMAIL", 140), column("QQ", "QQ", 85), column("地址", "地址", 220),
+                        column("拼音", "拼音码", 90), column("MSN", "MSN", 120)});
     // Written from the name whenever the row is saved.
     m_grid->setColumnReadOnly(QStringLiteral("拼音"), true);
     m_grid->setSortingEnabled(false);

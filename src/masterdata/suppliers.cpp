@@ -17,8 +17,8 @@ Statement SupplierListFilter(const SqlDialect& d, const QString& text) {
         const char* name;
         const char* param;
     };
-    static const Column kColumns[] = {{"编号", "bh"}, {"名称", "mc"}, {"地址", "dz"},  {"电话", "dh"},
-                                      {"手机", "sj"}, {"QQ", "qqq"},  {"MSN", "ms"},   {"EMAIL", "em"}};
+    static const Column kColumns[] = {{"编号", "bh"}, {"名称", "mc"}, {"地址", "dz"}, {"电话", "dh"},
+                                      {"手机", "sj"}, {"QQ", "qqq"},  {"MSN", "ms"},  {"EMAIL", "em"}};
     QStringList conditions;
     Params params;
     const SqlDialect like = d.forPatternsOf(text);
@@ -74,8 +74,8 @@ Statement SupplierChooserFilter(const SqlDialect& d, const QString& text) {
     const QString pattern = SqlDialect::containsPattern(t);
     const SqlDialect like = d.forPatternsOf(t);
     return {QStringLiteral("WHERE (") + like.likeNoCase(QStringLiteral("编号"), QStringLiteral("bh")) +
-                QStringLiteral(") OR (") + like.likeNoCase(kName, QStringLiteral("mc")) + QStringLiteral(") ") +
-                kOrder,
+                QStringLiteral(") OR (") + like.likeNoCase(kName, QStringLiteral("mc")) +
+                QStringLiteral(") ") + kOrder,
             {{QStringLiteral("bh"), pattern}, {QStringLiteral("mc"), pattern}}};
 }
 
@@ -116,15 +116,14 @@ int AddSupplierPrices(Db& db, const QString& goodsCode, const QList<qint64>& sup
         for (qsizetype from = 0; from < supplierKeys.size(); from += kGroup) {
             Statement keys = KeyList(supplierKeys.mid(from, kGroup));
             keys.params.insert(QStringLiteral("spno"), goodsCode);
-            added += db.exec(
-                QStringLiteral("INSERT INTO gysdj (商品编号, 供应商编号, 供应商名称) "
-                               "SELECT :spno, g.编号, g.名称 FROM gys g WHERE g.rid IN (%1) "
-                               "AND NOT EXISTS (SELECT 1 FROM gysdj p WHERE p.商品编号 = :spno "
-                               "AND COALESCE(p.供应商编号, '') = COALESCE(g.编号, '') "
-                               "AND COALESCE(p.供应商名称, '') = COALESCE(g.名称, '')) "
-                               "ORDER BY g.编号 NULLS FIRST, g.rid")
-                    .arg(keys.sql),
-                keys.params);
+            added += db.exec(QStringLiteral("INSERT INTO gysdj (商品编号, 供应商编号, 供应商名称) "
+                                            "SELECT :spno, g.编号, g.名称 FROM gys g WHERE g.rid IN (%1) "
+                                            "AND NOT EXISTS (SELECT 1 FROM gysdj p WHERE p.商品编号 = :spno "
+                                            "AND COALESCE(p.供应商编号, '') = COALESCE(g.编号, '') "
+                                            "AND COALESCE(p.供应商名称, '') = COALESCE(g.名称, '')) "
+                                            "ORDER BY g.编号 NULLS FIRST, g.rid")
+                                 .arg(keys.sql),
+                             keys.params);
         }
     });
     return added;

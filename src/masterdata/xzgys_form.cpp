@@ -40,7 +40,8 @@ XzgysForm::XzgysForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
 
     m_model = new SupplierChooserModel(db, this);
     m_grid = new DataGrid(QStringLiteral("xzgysgrid"), this);
-    m_grid->setColumns({column("选择", "选择", 50), column("编号", "编号", 110), column("名称", "名称", 240)});
+    m_grid->setColumns(
+        {column("选择", "选择", 50), column("编号", "编号", 110), column("名称", "名称", 240)});
     m_grid->setSortingEnabled(false);
     m_grid->setAccessibleText(QStringLiteral("供应商列表，勾选要加入价格的供应商"));
     m_grid->setSourceModel(m_model);

@@ -15,7 +15,8 @@ Statement MaterialChooserFilter(const SqlDialect& d, const QString& text) {
     const QString t = text.trimmed();
     if (!t.isEmpty()) {
         const SqlDialect like = d.forPatternsOf(t);
-        where += QStringLiteral(" AND ((") + like.likeNoCase(QStringLiteral("sp.商品编号"), QStringLiteral("bh")) +
+        where += QStringLiteral(" AND ((") +
+                 like.likeNoCase(QStringLiteral("sp.商品编号"), QStringLiteral("bh")) +
                  QStringLiteral(") OR (") + like.likeNoCase(QStringLiteral("sp.名称"), QStringLiteral("mc")) +
                  QStringLiteral("))");
         params.insert(QStringLiteral("bh"), SqlDialect::containsPattern(t));
@@ -34,8 +35,9 @@ QList<QVariant> MaterialKeys(Db& db, const QString& text) {
 
 MaterialChooserModel::MaterialChooserModel(Db& db, QObject* parent) : TickSetModel(db, parent) {
     setTable(QStringLiteral("sp"), QStringLiteral("编号"), {},
-             {QStringLiteral("编号"), QStringLiteral("选择"), QStringLiteral("商品编号"), QStringLiteral("名称"),
-              QStringLiteral("规格型号"), QStringLiteral("单位"), QStringLiteral("进价")});
+             {QStringLiteral("编号"), QStringLiteral("选择"), QStringLiteral("商品编号"),
+              QStringLiteral("名称"), QStringLiteral("规格型号"), QStringLiteral("单位"),
+              QStringLiteral("进价")});
 }
 
 bool MaterialChooserModel::search(const QString& text) {
@@ -46,16 +48,17 @@ int AddMaterialsToBom(Db& db, qint64 bomId, const QList<qint64>& materialKeys) {
     int added = 0;
     constexpr int kGroup = 500;
     db.transaction([&] {
-        if (materialKeys.isEmpty() ||
-            db.scalar(QStringLiteral("SELECT COUNT(*) FROM pfm WHERE idn = :bh"), {{QStringLiteral("bh"), bomId}})
-                    .toInt() == 0)
+        if (materialKeys.isEmpty() || db.scalar(QStringLiteral("SELECT COUNT(*) FROM pfm WHERE idn = :bh"),
+                                                {{QStringLiteral("bh"), bomId}})
+                                              .toInt() == 0)
             return;
         for (qsizetype from = 0; from < materialKeys.size(); from += kGroup) {
             Statement keys = KeyList(materialKeys.mid(from, kGroup));
             keys.params.insert(QStringLiteral("bh"), bomId);
             keys.params.insert(QStringLiteral("sl"), 1.0);
             added += db.exec(QStringLiteral("INSERT INTO pfd (idn, 原料编号, 原料名称, 数量)"
-                                            " SELECT :bh, 商品编号, 名称, :sl FROM sp WHERE 编号 IN (%1)") .arg(keys.sql) +
+                                            " SELECT :bh, 商品编号, 名称, :sl FROM sp WHERE 编号 IN (%1)")
+                                     .arg(keys.sql) +
                                  kOrder,
                              keys.params);
         }

@@ -36,7 +36,8 @@ DataGridColumn column(const char* field, const char* title, int width, bool read
 
 } // namespace
 
-XzrkForm::XzrkForm(Db& db, DeliveryEntry& entry, QWidget* parent) : QDialog(parent), m_db(db), m_entry(entry) {
+XzrkForm::XzrkForm(Db& db, DeliveryEntry& entry, QWidget* parent)
+    : QDialog(parent), m_db(db), m_entry(entry) {
     setObjectName(QStringLiteral("xzrkform"));
     setWindowTitle(QStringLiteral("选择采购商品"));
 
@@ -60,10 +61,11 @@ XzrkForm::XzrkForm(Db& db, DeliveryEntry& entry, QWidget* parent) : QDialog(pare
     m_lines = new ChooserLinesModel(db, this);
     m_rkgrid = new DataGrid(QStringLiteral("rkgrid"), this);
     m_rkgrid->setColumns({column("选择", "全选", 50, false), column("商品编号", "产品编号", 90),
-                          column("产品名称", "产品名称", 150), column("规格", "规格", 90), column("颜色", "颜色", 60),
-                          column("类别", "类别", 70), column("产地", "产地", 70), column("单位", "单位", 50),
-                          column("数量", "入库数量", 70), column("送货数量", "送货数量", 70),
-                          column("剩余数量", "剩余数量", 70), column("备注", "备注", 120)});
+                          column("产品名称", "产品名称", 150), column("规格", "规格", 90),
+                          column("颜色", "颜色", 60), column("类别", "类别", 70), column("产地", "产地", 70),
+                          column("单位", "单位", 50), column("数量", "入库数量", 70),
+                          column("送货数量", "送货数量", 70), column("剩余数量", "剩余数量", 70),
+                          column("备注", "备注", 120)});
     m_rkgrid->setSortHandledExternally(true);
     m_rkgrid->setAccessibleText(QStringLiteral("采购单的产品，勾选要送货的产品"));
     m_rkgrid->setSourceModel(m_lines);

@@ -28,10 +28,10 @@ public:
     DataGrid* linesGrid() const { return m_rkgrid; }
 
     // The controls' actions.
-    void search(const QString& text);                                 // every change of ledit
-    void sortPurchases(const QString& field, Qt::SortOrder order);    // a title click above
-    void toggleTicks();                                               // the title of the tick column
-    void confirm();                                                   // 确定&T
+    void search(const QString& text);                              // every change of ledit
+    void sortPurchases(const QString& field, Qt::SortOrder order); // a title click above
+    void toggleTicks();                                            // the title of the tick column
+    void confirm();                                                // 确定&T
     QString currentPurchase() const;
 
 protected:
