@@ -100,7 +100,7 @@ XzrkForm::XzrkForm(Db& db, DeliveryEntry& entry, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->addLayout(top);
     outer->addWidget(split, 1);
-    resize(900, 560);
+    resize(1000, 560);
 }
 
 QString XzrkForm::currentPurchase() const {

@@ -52,10 +52,10 @@ QStringList pricesOf(Db& db, const QString& goods) {
 class SuppliersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        addSupplier(db(), QStringLiteral("G002"), QStringLiteral("广州五金厂"), QStringLiteral("广州市白云区"),
-                    QStringLiteral("020-111"));
-        addSupplier(db(), QStringLiteral("G001"), QStringLiteral("佛山塑料厂"), QStringLiteral("佛山市南海区"),
-                    QStringLiteral("0757-222"));
+        addSupplier(db(), QStringLiteral("G002"), QStringLiteral("广州五金厂"),
+                    QStringLiteral("广州市白云区"), QStringLiteral("020-111"));
+        addSupplier(db(), QStringLiteral("G001"), QStringLiteral("佛山塑料厂"),
+                    QStringLiteral("佛山市南海区"), QStringLiteral("0757-222"));
         addSupplier(db(), QStringLiteral("A100"), QStringLiteral("东莞纸品_批发"), QStringLiteral("东莞市"),
                     QStringLiteral("0769-333"));
     }
@@ -75,12 +75,12 @@ TEST_F(SuppliersTest, TheListSearchesEveryContactColumnAndKeepsOrderByCode) {
     };
     const Case cases[] = {
         {"", {"A100", "G001", "G002"}},
-        {"广州", {"G002"}},           // name and address
-        {"南海", {"G001"}},           // address
-        {"0769", {"A100"}},           // phone
-        {"g001@", {"G001"}},          // e-mail, letter case ignored
+        {"广州", {"G002"}},                 // name and address
+        {"南海", {"G001"}},                 // address
+        {"0769", {"A100"}},                 // phone
+        {"g001@", {"G001"}},                // e-mail, letter case ignored
         {"8001", {"A100", "G001", "G002"}}, // QQ
-        {"_", {"A100"}},              // a typed wildcard is only itself
+        {"_", {"A100"}},                    // a typed wildcard is only itself
         {"无此", {}},
     };
     for (const Case& c : cases) {
@@ -125,7 +125,8 @@ TEST_F(SuppliersTest, EverySavedRowGetsThePinyinOfItsNameAndARowWithoutNameNone)
 }
 
 TEST_F(SuppliersTest, ADeletedSupplierLeavesWithTheSaveAndItsPriceRowsStay) {
-    db().exec(QStringLiteral("INSERT INTO gysdj (商品编号, 供应商编号, 供应商名称) VALUES ('P1', 'G001', '佛山塑料厂')"));
+    db().exec(QStringLiteral(
+        "INSERT INTO gysdj (商品编号, 供应商编号, 供应商名称) VALUES ('P1', 'G001', '佛山塑料厂')"));
     SupplierListModel model(db());
     ASSERT_TRUE(model.search({}));
     model.markDeleted(codesOf(model).indexOf(QStringLiteral("G001")));
@@ -151,7 +152,9 @@ TEST_F(SuppliersTest, PriceRowsGoOnlyToSuppliersThatHaveNoneForTheGoods) {
                            QStringLiteral("G002/广州五金厂")}));
     // The same choice again adds nothing; the price already typed is kept.
     EXPECT_EQ(AddSupplierPrices(db(), QStringLiteral("P1"), keys), 0);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 供应商价格 FROM gysdj WHERE 供应商编号 = 'G001'")).toDouble(), 8.5);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT 供应商价格 FROM gysdj WHERE 供应商编号 = 'G001'")).toDouble(),
+        8.5);
 
     // A failed write adds nothing at all.
     refuseWrites(db(), QStringLiteral("refuse_gysdj"), QStringLiteral("BEFORE INSERT ON gysdj"),
