@@ -26,8 +26,10 @@ protected:
         psid = db().insertReturningKey(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('甲商行')"), {},
                                        QStringLiteral("psid"))
                    .toLongLong();
-        db().exec(QStringLiteral("INSERT INTO cp (商品编号, 名称, 售价) VALUES ('P1', '水杯', 10), ('P2', '茶壶', 20)"));
-        db().exec(QStringLiteral("INSERT INTO khdj (商品编号, 客户名称, 客户价格) VALUES ('P2', '甲商行', 18)"));
+        db().exec(QStringLiteral(
+            "INSERT INTO cp (商品编号, 名称, 售价) VALUES ('P1', '水杯', 10), ('P2', '茶壶', 20)"));
+        db().exec(
+            QStringLiteral("INSERT INTO khdj (商品编号, 客户名称, 客户价格) VALUES ('P2', '甲商行', 18)"));
         purchase(QStringLiteral("000001"), QStringLiteral("佛山塑料厂"));
         purchase(QStringLiteral("000002"), QStringLiteral("广州五金厂"));
         purchase(QStringLiteral("000003"), QStringLiteral("东莞纸品"));
@@ -46,15 +48,17 @@ protected:
     }
     qint64 line(const QString& no, const QString& code, double qty, const QVariant& delivered) {
         return db()
-            .insertReturningKey(QStringLiteral("INSERT INTO cid (单据编号, 商品编号, 产品名称, 规格, 单位, 数量, 送货数量, 备注)"
-                                               " VALUES (:no, :bh, :mc, '大号', '个', :sl, :sh, '备')"),
-                                {{QStringLiteral("no"), no},
-                                 {QStringLiteral("bh"), code},
-                                 {QStringLiteral("mc"), code + QStringLiteral("名")},
-                                 {QStringLiteral("sl"), qty},
-                                 {QStringLiteral("sh"), delivered.isNull() ? QVariant(QMetaType(QMetaType::Double))
-                                                                            : delivered}},
-                                QStringLiteral("ID"))
+            .insertReturningKey(
+                QStringLiteral(
+                    "INSERT INTO cid (单据编号, 商品编号, 产品名称, 规格, 单位, 数量, 送货数量, 备注)"
+                    " VALUES (:no, :bh, :mc, '大号', '个', :sl, :sh, '备')"),
+                {{QStringLiteral("no"), no},
+                 {QStringLiteral("bh"), code},
+                 {QStringLiteral("mc"), code + QStringLiteral("名")},
+                 {QStringLiteral("sl"), qty},
+                 {QStringLiteral("sh"),
+                  delivered.isNull() ? QVariant(QMetaType(QMetaType::Double)) : delivered}},
+                QStringLiteral("ID"))
             .toLongLong();
     }
     QList<qint64> linesOf(const QString& no) {
@@ -72,7 +76,10 @@ protected:
                 return r.isNull(QString::fromUtf8(c)) ? QStringLiteral("-")
                                                       : QString::number(r.num(QString::fromUtf8(c)));
             };
-            out << QStringList{r.text(QStringLiteral("商品编号")), n("数量"), n("售价"), n("金额"),
+            out << QStringList{r.text(QStringLiteral("商品编号")),
+                               n("数量"),
+                               n("售价"),
+                               n("金额"),
                                QString::number(r.integer(QStringLiteral("psid"))),
                                r.text(QStringLiteral("入库单号"))}
                        .join(QLatin1Char(' '));
@@ -138,8 +145,9 @@ public:
 
 TEST_F(PurchaseChooserTest, TheViewsOfferOnlyWhatIsLeftToDeliver) {
     db().exec(QStringLiteral("INSERT INTO xdm (订单号, 客户名称) VALUES ('D1', '甲商行')"));
-    db().exec(QStringLiteral("INSERT INTO xdd (订单号, 产品编号, 产品名称, 数量, 单价, 送货数量) VALUES"
-                             " ('D1', 'A', '甲', 10, 3, 10), ('D1', 'B', '乙', 4, 2.5, 1), ('D1', 'C', '丙', 2, 1, NULL)"));
+    db().exec(QStringLiteral(
+        "INSERT INTO xdd (订单号, 产品编号, 产品名称, 数量, 单价, 送货数量) VALUES"
+        " ('D1', 'A', '甲', 10, 3, 10), ('D1', 'B', '乙', 4, 2.5, 1), ('D1', 'C', '丙', 2, 1, NULL)"));
     struct Case {
         const char* sql;
         QStringList rows;
@@ -147,7 +155,8 @@ TEST_F(PurchaseChooserTest, TheViewsOfferOnlyWhatIsLeftToDeliver) {
     const Case cases[] = {
         {"SELECT 订单号, 产品编号, 数量 FROM rk ORDER BY 订单号, ID",
          {"000001 P1 6", "000001 P2 5", "000001 P9 2", "000003 P2 0.5"}},
-        {"SELECT 订单号, 产品编号, 数量, 售价, 客户名称 FROM dd ORDER BY 订单号, ID", {"D1 B 3 2.5 甲商行", "D1 C 2 1 甲商行"}},
+        {"SELECT 订单号, 产品编号, 数量, 售价, 客户名称 FROM dd ORDER BY 订单号, ID",
+         {"D1 B 3 2.5 甲商行", "D1 C 2 1 甲商行"}},
     };
     for (const Case& c : cases) {
         QStringList got;
@@ -162,12 +171,15 @@ TEST_F(PurchaseChooserTest, TheViewsOfferOnlyWhatIsLeftToDeliver) {
         EXPECT_EQ(got, c.rows) << c.sql;
     }
     // Every column the copies read is there.
-    for (const char* column : {"订单号", "产品编号", "名称", "规格型号", "颜色", "类别", "产地", "单位", "数量", "选择", "备注"})
-        EXPECT_TRUE(db().columns(QStringLiteral("rk")).contains(QString::fromUtf8(column), Qt::CaseInsensitive))
+    for (const char* column :
+         {"订单号", "产品编号", "名称", "规格型号", "颜色", "类别", "产地", "单位", "数量", "选择", "备注"})
+        EXPECT_TRUE(
+            db().columns(QStringLiteral("rk")).contains(QString::fromUtf8(column), Qt::CaseInsensitive))
             << column;
-    for (const char* column : {"订单号", "产品编号", "产品名称", "规格", "类别", "产地", "单位", "数量", "售价",
-                               "客户名称", "备注", "选择"})
-        EXPECT_TRUE(db().columns(QStringLiteral("dd")).contains(QString::fromUtf8(column), Qt::CaseInsensitive))
+    for (const char* column : {"订单号", "产品编号", "产品名称", "规格", "类别", "产地", "单位", "数量",
+                               "售价", "客户名称", "备注", "选择"})
+        EXPECT_TRUE(
+            db().columns(QStringLiteral("dd")).contains(QString::fromUtf8(column), Qt::CaseInsensitive))
             << column;
 }
 
@@ -207,12 +219,14 @@ TEST_F(PurchaseChooserTest, TickedLinesBecomeCustomerLinesAndTheirDeliveryCredit
     EXPECT_EQ(list.rowCount(), 3); // shown at once
 
     deliverWorkingList(QStringLiteral("S1"));
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 送货数量 FROM cid WHERE 单据编号 = '000001' AND 商品编号 = 'P1'"))
-                  .toDouble(),
-              10);
-    EXPECT_EQ(db().scalar(QStringLiteral("SELECT 剩余数量 FROM cid WHERE 单据编号 = '000001' AND 商品编号 = 'P2'"))
-                  .toDouble(),
-              0);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT 送货数量 FROM cid WHERE 单据编号 = '000001' AND 商品编号 = 'P1'"))
+            .toDouble(),
+        10);
+    EXPECT_EQ(
+        db().scalar(QStringLiteral("SELECT 剩余数量 FROM cid WHERE 单据编号 = '000001' AND 商品编号 = 'P2'"))
+            .toDouble(),
+        0);
     EXPECT_TRUE(db().scalar(QStringLiteral("SELECT 送货数量 FROM cgind")).isNull());
     // Delivered in full: nothing of it is offered again, and the purchase leaves the list.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM rk WHERE 订单号 = '000001'")).toInt(), 0);
@@ -225,7 +239,8 @@ TEST_F(PurchaseChooserTest, TickedLinesBecomeCustomerLinesAndTheirDeliveryCredit
 TEST_F(PurchaseChooserTest, AFailedWriteTakesNothing) {
     refuseWrites(db(), QStringLiteral("refuse_cust_sp"), QStringLiteral("BEFORE INSERT ON cust_sp"),
                  QStringLiteral("NEW.商品编号 = 'P2'"), QStringLiteral("refused by test"));
-    EXPECT_THROW(TakePurchaseLines(db(), list, QStringLiteral("000001"), linesOf(QStringLiteral("000001"))), DbError);
+    EXPECT_THROW(TakePurchaseLines(db(), list, QStringLiteral("000001"), linesOf(QStringLiteral("000001"))),
+                 DbError);
     EXPECT_TRUE(workingLines().isEmpty());
 }
 
@@ -257,8 +272,9 @@ TEST_F(PurchaseChooserTest, TheWindowKeepsItsTicksUntilTakenAndTakesOnlyTheCurre
     form->toggleTicks();
     EXPECT_FALSE(form->lines()->hasTicks());
     // Only the tick column can be changed.
-    EXPECT_FALSE(form->lines()->flags(form->lines()->index(0, form->lines()->fieldIndex(QStringLiteral("数量")))) &
-                 Qt::ItemIsEditable);
+    EXPECT_FALSE(
+        form->lines()->flags(form->lines()->index(0, form->lines()->fieldIndex(QStringLiteral("数量")))) &
+        Qt::ItemIsEditable);
 
     // Ticks survive the closing of the chooser and a search.
     form->lines()->setTicked(0, true);
