@@ -12,6 +12,7 @@
 #include "masterdata/suppliers.h"
 #include "masterdata/xzgys_form.h"
 #include "platform/datagrid.h"
+#include "platform/window_host.h"
 #include "support/refuse_writes.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_db.h"
@@ -263,4 +264,38 @@ TEST_F(SuppliersTest, Screenshot) {
     form.grid()->setCurrentSourceRow(1);
     QApplication::processEvents();
     form.grab().save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("gysForm.png")));
+}
+
+namespace {
+
+class TestFrame : public WindowHost {
+public:
+    QWidget* hostWidget() override { return &widget; }
+    void registerWindow(const QString& name, std::function<void()> open) override { windows[name] = open; }
+    QWidget* page(const QString&) const override { return nullptr; }
+    void showPage(const QString&) override {}
+    DataGrid* grid(const QString&) const override { return nullptr; }
+    GridRegistry* grids() const override { return nullptr; }
+    QWidget widget;
+    QMap<QString, std::function<void()>> windows;
+};
+
+} // namespace
+
+// The launchers "供应商" show one kept window modally.
+TEST_F(SuppliersTest, TheLauncherShowsOneKeptWindowModally) {
+    TestFrame frame;
+    AppContext ctx(db(), temp.folder());
+    installSupplierWindows(frame, ctx);
+    ASSERT_TRUE(frame.windows.contains(QStringLiteral("gysForm")));
+    QList<QDialog*> shown;
+    dialogs.onModal([&](QDialog* d) {
+        shown << d;
+        return 0;
+    });
+    frame.windows[QStringLiteral("gysForm")]();
+    frame.windows[QStringLiteral("gysForm")]();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown.at(0), shown.at(1));
+    EXPECT_EQ(shown.at(0)->objectName(), QStringLiteral("gysForm"));
 }

@@ -24,8 +24,8 @@ protected:
                                  " ('M3', '胶水', '500ml', '瓶', 12), ('X9', '纸箱', '大', '个', 2)"));
         db().exec(QStringLiteral("INSERT INTO gysdj (商品编号, 供应商编号, 供应商名称) VALUES"
                                  " ('X9', 'G1', '东莞纸品'), ('M3', 'G2', NULL)"));
-        bom = db().insertReturningKey(QStringLiteral("INSERT INTO pfm (编号, 名称) VALUES ('P1', '水杯')"), {},
-                                      QStringLiteral("idn"))
+        bom = db().insertReturningKey(QStringLiteral("INSERT INTO pfm (编号, 名称) VALUES ('P1', '水杯')"),
+                                      {}, QStringLiteral("idn"))
                   .toLongLong();
     }
     Db& db() { return temp.db(); }
@@ -38,7 +38,8 @@ protected:
     QList<qint64> keysOf(const QStringList& codes) {
         QList<qint64> out;
         for (const QString& c : codes)
-            out << db().scalar(QStringLiteral("SELECT 编号 FROM sp WHERE 商品编号 = :c"), {{QStringLiteral("c"), c}})
+            out << db().scalar(QStringLiteral("SELECT 编号 FROM sp WHERE 商品编号 = :c"),
+                               {{QStringLiteral("c"), c}})
                        .toLongLong();
         return out;
     }
@@ -47,8 +48,9 @@ protected:
         QStringList out;
         for (const Row& r : db().rows(QStringLiteral("SELECT * FROM pfd WHERE idn = :b ORDER BY 编号"),
                                       {{QStringLiteral("b"), bom}}))
-            out << r.text(QStringLiteral("原料编号")) + QLatin1Char(' ') + r.text(QStringLiteral("原料名称")) +
-                       QLatin1Char(' ') + QString::number(r.num(QStringLiteral("数量")));
+            out << r.text(QStringLiteral("原料编号")) + QLatin1Char(' ') +
+                       r.text(QStringLiteral("原料名称")) + QLatin1Char(' ') +
+                       QString::number(r.num(QStringLiteral("数量")));
         return out;
     }
 
