@@ -52,10 +52,10 @@ void fillPurchases(Db& db) {
         const QDate first(2023, 1, 1);
         for (int p = 1; p <= kPurchases; ++p) {
             const int s = (p * 37) % 200;
-            const QString supplier = QString::fromUtf8(kPlaces[s % 8]) + QString::fromUtf8(kTrades[(s / 8) % 8]) +
-                                     QStringLiteral("厂%1").arg(s);
-            header.execInOrder({number(p), first.addDays(p % 1000), QStringLiteral("G%1").arg(s, 3, 10, QLatin1Char('0')),
-                                supplier});
+            const QString supplier = QString::fromUtf8(kPlaces[s % 8]) +
+                                     QString::fromUtf8(kTrades[(s / 8) % 8]) + QStringLiteral("厂%1").arg(s);
+            header.execInOrder({number(p), first.addDays(p % 1000),
+                                QStringLiteral("G%1").arg(s, 3, 10, QLatin1Char('0')), supplier});
             const bool delivered = p % 10 < 3;
             for (int l = 0; l < kLinesPerPurchase; ++l) {
                 const int goods = (p * 7 + l * 13) % 2000;
@@ -104,8 +104,8 @@ public:
 
 // What the user types, one keystroke after the other.
 const char* const kTypings[] = {
-    "佛山五金", // a supplier: many matches
-    "049999",   // a number far down: one match
+    "佛山五金",   // a supplier: many matches
+    "049999",     // a number far down: one match
     "无此供应商", // nothing: every purchase looked at
 };
 
