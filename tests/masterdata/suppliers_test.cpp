@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include "data/app_context.h"
@@ -199,6 +200,16 @@ TEST_F(SuppliersTest, TheChooserKeepsItsTicksWhenClosedAndTheNextConfirmTakesThe
     // Nothing ticked: nothing added, and no success claimed.
     form.confirm();
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("请先勾选要加入的供应商！"));
+
+    // The user ticks with Space on the tick box, and only there.
+    form.grid()->setCurrentCell(0, QStringLiteral("选择"));
+    form.grid()->view()->setFocus();
+    QTest::keyClick(form.grid()->view(), Qt::Key_Space);
+    EXPECT_TRUE(form.model()->isTicked(0));
+    QTest::keyClick(form.grid()->view(), Qt::Key_Space);
+    EXPECT_FALSE(form.model()->isTicked(0));
+    EXPECT_FALSE(form.model()->setData(
+        form.model()->index(0, form.model()->fieldIndex(QStringLiteral("名称"))), QStringLiteral("改名")));
 
     if (const QByteArray out = qgetenv("TRFP_SHOTS"); !out.isEmpty()) {
         form.model()->setTicked(1, true);
