@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTest>
 
 #include "data/app_context.h"
@@ -264,8 +266,19 @@ TEST_F(PurchaseChooserTest, TheWindowKeepsItsTicksUntilTakenAndTakesOnlyTheCurre
     EXPECT_EQ(form->lines()->rowCount(), 3);
     EXPECT_EQ(form->linesGrid()->titleOf(QStringLiteral("选择")), QStringLiteral("全选"));
 
+    // A title click above sorts the purchases and the lines follow the current one.
+    QHeaderView* above = form->purchaseGrid()->view()->horizontalHeader();
+    for (const QStringList& order : {QStringList{"000001", "000003"}, QStringList{"000003", "000001"}}) {
+        Q_EMIT above->sectionClicked(above->logicalIndex(1)); // 采购单号
+        EXPECT_EQ(listed(*form->purchases()), order);
+        EXPECT_EQ(form->lines()->purchase(), form->currentPurchase());
+    }
+    Q_EMIT above->sectionClicked(above->logicalIndex(1));
+    ASSERT_EQ(form->currentPurchase(), QStringLiteral("000001"));
+
     // The title of the tick column ticks every line of the purchase; the ticks are not written.
-    form->toggleTicks();
+    QHeaderView* below = form->linesGrid()->view()->horizontalHeader();
+    Q_EMIT below->sectionClicked(below->logicalIndex(0));
     EXPECT_EQ(form->linesGrid()->titleOf(QStringLiteral("选择")), QStringLiteral("反选"));
     EXPECT_EQ(form->lines()->tickedKeys().size(), 3);
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM cid WHERE 选择 = TRUE")).toInt(), 0);
