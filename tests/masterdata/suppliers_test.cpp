@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -13,6 +14,8 @@
 #include "masterdata/suppliers.h"
 #include "masterdata/xzgys_form.h"
 #include "platform/datagrid.h"
+#include "platform/grid_export.h"
+#include "platform/sheets.h"
 #include "platform/window_host.h"
 #include "support/refuse_writes.h"
 #include "support/scripted_dialogs.h"
@@ -260,6 +263,33 @@ TEST_F(SuppliersTest, TheWindowAsksBeforeDroppingEditsAndSavesDeletionsWithTheSa
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT 拼音 FROM gys WHERE 编号 = 'X1'")).toString(),
               PinyinCode(QStringLiteral("新厂")));
+}
+
+TEST_F(SuppliersTest, ExportsCarryTheTitleAndProposeTheWindowsName) {
+    AppContext ctx(db(), temp.folder());
+    GysForm form(ctx);
+    form.show();
+    QStringList opened;
+    GridExport::setOpener([&opened](const QString& p) {
+        opened << p;
+        return true;
+    });
+    form.exportSpreadsheet();
+    GridExport::setOpener({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(QFileInfo(opened.first()).fileName().startsWith(QStringLiteral("供应商资料")));
+    const Sheets::ReadResult r = Sheets::readSheet(opened.first(), QString());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    // The title in the first row's third column, the column titles below it, then the rows.
+    EXPECT_EQ(r.table.columns, (QStringList{QString(), QString(), QStringLiteral("供应商资料")}));
+    ASSERT_EQ(r.table.rows.size(), 4);
+    EXPECT_EQ(r.table.rows.at(0), (QStringList{"编号", "名称", "电话"}));
+    EXPECT_EQ(r.table.rows.at(1).at(0), QStringLiteral("A100"));
+
+    // "导出Excel2" proposes the name 供应商资料.
+    form.exportFile();
+    EXPECT_TRUE(QFileInfo(dialogs.lastProposed()).fileName().startsWith(QStringLiteral("供应商资料")))
+        << dialogs.lastProposed().toStdString();
 }
 
 TEST_F(SuppliersTest, Screenshot) {
