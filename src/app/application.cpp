@@ -32,6 +32,7 @@
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
+#include "masterdata/gys_form.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -43,6 +44,7 @@
 #include "printing/report_formats.h"
 #include "purchasing/purchase_goods.h"
 #include "statistics/statistics_windows.h"
+#include "purchasing/xzrk_form.h"
 
 Application::Application() : m_timerOwner(std::make_unique<QObject>()) {
     m_swaps.setOnRequest([this] { scheduleDataSwap(); });
@@ -137,6 +139,7 @@ QString Application::openChosenDatabase() {
     DeliveryEntryPage* entry = m_main->entryPage();
     installCustomerWindows(*m_main, *m_ctx, m_main->customerTree());
     installGoodsWindows(*m_main, *m_ctx);
+    installSupplierWindows(*m_main, *m_ctx);
     MainWindow* frame = m_main.get();
     // Backup, restore and initialisation leave a replacement of the data with the program, which
     // carries it out once every dialog is closed.
@@ -177,6 +180,7 @@ QString Application::openChosenDatabase() {
                              Dialogs::showModal(goods);
                              return goods->choiceWritten();
                          });
+    installPurchaseChoosers(*m_main, *m_ctx, *entry);
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));

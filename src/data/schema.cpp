@@ -98,7 +98,8 @@ const TableDef kTables[] = {
             "物料类别 t50; 订单金额 dbl; 备注 t250; 状态 t50; rid auto"},
     {"xdd",
      "ID auto; 订单号 t50; 送货日期 dt; 产品编号 t50; 产品名称 t50; 规格 t50; 颜色 t50; 单位 t50; 件数 dbl;"
-     "重量 dbl; 数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 送货数量 dbl; 剩余数量 dbl; 产品批号 t50"},
+     "重量 dbl; 数量 dbl; 单价 dbl; 折扣 dbl; 金额 dbl; 备注 t50; 送货数量 dbl; 剩余数量 dbl; 产品批号 t50;"
+     "产地 t50; 类别 t50; 选择 bool"},
     {"cim", "单据编号 t50; 状态 t50; 订单日期 dt; 到货日期 dt; 供应商编号 t50; 供应商名称 t100; 付款方式 t50;"
             "采购员 t50; 订单金额 dbl; 备注 t250; 物料类别 t50; rid auto"},
     {"cid",
@@ -392,8 +393,42 @@ void migration8(Transaction& tx) {
                            " UNION SELECT 客户名称 FROM thm WHERE 客户名称 IS NOT NULL"));
 }
 
-const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3, migration4,
-                                                         migration5, migration6, migration7, migration8};
+// What a delivery can still take from purchases (rk) and from customer orders (dd): one row per
+// line with something left to deliver, offering the remaining quantity (数量 − 送货数量) as its
+// 数量, so a line partly delivered is never delivered twice. An order line's price is its 单价.
+// Order lines gain the columns the order chooser reads (产地, 类别 and its tick).
+void migration9(Transaction& tx) {
+    Db& db = tx.db();
+    const SqlDialect d = db.dialect();
+    const QStringList have = db.columns(QStringLiteral("xdd"));
+    for (const auto& [column, type] :
+         {std::pair{"产地", "t50"}, std::pair{"类别", "t50"}, std::pair{"选择", "bool"}}) {
+        const QString c = QString::fromUtf8(column);
+        if (!have.contains(c, Qt::CaseInsensitive))
+            db.exec(QStringLiteral("ALTER TABLE xdd ADD COLUMN %1 %2")
+                        .arg(d.createdName(c), columnType(d, QString::fromUtf8(type))));
+    }
+    for (const char* view : {"rk", "dd"})
+        db.exec(QStringLiteral("DROP VIEW IF EXISTS ") + QString::fromUtf8(view));
+    db.exec(QStringLiteral(
+        "CREATE VIEW rk AS SELECT cid.ID AS ID, cid.单据编号 AS 订单号, cid.商品编号 AS 产品编号,"
+        " cid.产品名称 AS 名称, cid.规格 AS 规格型号, cid.颜色 AS 颜色, cid.类别 AS 类别, cid.产地 AS 产地,"
+        " cid.单位 AS 单位, COALESCE(cid.数量, 0) - COALESCE(cid.送货数量, 0) AS 数量, cid.单价 AS 单价,"
+        " cid.选择 AS 选择, cid.备注 AS 备注, cim.供应商名称 AS 供应商名称"
+        " FROM cim INNER JOIN cid ON cim.单据编号 = cid.单据编号"
+        " WHERE COALESCE(cid.数量, 0) - COALESCE(cid.送货数量, 0) > 0"));
+    db.exec(QStringLiteral(
+        "CREATE VIEW dd AS SELECT xdd.ID AS ID, xdd.订单号 AS 订单号, xdd.产品编号 AS 产品编号,"
+        " xdd.产品名称 AS 产品名称, xdd.规格 AS 规格, xdd.颜色 AS 颜色, xdd.类别 AS 类别, xdd.产地 AS 产地,"
+        " xdd.单位 AS 单位, COALESCE(xdd.数量, 0) - COALESCE(xdd.送货数量, 0) AS 数量, xdd.单价 AS 售价,"
+        " xdm.客户名称 AS 客户名称, xdd.备注 AS 备注, xdd.选择 AS 选择"
+        " FROM xdm INNER JOIN xdd ON xdm.订单号 = xdd.订单号"
+        " WHERE COALESCE(xdd.数量, 0) - COALESCE(xdd.送货数量, 0) > 0"));
+}
+
+const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3,
+                                                         migration4, migration5, migration6,
+                                                         migration7, migration8, migration9};
 // The version that has the trigram indexes.
 constexpr int kTrigramMigration = 6;
 

@@ -39,6 +39,9 @@ public:
     virtual bool applySaveResult(const SaveResult& result, bool announce) = 0;
     // What "打印&P" hands over to once its checks passed (the format window).
     virtual void setPrintHandler(std::function<void()> handler) = 0;
+    // Enables an entry of the line menu that another subsystem provides ("选择采购商品",
+    // "选择订单商品"): choosing it calls open. Until then the entry stays disabled.
+    virtual void setMenuChooser(const QString& /*entry*/, std::function<void()> /*open*/) {}
     // Calls fn with the number of every note stored from the page, while context lives.
     virtual void onNoteSaved(QObject* context, std::function<void(const QString& number)> fn) = 0;
 };

@@ -307,12 +307,24 @@ void DeliveryEntryPage::buildMenu() {
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("选择产品资料")), &QAction::triggered, this,
             [this] { openProductChooser(true); });
-    // The choosers arrive with customer orders and purchasing.
+    // The choosers of customer orders and purchases: enabled by their subsystems.
     for (const char* later : {"选择订单商品", "选择采购商品"})
         m_menu->addAction(QString::fromUtf8(later))->setEnabled(false);
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("保存")), &QAction::triggered, this,
             [this] { writeBackWorkingList(); });
+}
+
+void DeliveryEntryPage::setMenuChooser(const QString& entry, std::function<void()> open) {
+    for (QAction* action : m_menu->actions()) {
+        if (action->text() != entry)
+            continue;
+        action->disconnect(this);
+        action->setEnabled(bool(open));
+        if (open)
+            connect(action, &QAction::triggered, this, [open = std::move(open)] { open(); });
+        return;
+    }
 }
 
 QString DeliveryEntryPage::currentCustomerName() const {

@@ -89,6 +89,7 @@ public:
     int currentLine() const override;
     void setCurrentLine(int row, const QString& field) override;
     void onNoteSaved(QObject* context, std::function<void(const QString& number)> fn) override;
+    void setMenuChooser(const QString& entry, std::function<void()> open) override;
     QMenu* lineMenu() const { return m_menu; }
 
     // A code typed into the quick-entry box that matches several goods: the raw-material window

@@ -16,6 +16,7 @@
 #include "data/app_context.h"
 #include "data/db.h"
 #include "masterdata/goods_list_model.h"
+#include "masterdata/xzgys_form.h"
 #include "masterdata/xzkh_form.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -120,8 +121,12 @@ QWidget* GoodsDetailTabs::buildSupplierTab() {
     m_gysmenu->setObjectName(QStringLiteral("gysmenu"));
     QAction* choose = m_gysmenu->addAction(QStringLiteral("选择供应商&S"));
     choose->setObjectName(QStringLiteral("xzgys"));
-    // The supplier chooser comes with the supplier window.
-    choose->setEnabled(false);
+    connect(choose, &QAction::triggered, this, &GoodsDetailTabs::chooseSuppliers);
+    m_gysgrid->setToolTip(QStringLiteral("鼠标右键或双击供应商编号选择供应商"));
+    connect(m_gysgrid, &DataGrid::doubleClicked, this, [this](int, const QString& field) {
+        if (field == QStringLiteral("供应商编号"))
+            chooseSuppliers();
+    });
     connect(m_gysgrid->view(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { m_gysmenu->popup(m_gysgrid->view()->viewport()->mapToGlobal(at)); });
     connect(m_gysgrid->view()->selectionModel(), &QItemSelectionModel::currentColumnChanged, this, [this] {
@@ -280,6 +285,27 @@ void GoodsDetailTabs::chooseCustomers() {
         });
     }
     m_chooser->openFor(code);
+}
+
+void GoodsDetailTabs::reopenSupplierPrices() {
+    openPrices(m_gysdj, QStringLiteral("供应商编号"));
+}
+
+void GoodsDetailTabs::chooseSuppliers() {
+    const QString code = currentCode();
+    if (code.isEmpty())
+        return;
+    if (m_gysdj->isDirty() && !writeSupplierPrices())
+        return;
+    if (!m_supplierChooser) {
+        // Kept with this window: ticks not used yet wait for the next goods item.
+        m_supplierChooser = new XzgysForm(m_ctx.db, this);
+        connect(m_supplierChooser, &XzgysForm::pricesAdded, this, [this](const QString& added) {
+            if (added == currentCode())
+                reopenSupplierPrices();
+        });
+    }
+    m_supplierChooser->openFor(code);
 }
 
 void GoodsDetailTabs::addCustomerPrice() {

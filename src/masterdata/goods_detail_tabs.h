@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class XzkhForm;
+class XzgysForm;
 
 // The lower tabs of a goods window, following the current goods row: the customer prices (khdj)
 // and supplier prices (gysdj) of its code, and its remark and picture. The price grids write
@@ -47,6 +48,10 @@ public:
     void editCustomerPrice();
     void deleteCustomerPrice();
     void deleteAllCustomerPrices();
+    // 选择供应商&S, a double click on 供应商编号: the supplier multi-chooser.
+    void chooseSuppliers();
+    // The supplier-price grid read again (after the supplier chooser added rows).
+    void reopenSupplierPrices();
     // Picture actions.
     void loadPicture();
     void removePicture();
@@ -58,6 +63,7 @@ public:
     QMenu* customerMenu() const { return m_khmenu; }
     QMenu* supplierMenu() const { return m_gysmenu; }
     XzkhForm* customerChooser() const { return m_chooser; }
+    XzgysForm* supplierChooser() const { return m_supplierChooser; }
     QPlainTextEdit* remark() const { return m_remark; }
     QLabel* picture() const { return m_picture; }
     // The picture bytes shown for the current row (empty: none).
@@ -86,6 +92,7 @@ private:
     QMenu* m_khmenu = nullptr;
     QMenu* m_gysmenu = nullptr;
     XzkhForm* m_chooser = nullptr;
+    XzgysForm* m_supplierChooser = nullptr;
     QPlainTextEdit* m_remark = nullptr;
     QLabel* m_picture = nullptr;
     QByteArray m_pictureBytes;

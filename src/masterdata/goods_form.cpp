@@ -21,6 +21,7 @@
 #include "masterdata/goods_detail_tabs.h"
 #include "masterdata/goods_list_model.h"
 #include "masterdata/workbook_import_dialog.h"
+#include "masterdata/xzgys_form.h"
 #include "masterdata/xzkh_form.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -506,6 +507,9 @@ void GoodsForm::done(int result) {
     }
     if (XzkhForm* chooser = m_details->customerChooser(); chooser && chooser->isVisible())
         chooser->close();
+    // The supplier chooser hides with the window; its ticks wait for the next opening.
+    if (XzgysForm* chooser = m_details->supplierChooser(); chooser && chooser->isVisible())
+        chooser->hide();
     m_grid->setReadOnly(true);
     QDialog::done(result);
 }

@@ -162,10 +162,16 @@ TEST_F(EntryPageTest, LinesAreAddedAndDeletedThroughTheMenu) {
                 return a;
         return static_cast<QAction*>(nullptr);
     };
-    // The order and purchase choosers come with their windows.
+    // The order and purchase choosers come with their subsystems, which enable them.
     EXPECT_TRUE(action("选择产品资料")->isEnabled());
     for (const char* later : {"选择订单商品", "选择采购商品"})
         EXPECT_FALSE(action(later)->isEnabled()) << later;
+    int opened = 0;
+    page->setMenuChooser(QStringLiteral("选择采购商品"), [&opened] { ++opened; });
+    EXPECT_TRUE(action("选择采购商品")->isEnabled());
+    EXPECT_FALSE(action("选择订单商品")->isEnabled());
+    action("选择采购商品")->trigger();
+    EXPECT_EQ(opened, 1);
 
     action("增加")->trigger();
     EXPECT_EQ(page->grid()->rowCount(), 3);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -20,6 +21,7 @@
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_list_model.h"
 #include "masterdata/workbook_import.h"
+#include "masterdata/xzgys_form.h"
 #include "masterdata/xzkh_form.h"
 #include "platform/datagrid.h"
 #include "platform/sheets.h"
@@ -387,6 +389,28 @@ TEST_F(GoodsFormTest, CustomerPricesFollowTheProductAndAreWrittenAtOnce) {
     EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM khdj WHERE 商品编号 = 'B02'")), 2);
     EXPECT_EQ(tabs->customerPrices()->rowCount(), 0);
     form->reject();
+}
+
+TEST_F(GoodsFormTest, TheSupplierChooserGivesPriceRowsOnlyToSuppliersWithoutOne) {
+    db().exec(QStringLiteral("INSERT INTO gys (编号, 名称) VALUES ('G1', '甲厂'), ('G2', '乙厂')"));
+    db().exec(QStringLiteral("INSERT INTO gysdj (商品编号, 供应商编号, 供应商名称, 供应商价格) VALUES "
+                             "('A01', 'G1', '甲厂', 3.5)"));
+    open(GoodsKind::Products);
+    GoodsDetailTabs* tabs = form->details();
+    grid()->setCurrentSourceRow(rowOf(QStringLiteral("A01")));
+    QAction* choose = tabs->supplierMenu()->findChild<QAction*>(QStringLiteral("xzgys"));
+    ASSERT_NE(choose, nullptr);
+    EXPECT_TRUE(choose->isEnabled());
+    choose->trigger();
+    ASSERT_NE(tabs->supplierChooser(), nullptr);
+    EXPECT_EQ(tabs->supplierChooser()->goodsCode(), QStringLiteral("A01"));
+    tabs->supplierChooser()->toggleAll();
+    tabs->supplierChooser()->confirm();
+    EXPECT_EQ(count(db(), QStringLiteral("SELECT COUNT(*) FROM gysdj WHERE 商品编号 = 'A01'")), 2);
+    EXPECT_EQ(tabs->supplierPrices()->rowCount(), 2); // the grid follows
+    // Closing the goods window hides the chooser with it.
+    form->reject();
+    EXPECT_FALSE(tabs->supplierChooser()->isVisible());
 }
 
 TEST_F(GoodsFormTest, PictureIsStoredWithTheSaveAndShownAgain) {

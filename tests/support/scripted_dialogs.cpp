@@ -37,8 +37,9 @@ QString ScriptedDialogs::inputText(const Dialogs::Message& message, const QStrin
     return m_inputs.isEmpty() ? QString() : m_inputs.takeFirst();
 }
 
-QString ScriptedDialogs::chooseFile(const Dialogs::Message& message, bool, const QString&) {
+QString ScriptedDialogs::chooseFile(const Dialogs::Message& message, bool, const QString& proposed) {
     m_messages.append(message);
+    m_proposed = proposed;
     return m_files.isEmpty() ? QString() : m_files.takeFirst();
 }
 

@@ -25,6 +25,8 @@ public:
     void onPrint(std::function<bool(Dialogs::PrintSetup&)> handler) { m_print = std::move(handler); }
 
     const QList<Dialogs::Message>& messages() const { return m_messages; }
+    // The name the last file dialog proposed.
+    QString lastProposed() const { return m_proposed; }
     QStringList texts() const;
     QString lastText() const { return m_messages.isEmpty() ? QString() : m_messages.last().text; }
     void clear() { m_messages.clear(); }
@@ -40,6 +42,7 @@ private:
     QList<bool> m_answers;
     QList<QString> m_inputs;
     QList<QString> m_files;
+    QString m_proposed;
     std::function<int(QDialog*)> m_modal;
     std::function<bool(Dialogs::PrintSetup&)> m_print;
 };
