@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -30,6 +31,7 @@
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
+#include "masterdata/sgys_form.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -40,6 +42,41 @@
 #include "printing/printing_windows.h"
 #include "printing/report_formats.h"
 #include "purchasing/purchase_goods.h"
+#include "purchasing/purchase_windows.h"
+
+namespace {
+
+// The purchase windows open the goods windows as choosers in mode "jhxz" and the supplier finder.
+PurchaseFormHooks purchaseHooks(Db& db, QWidget* host) {
+    PurchaseFormHooks hooks;
+    hooks.chooseGoods = [](GoodsKind kind, const ChooserTarget& target,
+                           std::function<bool(const GoodsChoice&)> take) {
+        GoodsForm* goods = goodsWindow(kind);
+        if (!goods)
+            return;
+        goods->prepareChooser(ChooserMode::purchase, target, std::move(take));
+        if (kind == GoodsKind::Products) {
+            goods->grid()->setColumnVisible(QStringLiteral("选择"), false);
+            goods->grid()->setColumnVisible(QStringLiteral("进价"), true);
+            goods->grid()->setColumnVisible(QStringLiteral("售价"), true);
+        }
+        Dialogs::showModal(goods);
+    };
+    auto finder = std::make_shared<QPointer<SgysForm>>();
+    hooks.findSupplier = [&db, host,
+                          finder](const QString& mode,
+                                  const QPoint& mouse) -> std::optional<PurchaseFormHooks::Supplier> {
+        if (!*finder)
+            *finder = new SgysForm(db, host);
+        const std::optional<SgysForm::Supplier> s = (*finder)->choose(mode, mouse);
+        if (!s)
+            return std::nullopt;
+        return PurchaseFormHooks::Supplier{s->code, s->name};
+    };
+    return hooks;
+}
+
+} // namespace
 
 Application::Application() : m_timerOwner(std::make_unique<QObject>()) {
     m_swaps.setOnRequest([this] { scheduleDataSwap(); });
@@ -160,6 +197,9 @@ QString Application::openChosenDatabase() {
     installPrintingWindows(*m_main, *m_ctx, entry, makeChooser);
     installUserWindows(*m_main, *m_ctx);
     installInterfaceWindows(*m_main, *m_ctx);
+    installPurchaseWindows(*m_main, *m_ctx, purchaseHooks(db, frame), [&db](DataGrid* lines) {
+        InterfaceSettings::applyTo(db, lines, QStringLiteral("cgingrid"));
+    });
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));

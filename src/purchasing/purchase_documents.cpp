@@ -92,28 +92,30 @@ bool isBlank(const QVariant& v) {
 
 // The header columns a window writes; 状态 and 订单金额 are the operations' own.
 const QStringList& headerColumns() {
-    static const QStringList columns = {QStringLiteral("订单日期"), QStringLiteral("到货日期"),
+    static const QStringList columns = {QStringLiteral("订单日期"),   QStringLiteral("到货日期"),
                                         QStringLiteral("供应商编号"), QStringLiteral("供应商名称"),
-                                        QStringLiteral("付款方式"), QStringLiteral("采购员"),
-                                        QStringLiteral("物料类别"), QStringLiteral("备注")};
+                                        QStringLiteral("付款方式"),   QStringLiteral("采购员"),
+                                        QStringLiteral("物料类别"),   QStringLiteral("备注")};
     return columns;
 }
 
 QString storedState(Db& db, const PurchaseKind& kind, const QString& number, bool forUpdate) {
-    const Row r = db.first(QStringLiteral("SELECT 状态 FROM %1 WHERE %2 = :no ORDER BY rid")
-                                   .arg(SqlDialect::quoteIdentifier(kind.header),
-                                        SqlDialect::quoteIdentifier(kind.number)) +
-                               (forUpdate ? db.dialect().forUpdate() : QString()),
-                           {{QStringLiteral("no"), number}});
+    const Row r = db.first(
+        QStringLiteral("SELECT 状态 FROM %1 WHERE %2 = :no ORDER BY rid")
+                .arg(SqlDialect::quoteIdentifier(kind.header), SqlDialect::quoteIdentifier(kind.number)) +
+            (forUpdate ? db.dialect().forUpdate() : QString()),
+        {{QStringLiteral("no"), number}});
     return r.text(QStringLiteral("状态")).trimmed();
 }
 
 bool numberTaken(Db& db, const PurchaseKind& kind, const QString& number, const QVariant& key) {
-    const QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :no")
-                            .arg(SqlDialect::quoteIdentifier(kind.header), SqlDialect::quoteIdentifier(kind.number));
+    const QString sql =
+        QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :no")
+            .arg(SqlDialect::quoteIdentifier(kind.header), SqlDialect::quoteIdentifier(kind.number));
     if (key.isNull())
         return db.scalar(sql, {{QStringLiteral("no"), number}}).toLongLong() > 0;
-    return db.scalar(sql + QStringLiteral(" AND rid <> :k"), {{QStringLiteral("no"), number}, {QStringLiteral("k"), key}})
+    return db.scalar(sql + QStringLiteral(" AND rid <> :k"),
+                     {{QStringLiteral("no"), number}, {QStringLiteral("k"), key}})
                .toLongLong() > 0;
 }
 
@@ -250,6 +252,30 @@ QString NextNumber(Db& db, const PurchaseKind& kind) {
     return QStringLiteral("000001");
 }
 
+std::optional<QDate> ParseDocumentDate(const QString& text, bool* ok) {
+    const QString t = text.trimmed();
+    *ok = true;
+    if (t.isEmpty())
+        return std::nullopt;
+    for (const char* format : {"yyyy-M-d", "yyyy/M/d", "yyyy.M.d", "yyyy年M月d日", "yyyyMMdd"}) {
+        const QDate d = QDate::fromString(t, QString::fromUtf8(format));
+        if (d.isValid())
+            return d;
+    }
+    *ok = false;
+    return std::nullopt;
+}
+
+QString DateText(const QVariant& stored) {
+    if (stored.isNull() || !stored.isValid())
+        return {};
+    if (stored.metaType().id() == QMetaType::QDate || stored.metaType().id() == QMetaType::QDateTime)
+        return stored.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString s = stored.toString();
+    const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : s;
+}
+
 double LineAmount(const QVariant& quantity, const QVariant& price, const QVariant& discount) {
     const long double q = numOrZero(quantity);
     const long double p = numOrZero(price);
@@ -283,7 +309,8 @@ void PurchaseLinesModel::primeRow(int row) {
 }
 
 void PurchaseLinesModel::cellEdited(int row, const QString& field, const QVariant&) {
-    static const QSet<QString> inputs = {QStringLiteral("数量"), QStringLiteral("单价"), QStringLiteral("折扣")};
+    static const QSet<QString> inputs = {QStringLiteral("数量"), QStringLiteral("单价"),
+                                         QStringLiteral("折扣")};
     if (!inputs.contains(field))
         return;
     put(row, QStringLiteral("金额"),
@@ -302,8 +329,9 @@ PurchaseHeader NewHeader(Db& db, const PurchaseKind& kind, const QDate& today) {
 PurchaseHeader LoadHeader(Db& db, const PurchaseKind& kind, const QVariant& key) {
     PurchaseHeader h;
     h.numberColumn = kind.number;
-    const Row r = db.first(QStringLiteral("SELECT * FROM %1 WHERE rid = :k").arg(SqlDialect::quoteIdentifier(kind.header)),
-                           {{QStringLiteral("k"), key}});
+    const Row r = db.first(
+        QStringLiteral("SELECT * FROM %1 WHERE rid = :k").arg(SqlDialect::quoteIdentifier(kind.header)),
+        {{QStringLiteral("k"), key}});
     if (!r.has(QStringLiteral("rid")))
         return h;
     h.key = r.value(QStringLiteral("rid"));
@@ -373,11 +401,13 @@ Outcome ApproveStored(Transaction& tx, const PurchaseKind& kind, const QString& 
     // The catalogue rows the lines name, read once: a long document costs one update a line.
     QSet<QString> known;
     for (const Row& r :
-         db.rows(QStringLiteral("SELECT 商品编号 FROM %1 WHERE 商品编号 IN (SELECT TRIM(%2) FROM %3 WHERE %4 = :no)")
+         db.rows(QStringLiteral(
+                     "SELECT 商品编号 FROM %1 WHERE 商品编号 IN (SELECT TRIM(%2) FROM %3 WHERE %4 = :no)")
                      .arg(cat, code, l, n),
                  byNumber))
         known.insert(r.text(QStringLiteral("商品编号")));
-    const QList<Row> lines = db.rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = :no ORDER BY ID").arg(l, n), byNumber);
+    const QList<Row> lines =
+        db.rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = :no ORDER BY ID").arg(l, n), byNumber);
     PreparedStatement book = db.prepared(
         QStringLiteral("UPDATE %1 SET 库存 = COALESCE(库存, 0) + ?, 进价 = ? WHERE 商品编号 = ?").arg(cat));
     const QString colour = kind.catalogueHasColour ? QStringLiteral(", 颜色") : QString();
@@ -444,12 +474,12 @@ Outcome ReverseApproval(Db& db, const PurchaseKind& kind, const QString& number,
         }
         const QString n = SqlDialect::quoteIdentifier(kind.number);
         const QString l = SqlDialect::quoteIdentifier(kind.lines);
-        db.exec(QStringLiteral("UPDATE %1 SET 状态 = '' WHERE %2 = :no").arg(SqlDialect::quoteIdentifier(kind.header), n),
+        db.exec(QStringLiteral("UPDATE %1 SET 状态 = '' WHERE %2 = :no")
+                    .arg(SqlDialect::quoteIdentifier(kind.header), n),
                 {{QStringLiteral("no"), number}});
-        const QList<Row> lines =
-            db.rows(QStringLiteral("SELECT %1, 数量 FROM %2 WHERE %3 = :no ORDER BY ID")
-                        .arg(SqlDialect::quoteIdentifier(kind.code), l, n),
-                    {{QStringLiteral("no"), number}});
+        const QList<Row> lines = db.rows(QStringLiteral("SELECT %1, 数量 FROM %2 WHERE %3 = :no ORDER BY ID")
+                                             .arg(SqlDialect::quoteIdentifier(kind.code), l, n),
+                                         {{QStringLiteral("no"), number}});
         PreparedStatement unbook =
             db.prepared(QStringLiteral("UPDATE %1 SET 库存 = COALESCE(库存, 0) - ? WHERE 商品编号 = ?")
                             .arg(SqlDialect::quoteIdentifier(kind.catalogue)));
@@ -472,8 +502,12 @@ Outcome DeleteDocument(Db& db, const PurchaseKind& kind, const QString& number) 
         }
         const Params p = {{QStringLiteral("no"), number}};
         const QString n = SqlDialect::quoteIdentifier(kind.number);
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(SqlDialect::quoteIdentifier(kind.lines), n), p);
-        db.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(SqlDialect::quoteIdentifier(kind.header), n), p);
+        db.exec(
+            QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(SqlDialect::quoteIdentifier(kind.lines), n),
+            p);
+        db.exec(
+            QStringLiteral("DELETE FROM %1 WHERE %2 = :no").arg(SqlDialect::quoteIdentifier(kind.header), n),
+            p);
     });
     return out;
 }
@@ -505,9 +539,9 @@ Statement SearchDocuments(const PurchaseKind& kind, const SqlDialect& dialect, c
     const SqlDialect d = dialect.forPatternsOf(text);
     // Dates are searched as the text they show (2026-12-13).
     QStringList tests;
-    for (const QString& c : {QStringLiteral("状态"), kind.number, QStringLiteral("供应商编号"),
-                             QStringLiteral("供应商名称"), QStringLiteral("采购员"), QStringLiteral("付款方式"),
-                             QStringLiteral("物料类别")})
+    for (const QString& c :
+         {QStringLiteral("状态"), kind.number, QStringLiteral("供应商编号"), QStringLiteral("供应商名称"),
+          QStringLiteral("采购员"), QStringLiteral("付款方式"), QStringLiteral("物料类别")})
         tests << d.likeNoCase(SqlDialect::quoteIdentifier(c), QStringLiteral("t"));
     for (const QString& c : {QStringLiteral("订单日期"), QStringLiteral("到货日期")})
         tests << d.likeNoCase(QStringLiteral("CAST(%1 AS VARCHAR(30))").arg(SqlDialect::quoteIdentifier(c)),
@@ -554,9 +588,10 @@ Outcome QuickEntry(Db& db, const PurchaseKind& kind, PurchaseHeader& header, Pur
             const QString n = SqlDialect::quoteIdentifier(kind.number);
             const QString c = SqlDialect::quoteIdentifier(kind.code);
             const QString goodsCode = goods.text(QStringLiteral("商品编号"));
-            const Row line = db.first(QStringLiteral("SELECT * FROM %1 WHERE TRIM(%2) = :code AND %3 = :no ORDER BY ID")
-                                          .arg(l, c, n),
-                                      {{QStringLiteral("code"), goodsCode.trimmed()}, {QStringLiteral("no"), w.number}});
+            const Row line =
+                db.first(QStringLiteral("SELECT * FROM %1 WHERE TRIM(%2) = :code AND %3 = :no ORDER BY ID")
+                             .arg(l, c, n),
+                         {{QStringLiteral("code"), goodsCode.trimmed()}, {QStringLiteral("no"), w.number}});
             if (line.has(QStringLiteral("ID"))) {
                 const double quantity = line.num(QStringLiteral("数量")) + q;
                 db.exec(QStringLiteral("UPDATE %1 SET 数量 = :q, 金额 = :a WHERE ID = :id").arg(l),
@@ -574,7 +609,8 @@ Outcome QuickEntry(Db& db, const PurchaseKind& kind, PurchaseHeader& header, Pur
                 values.append({QStringLiteral("单位"), goods.value(QStringLiteral("单位"))});
                 values.append({QStringLiteral("单价"), goods.value(QStringLiteral("进价"))});
                 values.append({QStringLiteral("数量"), q});
-                values.append({QStringLiteral("金额"), LineAmount(q, goods.value(QStringLiteral("进价")), QVariant())});
+                values.append(
+                    {QStringLiteral("金额"), LineAmount(q, goods.value(QStringLiteral("进价")), QVariant())});
                 InsertChosenColumns(db, kind.lines, values, QStringLiteral("ID"));
             }
             const QVariant total = storedTotal(db, kind, w.number);

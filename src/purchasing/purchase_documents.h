@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <optional>
 
 #include "data/db.h"
 #include "data/pending_rows_model.h"
@@ -16,13 +17,13 @@
 // differs between the two is data, held in a PurchaseKind.
 
 struct PurchaseKind {
-    QString window;        // the window's object name: cpinForm, cginForm
-    QString caption;       // 采购商品, 材料入库
-    QString header;        // cim, cginm
-    QString lines;         // cid, cgind
-    QString number;        // the number column of header and lines: 单据编号, 订单号
-    QString code;          // the goods column of a line: 商品编号, 产品编号
-    QString catalogue;     // cp, sp
+    QString window;    // the window's object name: cpinForm, cginForm
+    QString caption;   // 采购商品, 材料入库
+    QString header;    // cim, cginm
+    QString lines;     // cid, cgind
+    QString number;    // the number column of header and lines: 单据编号, 订单号
+    QString code;      // the goods column of a line: 商品编号, 产品编号
+    QString catalogue; // cp, sp
     GoodsKind goods = GoodsKind::Products;
     bool catalogueHasColour = true; // sp has no 颜色
     QString numberCaption;          // 采购单号, 单号
@@ -33,12 +34,12 @@ struct PurchaseKind {
     QString layoutSection;          // where the line grid keeps its layout
     QString supplierMode;           // the supplier finder's mode: pin, cin
     // Messages that differ between the two.
-    QString editApproved;    // 修改 on an approved document
-    QString deleteQuestion;  // 删除
-    QString deleteApproved;  // 删除 on an approved document
-    QString addApproved;     // line menu 增加 on an approved document
-    QString removeApproved;  // line menu 删除 on an approved document
-    QString numberTaken;     // a number another document has
+    QString editApproved;   // 修改 on an approved document
+    QString deleteQuestion; // 删除
+    QString deleteApproved; // 删除 on an approved document
+    QString addApproved;    // line menu 增加 on an approved document
+    QString removeApproved; // line menu 删除 on an approved document
+    QString numberTaken;    // a number another document has
 };
 
 const PurchaseKind& GoodsPurchase();
@@ -63,6 +64,12 @@ inline const QString kBadDate = QStringLiteral("日期不正确，请输入如 2
 QString NextNumber(Db& db, const PurchaseKind& kind);
 // The same from a number: "000009" -> "000010"; empty when it is not all digits.
 QString NumberAfter(const QString& number);
+
+// A date typed into a header box: "2026-12-13", "2026/12/13", "2026.12.13" or "2026年12月13日".
+// Empty text is no date (*ok true); anything else sets *ok false.
+std::optional<QDate> ParseDocumentDate(const QString& text, bool* ok);
+// A stored date as the boxes and printouts show it ("2026-12-13"); empty for none.
+QString DateText(const QVariant& stored);
 
 // A line's amount: 数量 × 单价 × 折扣/100 (折扣 empty: full price), rounded to two decimals,
 // a half going to the even neighbour. Empty values count as 0.

@@ -36,7 +36,8 @@ void storeLine(Db& db, const PurchaseKind& k, const QString& number, const QVari
              {QStringLiteral("a"), LineAmount(quantity, price, {})}});
 }
 
-void addCatalogue(Db& db, const PurchaseKind& k, const QString& code, const QVariant& stock, const QString& name = QStringLiteral("旧货")) {
+void addCatalogue(Db& db, const PurchaseKind& k, const QString& code, const QVariant& stock,
+                  const QString& name = QStringLiteral("旧货")) {
     db.exec(q(k, "INSERT INTO {CAT} (商品编号, 名称, 库存, 进价, 售价) VALUES (:c, :n, :s, 1, 2)"),
             {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}, {QStringLiteral("s"), stock}});
 }
@@ -53,7 +54,8 @@ struct Opened {
 
 Opened open(Db& db, const PurchaseKind& k, const QString& number) {
     Opened o;
-    const QVariant key = db.scalar(q(k, "SELECT rid FROM {H} WHERE {N} = :n"), {{QStringLiteral("n"), number}});
+    const QVariant key =
+        db.scalar(q(k, "SELECT rid FROM {H} WHERE {N} = :n"), {{QStringLiteral("n"), number}});
     o.header = LoadHeader(db, k, key);
     o.lines = std::make_unique<PurchaseLinesModel>(db, k);
     o.lines->showDocument(number);
@@ -85,7 +87,8 @@ TEST(PurchaseNumbering, NextNumberFollowsTheHighestAllDigitNumber) {
             TempDb t;
             for (const QString& n : c.stored)
                 storeHeader(t.db(), *k, n);
-            EXPECT_EQ(NextNumber(t.db(), *k), QString::fromUtf8(c.next)) << k->header.toStdString() << c.stored.join(QLatin1Char(',')).toStdString();
+            EXPECT_EQ(NextNumber(t.db(), *k), QString::fromUtf8(c.next))
+                << k->header.toStdString() << c.stored.join(QLatin1Char(',')).toStdString();
         }
     }
     EXPECT_EQ(NumberAfter(QStringLiteral("12A")), QString());
@@ -230,8 +233,11 @@ TEST(PurchaseApproval, BooksLinesIntoTheCatalogue) {
         {"two lines of one code add up; the later price wins", {{"G1", 2, 3}, {"G1", 4, 3.25}}, 10, 16, 3.25},
         {"null stock counts as 0", {{"G1", 7, 2}}, nullStock, 7, 2},
         {"blanks around a code find the goods", {{"  G1 ", 3, 4}}, 1, 4, 4},
-        {"a line without code books nothing", {{QVariant(QMetaType(QMetaType::QString)), 3, 4}, {"  ", 1, 1}},
-         1, 1, 1},
+        {"a line without code books nothing",
+         {{QVariant(QMetaType(QMetaType::QString)), 3, 4}, {"  ", 1, 1}},
+         1,
+         1,
+         1},
     };
     for (const PurchaseKind* k : kKinds) {
         for (const Case& c : cases) {
@@ -241,7 +247,8 @@ TEST(PurchaseApproval, BooksLinesIntoTheCatalogue) {
                 addCatalogue(db, *k, QStringLiteral("G1"), c.storedStock);
             storeHeader(db, *k, QStringLiteral("000001"));
             for (const Line& l : c.lines)
-                storeLine(db, *k, QStringLiteral("000001"), l.code, l.quantity, l.price, QStringLiteral("不锈钢螺丝"));
+                storeLine(db, *k, QStringLiteral("000001"), l.code, l.quantity, l.price,
+                          QStringLiteral("不锈钢螺丝"));
             Opened o = open(db, *k, QStringLiteral("000001"));
             const Outcome out = ApproveDocument(db, *k, o.header, *o.lines);
             ASSERT_TRUE(out.done) << c.what << out.message.toStdString();
@@ -291,7 +298,8 @@ TEST(PurchaseApproval, EachKindBooksItsOwnCatalogue) {
     TempDb t;
     Db& db = t.db();
     for (const char* table : {"cp", "sp"})
-        db.exec(QStringLiteral("INSERT INTO %1 (商品编号, 库存) VALUES ('G1', 10)").arg(QString::fromUtf8(table)));
+        db.exec(QStringLiteral("INSERT INTO %1 (商品编号, 库存) VALUES ('G1', 10)")
+                    .arg(QString::fromUtf8(table)));
     const PurchaseKind& receipt = MaterialReceipt();
     storeHeader(db, receipt, QStringLiteral("000001"));
     storeLine(db, receipt, QStringLiteral("000001"), QStringLiteral("G1"), 5, 1);
@@ -409,7 +417,8 @@ TEST(PurchaseQuickEntry, AddsToOneLineOfTheGoods) {
     for (const PurchaseKind* k : kKinds) {
         TempDb t;
         Db& db = t.db();
-        db.exec(q(*k, "INSERT INTO {CAT} (商品编号, 名称, 拼音码, 进价) VALUES ('M10', '铜线', 'tx', 0.125)"));
+        db.exec(
+            q(*k, "INSERT INTO {CAT} (商品编号, 名称, 拼音码, 进价) VALUES ('M10', '铜线', 'tx', 0.125)"));
         db.exec(q(*k, "INSERT INTO {CAT} (商品编号, 名称, 拼音码, 进价) VALUES ('M2', '铜管', 'tg', 3)"));
         db.exec(q(*k, "INSERT INTO {CAT} (商品编号, 名称, 拼音码, 进价) VALUES ('M1', '铝线', 'lx', 1)"));
         db.exec(q(*k, "INSERT INTO {CAT} (商品编号, 名称, 拼音码, 进价) VALUES ('M1X', '铝管', 'lg', 1)"));
@@ -444,6 +453,7 @@ TEST(PurchaseQuickEntry, AddsToOneLineOfTheGoods) {
         EXPECT_FALSE(out.done);
         EXPECT_TRUE(out.message.isEmpty());
         EXPECT_EQ(db.scalar(q(*k, "SELECT COUNT(*) FROM {L}")).toInt(), 2);
-        EXPECT_DOUBLE_EQ(db.scalar(q(*k, "SELECT 订单金额 FROM {H}")).toDouble(), 1.0 + 2.5); // 8 × 0.125 and 2.5 × 1
+        EXPECT_DOUBLE_EQ(db.scalar(q(*k, "SELECT 订单金额 FROM {H}")).toDouble(),
+                         1.0 + 2.5); // 8 × 0.125 and 2.5 × 1
     }
 }
