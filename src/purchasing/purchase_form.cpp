@@ -88,34 +88,57 @@ QList<DataGridColumn> listColumns(const PurchaseKind& k) {
                 col("备注", "备注", 200),
                 col("物料类别", "物料类别", 80, false),
                 col("供应商编号", "供应商编号", 90)};
-    return {col("状态", "状态", 60),          col("订单号", "单号", 90),
-            col("订单日期", "入库日期", 100), col("供应商编号", "供应商编号", 90),
-            col("供应商名称", "供应商名称", 200), col("采购员", "采购员", 80),
-            col("付款方式", "付款方式", 80),  col("物料类别", "物料类别", 80),
-            col("订单金额", "入库金额", 100, true, FooterKind::Sum), col("备注", "备注", 200)};
+    return {col("状态", "状态", 60),
+            col("订单号", "单号", 90),
+            col("订单日期", "入库日期", 100),
+            col("供应商编号", "供应商编号", 90),
+            col("供应商名称", "供应商名称", 200),
+            col("采购员", "采购员", 80),
+            col("付款方式", "付款方式", 80),
+            col("物料类别", "物料类别", 80),
+            col("订单金额", "入库金额", 100, true, FooterKind::Sum),
+            col("备注", "备注", 200)};
 }
 
 QList<DataGridColumn> lineColumns(const PurchaseKind& k) {
     const FooterKind sum = FooterKind::Sum;
     if (isPurchase(k))
-        return {col("商品编号", "商品编号", 90),     col("产品名称", "产品名称", 150),
-                col("规格", "规格", 90),             col("颜色", "颜色", 60),
-                col("产地", "产地", 60),             col("类别", "类别", 60),
-                col("单位", "单位", 50),             col("数量", "数量", 70, true, sum),
-                col("重量", "重量", 60, false, sum), col("件数", "件数", 60, false, sum),
-                col("折扣", "折扣", 50),             col("单价", "单价", 70),
-                col("金额", "金额", 90, true, sum),  col("备注", "备注", 120),
-                col("送货数量", "送货数量", 70),     col("剩余数量", "剩余数量", 70),
-                col("长", "长", 50),                 col("宽", "宽", 50),
-                col("高", "高", 50),                 col("面积", "面积", 60)};
-    return {col("产品编号", "材料编号", 90),     col("产品名称", "材料名称", 150),
-            col("规格", "规格", 90),             col("颜色", "颜色", 60),
-            col("类别", "类别", 60),             col("产地", "产地", 60),
-            col("单位", "单位", 50),             col("数量", "数量", 70, true, sum),
-            col("件数", "件数", 60, false, sum), col("重量", "重量", 60, false, sum),
-            col("单价", "单价", 70),             col("折扣", "折扣(%)", 60),
-            col("金额", "金额", 90, true, sum),  col("备注", "备注", 120),
-            col("送货数量", "送货数量", 70, false), col("剩余数量", "剩余数量", 70, false)};
+        return {col("商品编号", "商品编号", 90),
+                col("产品名称", "产品名称", 150),
+                col("规格", "规格", 90),
+                col("颜色", "颜色", 60),
+                col("产地", "产地", 60),
+                col("类别", "类别", 60),
+                col("单位", "单位", 50),
+                col("数量", "数量", 70, true, sum),
+                col("重量", "重量", 60, false, sum),
+                col("件数", "件数", 60, false, sum),
+                col("折扣", "折扣", 50),
+                col("单价", "单价", 70),
+                col("金额", "金额", 90, true, sum),
+                col("备注", "备注", 120),
+                col("送货数量", "送货数量", 70),
+                col("剩余数量", "剩余数量", 70),
+                col("长", "长", 50),
+                col("宽", "宽", 50),
+                col("高", "高", 50),
+                col("面积", "面积", 60)};
+    return {col("产品编号", "材料编号", 90),
+            col("产品名称", "材料名称", 150),
+            col("规格", "规格", 90),
+            col("颜色", "颜色", 60),
+            col("类别", "类别", 60),
+            col("产地", "产地", 60),
+            col("单位", "单位", 50),
+            col("数量", "数量", 70, true, sum),
+            col("件数", "件数", 60, false, sum),
+            col("重量", "重量", 60, false, sum),
+            col("单价", "单价", 70),
+            col("折扣", "折扣(%)", 60),
+            col("金额", "金额", 90, true, sum),
+            col("备注", "备注", 120),
+            col("送货数量", "送货数量", 70, false),
+            col("剩余数量", "剩余数量", 70, false)};
 }
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption) {
@@ -127,7 +150,8 @@ QPushButton* button(QWidget* parent, const char* name, const char* caption) {
 
 } // namespace
 
-PurchaseForm::PurchaseForm(AppContext& ctx, const PurchaseKind& kind, PurchaseFormHooks hooks, QWidget* parent)
+PurchaseForm::PurchaseForm(AppContext& ctx, const PurchaseKind& kind, PurchaseFormHooks hooks,
+                           QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_kind(kind), m_hooks(std::move(hooks)) {
     setObjectName(kind.window);
     setWindowTitle(kind.caption);
@@ -199,7 +223,7 @@ PurchaseForm::PurchaseForm(AppContext& ctx, const PurchaseKind& kind, PurchaseFo
     outer->addWidget(m_kjpan);
     resize(980, 640);
     showHeader(true);
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         const bool inLines = now && m_lineGrid->isAncestorOf(now);
         if (inLines == m_inLines || !isVisible())
             return;
@@ -214,7 +238,9 @@ PurchaseForm::PurchaseForm(AppContext& ctx, const PurchaseKind& kind, PurchaseFo
     });
 }
 
-PurchaseForm::~PurchaseForm() = default;
+PurchaseForm::~PurchaseForm() {
+    disconnect(m_focusWatch);
+}
 
 void PurchaseForm::buildButtons(QWidget* bar) {
     auto* layout = new QHBoxLayout(bar);
@@ -279,7 +305,8 @@ void PurchaseForm::buildLines() {
     m_lineGrid->setParenMovesNext(true);
     m_lineGrid->setAppendOnLastRow(true);
     m_lineGrid->setToolTip(QStringLiteral("双击选择物料资料。\n鼠标右键、下箭头 \n增加。"));
-    connect(m_lineGrid, &DataGrid::doubleClicked, this, [this](int, const QString&) { chooseGoodsForLine(); });
+    connect(m_lineGrid, &DataGrid::doubleClicked, this,
+            [this](int, const QString&) { chooseGoodsForLine(); });
     m_lineMenu = new QMenu(this);
     m_lineMenu->setObjectName(QStringLiteral("linemenu"));
     m_lineMenu->addAction(QStringLiteral("增加&A"), this, &PurchaseForm::addLine);
@@ -481,8 +508,8 @@ bool PurchaseForm::headerChanged() const {
             continue;
         const QVariant v = m_header.values.value(column);
         const QString stored = column == QLatin1String("订单日期") ? purchasing::DateText(v)
-                               : column == m_kind.number          ? m_header.storedNumber
-                                                                  : v.toString();
+                               : column == m_kind.number           ? m_header.storedNumber
+                                                                   : v.toString();
         if (boxText(column).trimmed() != stored.trimmed())
             return true;
     }
@@ -493,7 +520,8 @@ bool PurchaseForm::headerChanged() const {
 // operator says.
 bool PurchaseForm::settlePending() {
     m_lineGrid->commitOpenEditor();
-    if (approved() || (!m_lines->isDirty() && (!headerChanged() || (m_header.isNew() && m_lines->rowCount() == 0))))
+    if (approved() ||
+        (!m_lines->isDirty() && (!headerChanged() || (m_header.isNew() && m_lines->rowCount() == 0))))
         return true;
     if (Dialogs::ask(kInfo, QStringLiteral("当前单据尚未保存，是否保存？"), this))
         return saveDocument();
@@ -703,8 +731,8 @@ void PurchaseForm::print() {
         Dialogs::error(kInfo, e.message(), this);
         return;
     }
-    ReportPreview preview(pages, ReportPreview::exportAndZoom() | ReportPreview::Button::Print, m_ctx.dataFolder,
-                          this);
+    ReportPreview preview(pages, ReportPreview::exportAndZoom() | ReportPreview::Button::Print,
+                          m_ctx.dataFolder, this);
     preview.setWindowTitle(m_kind.formatName);
     Dialogs::showModal(&preview);
 }
@@ -822,7 +850,8 @@ void PurchaseForm::quickEntry() {
     m_lineGrid->commitOpenEditor();
     if (!readBoxes())
         return;
-    const purchasing::Outcome out = QuickEntry(m_ctx.db, m_kind, m_header, *m_lines, code, m_tempedit->text());
+    const purchasing::Outcome out =
+        QuickEntry(m_ctx.db, m_kind, m_header, *m_lines, code, m_tempedit->text());
     if (!out.done) {
         if (!out.message.isEmpty()) {
             Dialogs::warn(kInfo, out.message, this);

@@ -24,7 +24,8 @@ class QWidget;
 // What the purchase window needs from outside its subsystem: the goods window opened as a
 // chooser in mode "jhxz" (the choice handed to take), and the supplier finder in its mode.
 struct PurchaseFormHooks {
-    std::function<void(GoodsKind kind, const ChooserTarget& target, std::function<bool(const GoodsChoice&)> take)>
+    std::function<void(GoodsKind kind, const ChooserTarget& target,
+                       std::function<bool(const GoodsChoice&)> take)>
         chooseGoods;
     struct Supplier {
         QString code;
@@ -40,7 +41,8 @@ struct PurchaseFormHooks {
 class PurchaseForm : public QDialog {
     Q_OBJECT
 public:
-    PurchaseForm(AppContext& ctx, const PurchaseKind& kind, PurchaseFormHooks hooks, QWidget* parent = nullptr);
+    PurchaseForm(AppContext& ctx, const PurchaseKind& kind, PurchaseFormHooks hooks,
+                 QWidget* parent = nullptr);
     ~PurchaseForm() override;
 
     const PurchaseKind& kind() const { return m_kind; }
@@ -121,6 +123,7 @@ private:
     QMenu* m_lineMenu = nullptr;
     QTabWidget* m_pages = nullptr;
     PreviewHook m_preview;
+    QMetaObject::Connection m_focusWatch;
     bool m_inLines = false;
     bool m_loading = false;
 };

@@ -16,9 +16,11 @@ QString MissingFormatMessage(const PurchaseKind& kind) {
 QString PreparePurchasePrintout(Db& db, const SettingsRecord& seller, const PurchaseKind& kind,
                                 const QString& number, bool showPrices, report::PreparedReport* pages) {
     QList<formats::FormatEntry> listed;
-    for (const Row& r : db.rows(QStringLiteral("SELECT 编号, 报表名称, 类别 FROM bbmc WHERE 类别 = :c ORDER BY 编号 DESC"),
-                                {{QStringLiteral("c"), formats::kOtherCategory}}))
-        listed.append({r.integer(QStringLiteral("编号")), r.text(QStringLiteral("报表名称")), r.text(QStringLiteral("类别"))});
+    for (const Row& r :
+         db.rows(QStringLiteral("SELECT 编号, 报表名称, 类别 FROM bbmc WHERE 类别 = :c ORDER BY 编号 DESC"),
+                 {{QStringLiteral("c"), formats::kOtherCategory}}))
+        listed.append({r.integer(QStringLiteral("编号")), r.text(QStringLiteral("报表名称")),
+                       r.text(QStringLiteral("类别"))});
     const std::optional<formats::FormatEntry> format = formats::FindFormat(listed, kind.formatName);
     const std::optional<QByteArray> bytes = format ? formats::TemplateOfFormat(db, format->id) : std::nullopt;
     if (!bytes || bytes->isEmpty())
@@ -31,14 +33,14 @@ QString PreparePurchasePrintout(Db& db, const SettingsRecord& seller, const Purc
 
     const Params byNumber = {{QStringLiteral("no"), number}};
     const QString n = SqlDialect::quoteIdentifier(kind.number);
-    const QList<Row> head =
-        db.rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = :no").arg(SqlDialect::quoteIdentifier(kind.header), n),
-                byNumber);
+    const QList<Row> head = db.rows(
+        QStringLiteral("SELECT * FROM %1 WHERE %2 = :no").arg(SqlDialect::quoteIdentifier(kind.header), n),
+        byNumber);
     if (head.isEmpty())
         return QStringLiteral("找不到单号为%1的单据。").arg(number);
-    const QList<Row> lines = db.rows(
-        QStringLiteral("SELECT * FROM %1 WHERE %2 = :no ORDER BY ID").arg(SqlDialect::quoteIdentifier(kind.lines), n),
-        byNumber);
+    const QList<Row> lines = db.rows(QStringLiteral("SELECT * FROM %1 WHERE %2 = :no ORDER BY ID")
+                                         .arg(SqlDialect::quoteIdentifier(kind.lines), n),
+                                     byNumber);
     report::Dataset header = formats::DatasetFromRows(head);
     // Dates print as the window shows them.
     for (const char* column : {"订单日期", "到货日期"}) {

@@ -287,6 +287,11 @@ bool isStatement(const Shipped& s) {
     return s.name == QString::fromUtf8("客户对账单");
 }
 
+// The purchase printouts read other datasets; tests/purchasing prints them.
+bool isPurchasePrintout(const Shipped& s) {
+    return s.name == QString::fromUtf8("产品入库单") || s.name == QString::fromUtf8("入库单");
+}
+
 // Loads a shipped template and fills it the way the program does before printing.
 void prepareLikeTheProgram(report::Report& r, const Shipped& s, Db& db) {
     QString error;
@@ -348,7 +353,9 @@ TEST(ShippedTemplatesList, ListsEveryTemplateOnceWithAKnownCategory) {
         EXPECT_TRUE(s.category == QString::fromUtf8("送货单") || s.category == QString::fromUtf8("其它"))
             << s.name;
         EXPECT_FALSE(templateBytes(s).isEmpty()) << s.file;
-        EXPECT_NE(expectationFor(s.name), nullptr) << s.name << " has no entry in the table of object names";
+        if (!isPurchasePrintout(s))
+            EXPECT_NE(expectationFor(s.name), nullptr)
+                << s.name << " has no entry in the table of object names";
         EXPECT_LE(s.name.size(), 50) << s.name; // bbmc.报表名称 holds 50 characters
     }
     for (const Expectation& e : kExpected) {
@@ -358,7 +365,7 @@ TEST(ShippedTemplatesList, ListsEveryTemplateOnceWithAKnownCategory) {
 
 TEST(ShippedTemplatesList, StatementIsFiledUnderOther) {
     for (const Shipped& s : shippedFormats()) {
-        EXPECT_EQ(s.category == QString::fromUtf8("其它"), isStatement(s)) << s.name;
+        EXPECT_EQ(s.category == QString::fromUtf8("其它"), isStatement(s) || isPurchasePrintout(s)) << s.name;
     }
 }
 
