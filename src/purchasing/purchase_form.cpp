@@ -1,9 +1,9 @@
 #include "purchasing/purchase_form.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QCursor>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,7 +15,9 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "data/app_context.h"
 #include "data/dictionaries.h"
@@ -277,13 +279,22 @@ void PurchaseForm::buildHeader() {
     m_supplierButton->setMaximumWidth(30);
     m_headerPanel->addBeside(QStringLiteral("gys"), m_supplierButton);
     connect(m_supplierButton, &QPushButton::clicked, this, [this] { chooseSupplier(QCursor::pos()); });
-    m_picker = new QDateEdit(QDate::currentDate(), m_ckpan);
+    // The date picker: a calendar under a small button; the picked date goes into the box as text.
+    m_picker = new QToolButton(m_ckpan);
     m_picker->setObjectName(QStringLiteral("sdd"));
-    m_picker->setCalendarPopup(true);
-    m_picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    m_picker->setMaximumWidth(24);
+    m_picker->setArrowType(Qt::DownArrow);
+    m_picker->setPopupMode(QToolButton::InstantPopup);
+    m_picker->setToolTip(QStringLiteral("选择日期"));
+    auto* calendarMenu = new QMenu(m_picker);
+    m_calendar = new QCalendarWidget(calendarMenu);
+    m_calendar->setObjectName(QStringLiteral("sddcalendar"));
+    auto* calendarAction = new QWidgetAction(calendarMenu);
+    calendarAction->setDefaultWidget(m_calendar);
+    calendarMenu->addAction(calendarAction);
+    m_picker->setMenu(calendarMenu);
     m_headerPanel->addBeside(QStringLiteral("ddrq"), m_picker);
-    connect(m_picker, &QDateEdit::dateChanged, this, [this](const QDate& d) {
+    connect(m_calendar, &QCalendarWidget::clicked, this, [this, calendarMenu](const QDate& d) {
+        calendarMenu->close();
         if (!m_loading && !approved())
             setBoxText(QStringLiteral("订单日期"), d.toString(QStringLiteral("yyyy-MM-dd")));
     });
@@ -381,10 +392,7 @@ void PurchaseForm::showEvent(QShowEvent* event) {
         Dialogs::error(kInfo, e.message(), this);
     }
     applyPriceColumns();
-    {
-        const QSignalBlocker block(m_picker);
-        m_picker->setDate(QDate::currentDate());
-    }
+    m_calendar->setSelectedDate(QDate::currentDate());
     showHeader(true);
     reloadList();
     if (QWidget* first = m_headerPanel->box(QStringLiteral("gysno")))

@@ -11,7 +11,8 @@
 struct AppContext;
 class DataGrid;
 class HeaderPanel;
-class QDateEdit;
+class QCalendarWidget;
+class QToolButton;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -117,7 +118,8 @@ private:
     QLineEdit* m_search = nullptr;
     QLineEdit* m_cisp = nullptr;
     QLineEdit* m_tempedit = nullptr;
-    QDateEdit* m_picker = nullptr;
+    QToolButton* m_picker = nullptr;
+    QCalendarWidget* m_calendar = nullptr;
     QPushButton* m_supplierButton = nullptr;
     QPushButton* m_browse = nullptr;
     QMenu* m_lineMenu = nullptr;

@@ -45,11 +45,12 @@ TEST(SupplierFinder, SearchesCodeNameAddressPhoneAndPinyin) {
         QStringList found;
     };
     const Case cases[] = {
-        {"", {"G01", "G02", "G03"}}, {"g02", {"G02"}}, {"五金", {"G02"}}, {"长安", {"G01"}},
-        {"0769", {"G01"}},           {"HNWJ", {"G02"}}, {"%", {"G03"}},   {"无此", {}},
+        {"", {"G01", "G02", "G03"}}, {"g02", {"G02"}},  {"五金", {"G02"}}, {"长安", {"G01"}},
+        {"0769", {"G01"}},           {"HNWJ", {"G02"}}, {"%", {"G03"}},    {"无此", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(codes(db, SupplierFinderSearch(db.dialect(), QString::fromUtf8(c.text))), c.found) << c.text;
+        EXPECT_EQ(codes(db, SupplierFinderSearch(db.dialect(), QString::fromUtf8(c.text))), c.found)
+            << c.text;
 }
 
 // The finder hands the double-clicked supplier to a purchase ("pin") or a receipt ("cin") header;

@@ -30,8 +30,9 @@ protected:
         ctx = std::make_unique<AppContext>(t.db(), t.folder());
         ctx->settings.load(t.db());
         logIn(QStringLiteral("管理"));
-        t.db().exec(QStringLiteral("INSERT INTO gys (编号, 名称, 电话, 传真) VALUES ('G01', '华南五金', '020-88886666', "
-                                   "'020-88887777')"));
+        t.db().exec(QStringLiteral(
+            "INSERT INTO gys (编号, 名称, 电话, 传真) VALUES ('G01', '华南五金', '020-88886666', "
+            "'020-88887777')"));
     }
 
     void logIn(const QString& right) {
@@ -43,7 +44,8 @@ protected:
 
     PurchaseForm& open(const PurchaseKind& kind) {
         PurchaseFormHooks hooks;
-        hooks.findSupplier = [this](const QString& mode, const QPoint&) -> std::optional<PurchaseFormHooks::Supplier> {
+        hooks.findSupplier = [this](const QString& mode,
+                                    const QPoint&) -> std::optional<PurchaseFormHooks::Supplier> {
             askedModes << mode;
             return PurchaseFormHooks::Supplier{QStringLiteral("G01"), QStringLiteral("华南五金")};
         };
@@ -98,7 +100,8 @@ TEST_F(PurchaseFormTest, EntersAndSavesADocument) {
         box("ddrq")->setText(QStringLiteral("2026-12-13"));
 
         // The quick entry with a quantity that is not a number: a message, no line.
-        t.db().exec(QStringLiteral("INSERT INTO %1 (商品编号, 名称, 进价) VALUES ('Q1', '铝线', 4)").arg(k->catalogue));
+        t.db().exec(QStringLiteral("INSERT INTO %1 (商品编号, 名称, 进价) VALUES ('Q1', '铝线', 4)")
+                        .arg(k->catalogue));
         f.findChild<QLineEdit*>(QStringLiteral("cisp"))->setText(QStringLiteral("Q1"));
         f.findChild<QLineEdit*>(QStringLiteral("tempedit"))->setText(QStringLiteral("两"));
         f.quickEntry();
@@ -132,10 +135,12 @@ TEST_F(PurchaseFormTest, PriceColumnsFollowTheRight) {
         const char* right;
         bool shown;
     };
-    const Case cases[] = {{false, "操作", true}, {true, "操作", false}, {true, "财务", false}, {true, "管理", true}};
+    const Case cases[] = {
+        {false, "操作", true}, {true, "操作", false}, {true, "财务", false}, {true, "管理", true}};
     for (const PurchaseKind* k : kKinds) {
         for (const Case& c : cases) {
-            t.db().exec(QStringLiteral("UPDATE 销货单位 SET 不显示单价 = :h"), {{QStringLiteral("h"), c.hide}});
+            t.db().exec(QStringLiteral("UPDATE 销货单位 SET 不显示单价 = :h"),
+                        {{QStringLiteral("h"), c.hide}});
             ctx->settings.load(t.db());
             logIn(QString::fromUtf8(c.right));
             PurchaseForm& f = open(*k);
@@ -155,13 +160,17 @@ TEST_F(PurchaseFormTest, GrabsBothWindows) {
     const QString shots = QStringLiteral("/work/shots/cg");
     const bool keep = QDir().mkpath(shots);
     for (const PurchaseKind* k : kKinds) {
-        t.db().exec(QStringLiteral("INSERT INTO %1 (%2, 状态, 供应商名称, 订单金额, 订单日期) VALUES ('000001', '已审核', "
-                                   "'华南五金', 12.5, :d)")
-                        .arg(k->header, k->number),
-                    {{QStringLiteral("d"), QDate(2026, 12, 1)}});
-        t.db().exec(QStringLiteral("INSERT INTO %1 (%2, 供应商名称, 订单金额, 订单日期) VALUES ('000002', '东莞塑胶', 30, :d)")
-                        .arg(k->header, k->number),
-                    {{QStringLiteral("d"), QDate(2026, 12, 12)}});
+        t.db().exec(
+            QStringLiteral(
+                "INSERT INTO %1 (%2, 状态, 供应商名称, 订单金额, 订单日期) VALUES ('000001', '已审核', "
+                "'华南五金', 12.5, :d)")
+                .arg(k->header, k->number),
+            {{QStringLiteral("d"), QDate(2026, 12, 1)}});
+        t.db().exec(
+            QStringLiteral(
+                "INSERT INTO %1 (%2, 供应商名称, 订单金额, 订单日期) VALUES ('000002', '东莞塑胶', 30, :d)")
+                .arg(k->header, k->number),
+            {{QStringLiteral("d"), QDate(2026, 12, 12)}});
         t.db().exec(QStringLiteral("INSERT INTO %1 (%2, %3, 产品名称, 规格, 单位, 数量, 单价, 金额) VALUES "
                                    "('000002', 'A1', '不锈钢六角螺栓', 'M6×30', '个', 12, 2.5, 30)")
                         .arg(k->lines, k->number, k->code));
@@ -206,8 +215,9 @@ TEST_F(PurchaseFormTest, PrintsAPurchaseToPdf) {
                     .arg(k->lines, k->number, k->code));
         for (bool prices : {true, false}) {
             report::PreparedReport pages;
-            ASSERT_EQ(PreparePurchasePrintout(db, ctx->settings, *k, QStringLiteral("000007"), prices, &pages),
-                      QString());
+            ASSERT_EQ(
+                PreparePurchasePrintout(db, ctx->settings, *k, QStringLiteral("000007"), prices, &pages),
+                QString());
             QTemporaryDir dir;
             const QString pdf = dir.filePath(QStringLiteral("purchase.pdf"));
             ASSERT_EQ(report::exportPdf(pages, pdf), QString());
@@ -223,7 +233,8 @@ TEST_F(PurchaseFormTest, PrintsAPurchaseToPdf) {
             if (prices && QDir().mkpath(QStringLiteral("/work/shots/cg")))
                 QFile::copy(pdf, QStringLiteral("/work/shots/cg/") + k->window + QStringLiteral(".pdf"));
         }
-        db.exec(QStringLiteral("UPDATE bbmc SET bc = NULL WHERE 报表名称 = :n"), {{QStringLiteral("n"), k->formatName}});
+        db.exec(QStringLiteral("UPDATE bbmc SET bc = NULL WHERE 报表名称 = :n"),
+                {{QStringLiteral("n"), k->formatName}});
         report::PreparedReport pages;
         EXPECT_EQ(PreparePurchasePrintout(db, ctx->settings, *k, QStringLiteral("000007"), true, &pages),
                   MissingFormatMessage(*k));
