@@ -42,24 +42,29 @@
 #include "printing/printing_windows.h"
 #include "printing/report_formats.h"
 #include "purchasing/purchase_goods.h"
+#include "purchasing/purchase_printing.h"
 #include "purchasing/purchase_windows.h"
 
 namespace {
 
 // The purchase windows open the goods windows as choosers in mode "jhxz" and the supplier finder.
-PurchaseFormHooks purchaseHooks(Db& db, QWidget* host) {
+PurchaseFormHooks purchaseHooks(AppContext& ctx, QWidget* host) {
+    Db& db = ctx.db;
     PurchaseFormHooks hooks;
-    hooks.chooseGoods = [](GoodsKind kind, const ChooserTarget& target,
-                           std::function<bool(const GoodsChoice&)> take) {
+    hooks.chooseGoods = [&ctx](GoodsKind kind, const ChooserTarget& target,
+                               std::function<bool(const GoodsChoice&)> take) {
         GoodsForm* goods = goodsWindow(kind);
         if (!goods)
             return;
         goods->prepareChooser(ChooserMode::purchase, target, std::move(take));
+        // A user who may not see purchase prices does not see them here either.
+        const bool prices = PurchasePricesShown(ctx.settings, ctx.session.right());
         if (kind == GoodsKind::Products) {
             goods->grid()->setColumnVisible(QStringLiteral("选择"), false);
-            goods->grid()->setColumnVisible(QStringLiteral("进价"), true);
             goods->grid()->setColumnVisible(QStringLiteral("售价"), true);
         }
+        if (kind == GoodsKind::Products || !prices)
+            goods->grid()->setColumnVisible(QStringLiteral("进价"), prices);
         Dialogs::showModal(goods);
     };
     auto finder = std::make_shared<QPointer<SgysForm>>();
@@ -197,7 +202,7 @@ QString Application::openChosenDatabase() {
     installPrintingWindows(*m_main, *m_ctx, entry, makeChooser);
     installUserWindows(*m_main, *m_ctx);
     installInterfaceWindows(*m_main, *m_ctx);
-    installPurchaseWindows(*m_main, *m_ctx, purchaseHooks(db, frame), [&db](DataGrid* lines) {
+    installPurchaseWindows(*m_main, *m_ctx, purchaseHooks(*m_ctx, frame), [&db](DataGrid* lines) {
         InterfaceSettings::applyTo(db, lines, QStringLiteral("cgingrid"));
     });
     m_goodsSinks.clear();

@@ -392,45 +392,13 @@ void migration8(Transaction& tx) {
                            " UNION SELECT 客户名称 FROM thm WHERE 客户名称 IS NOT NULL"));
 }
 
-// Purchases and material receipts: a document number names one document only. Documents that
-// already share a number keep their rows: the oldest keeps the number (and the lines, which
-// cannot tell the documents apart), each later one is renamed "<number>-2", "-3", … so that
-// nothing is lost and the operator can see and mend them. The purchase lines get the columns
-// their grid shows and keeps. The formats of the purchase printouts join a database's own.
+// Purchases and material receipts: a document number names one document only (see
+// makeDocumentNumbersUnique). The purchase lines get the columns their grid shows and keeps. The
+// formats of the purchase printouts join a database's own.
 void migrationPurchaseNumbers(Transaction& tx) {
     Db& db = tx.db();
     const SqlDialect d = db.dialect();
-    const std::pair<const char*, const char*> headers[] = {{"cim", "单据编号"}, {"cginm", "订单号"}};
-    for (const auto& [t, c] : headers) {
-        const QString table = SqlDialect::quoteIdentifier(QString::fromUtf8(t));
-        const QString column = SqlDialect::quoteIdentifier(QString::fromUtf8(c));
-        const QList<Row> shared =
-            db.rows(QStringLiteral(
-                        "SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 HAVING COUNT(*) > 1 ORDER BY %1")
-                        .arg(column, table));
-        for (const Row& s : shared) {
-            const QString number = s.text(QString::fromUtf8(c));
-            const QList<Row> rows =
-                db.rows(QStringLiteral("SELECT rid FROM %1 WHERE %2 = :no ORDER BY rid").arg(table, column),
-                        {{QStringLiteral("no"), number}});
-            int suffix = 2;
-            for (qsizetype i = 1; i < rows.size(); ++i) {
-                QString renamed;
-                do
-                    renamed = number + QStringLiteral("-%1").arg(suffix++);
-                while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :no").arg(table, column),
-                                 {{QStringLiteral("no"), renamed}})
-                           .toLongLong() > 0);
-                db.exec(QStringLiteral("UPDATE %1 SET %2 = :no WHERE rid = :rid").arg(table, column),
-                        {{QStringLiteral("no"), renamed},
-                         {QStringLiteral("rid"), rows.at(i).value(QStringLiteral("rid"))}});
-            }
-        }
-        db.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                    .arg(d.createdName(QStringLiteral("ux_") + QString::fromUtf8(t) + QLatin1Char('_') +
-                                       QString::fromUtf8(c)),
-                         table, column));
-    }
+    makeDocumentNumbersUnique(tx);
     const QStringList lineColumns = db.columns(QStringLiteral("cid"));
     for (const char* added :
          {"长 dbl", "宽 dbl", "高 dbl", "面积 dbl", "采购订单号 t50", "色号 t50", "缸号 t50"}) {
@@ -474,6 +442,42 @@ int runMigrations(Db& db) {
 }
 
 } // namespace
+
+void makeDocumentNumbersUnique(Transaction& tx) {
+    Db& db = tx.db();
+    const SqlDialect d = db.dialect();
+    const std::pair<const char*, const char*> headers[] = {{"cim", "单据编号"}, {"cginm", "订单号"}};
+    for (const auto& [t, c] : headers) {
+        const QString table = SqlDialect::quoteIdentifier(QString::fromUtf8(t));
+        const QString column = SqlDialect::quoteIdentifier(QString::fromUtf8(c));
+        const QList<Row> shared =
+            db.rows(QStringLiteral(
+                        "SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 HAVING COUNT(*) > 1 ORDER BY %1")
+                        .arg(column, table));
+        for (const Row& s : shared) {
+            const QString number = s.text(QString::fromUtf8(c));
+            const QList<Row> rows =
+                db.rows(QStringLiteral("SELECT rid FROM %1 WHERE %2 = :no ORDER BY rid").arg(table, column),
+                        {{QStringLiteral("no"), number}});
+            int suffix = 2;
+            for (qsizetype i = 1; i < rows.size(); ++i) {
+                QString renamed;
+                do
+                    renamed = number + QStringLiteral("-%1").arg(suffix++);
+                while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :no").arg(table, column),
+                                 {{QStringLiteral("no"), renamed}})
+                           .toLongLong() > 0);
+                db.exec(QStringLiteral("UPDATE %1 SET %2 = :no WHERE rid = :rid").arg(table, column),
+                        {{QStringLiteral("no"), renamed},
+                         {QStringLiteral("rid"), rows.at(i).value(QStringLiteral("rid"))}});
+            }
+        }
+        db.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                    .arg(d.createdName(QStringLiteral("ux_") + QString::fromUtf8(t) + QLatin1Char('_') +
+                                       QString::fromUtf8(c)),
+                         table, column));
+    }
+}
 
 int storedVersion(Db& db) {
     if (db.isSqlite())

@@ -353,9 +353,10 @@ TEST(ShippedTemplatesList, ListsEveryTemplateOnceWithAKnownCategory) {
         EXPECT_TRUE(s.category == QString::fromUtf8("送货单") || s.category == QString::fromUtf8("其它"))
             << s.name;
         EXPECT_FALSE(templateBytes(s).isEmpty()) << s.file;
-        if (!isPurchasePrintout(s))
+        if (!isPurchasePrintout(s)) {
             EXPECT_NE(expectationFor(s.name), nullptr)
                 << s.name << " has no entry in the table of object names";
+        }
         EXPECT_LE(s.name.size(), 50) << s.name; // bbmc.报表名称 holds 50 characters
     }
     for (const Expectation& e : kExpected) {

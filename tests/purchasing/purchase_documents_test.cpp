@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "data/schema.h"
 #include "purchasing/purchase_documents.h"
 #include "support/refuse_writes.h"
 #include "support/temp_db.h"
@@ -455,5 +456,27 @@ TEST(PurchaseQuickEntry, AddsToOneLineOfTheGoods) {
         EXPECT_EQ(db.scalar(q(*k, "SELECT COUNT(*) FROM {L}")).toInt(), 2);
         EXPECT_DOUBLE_EQ(db.scalar(q(*k, "SELECT 订单金额 FROM {H}")).toDouble(),
                          1.0 + 2.5); // 8 × 0.125 and 2.5 × 1
+    }
+}
+
+// Documents that already share a number keep every row: the oldest keeps the number and the
+// lines, the later ones are renamed; from then on the database refuses a shared number.
+TEST(PurchaseNumbering, SharedNumbersOfOlderDatabasesAreMadeUnique) {
+    for (const PurchaseKind* k : kKinds) {
+        TempDb t;
+        Db& db = t.db();
+        db.exec(QStringLiteral("DROP INDEX ") +
+                db.dialect().createdName(QStringLiteral("ux_") + k->header + QLatin1Char('_') + k->number));
+        for (const char* no : {"000001", "000001", "000001-2", "000001", "000002"})
+            storeHeader(db, *k, QString::fromUtf8(no));
+        storeLine(db, *k, QStringLiteral("000001"), QStringLiteral("G1"), 1, 1);
+        db.transaction([&](Transaction& tx) { schema::makeDocumentNumbersUnique(tx); });
+        QStringList numbers;
+        for (const Row& r : db.rows(q(*k, "SELECT {N} FROM {H} ORDER BY rid")))
+            numbers << r.text(k->number);
+        EXPECT_EQ(numbers, (QStringList{"000001", "000001-3", "000001-2", "000001-4", "000002"}));
+        EXPECT_EQ(db.scalar(q(*k, "SELECT COUNT(*) FROM {L} WHERE {N} = '000001'")).toInt(), 1);
+        EXPECT_THROW(storeHeader(db, *k, QStringLiteral("000002")), DbError);
+        EXPECT_EQ(NextNumber(db, *k), QStringLiteral("000003"));
     }
 }

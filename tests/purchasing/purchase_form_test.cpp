@@ -240,3 +240,43 @@ TEST_F(PurchaseFormTest, PrintsAPurchaseToPdf) {
                   MissingFormatMessage(*k));
     }
 }
+
+// A double click in the lines opens the goods window of the kind in mode "jhxz" for the shown
+// number; the chosen goods fill the current line (a new one in an empty grid) with its price.
+TEST_F(PurchaseFormTest, GoodsChosenInTheGoodsWindowFillTheLine) {
+    for (const PurchaseKind* k : kKinds) {
+        t.db().exec(
+            QStringLiteral("INSERT INTO %1 (商品编号, 名称, 规格型号, 单位, 进价, 折扣, 类别, 产地) VALUES "
+                           "('P9', '铜排', '10mm', '米', 8, 90, '五金', '佛山')")
+                .arg(k->catalogue));
+        const Row goods =
+            t.db().first(QStringLiteral("SELECT * FROM %1 WHERE 商品编号 = 'P9'").arg(k->catalogue));
+        PurchaseFormHooks hooks;
+        QString asked;
+        hooks.chooseGoods = [&](GoodsKind kind, const ChooserTarget& target,
+                                std::function<bool(const GoodsChoice&)> take) {
+            EXPECT_EQ(kind, k->goods);
+            asked = target.documentNumber;
+            GoodsChoice c;
+            c.kind = kind;
+            c.mode = QStringLiteral("jhxz");
+            c.rows = {goods};
+            c.target = target;
+            EXPECT_TRUE(take(c));
+        };
+        form = std::make_unique<PurchaseForm>(*ctx, *k, hooks);
+        form->show();
+        form->addDocument();
+        form->chooseGoodsForLine();
+        EXPECT_EQ(asked, QStringLiteral("000001"));
+        ASSERT_EQ(form->lines()->rowCount(), 1);
+        const auto v = [&](const char* field) { return form->lines()->value(0, QString::fromUtf8(field)); };
+        EXPECT_EQ(v("产品名称").toString(), QStringLiteral("铜排"));
+        EXPECT_EQ(form->lines()->value(0, k->code).toString(), QStringLiteral("P9"));
+        EXPECT_EQ(form->lines()->value(0, k->number).toString(), QStringLiteral("000001"));
+        EXPECT_DOUBLE_EQ(v("单价").toDouble(), 8);
+        form->lines()->setValue(0, QStringLiteral("数量"), 2);
+        EXPECT_DOUBLE_EQ(v("金额").toDouble(), 14.4);
+        form.reset();
+    }
+}
