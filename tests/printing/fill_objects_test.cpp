@@ -243,7 +243,8 @@ TEST(ShippedFormatsTest, ANewDatabaseHasThemWithADefault) {
     EXPECT_EQ(names,
               QStringList({QStringLiteral("送货单(三联241×93)"), QStringLiteral("送货单(A4)"),
                            QStringLiteral("Oberlin科技格式"), QStringLiteral("Oberlin科技格式(不打单价)"),
-                           QStringLiteral("Castell塑胶格式"), QStringLiteral("客户对账单")}));
+                           QStringLiteral("Castell塑胶格式"), QStringLiteral("客户对账单"),
+                           QStringLiteral("产品入库单"), QStringLiteral("入库单")}));
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(),
               formats::kDefaultFormat);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 类别 FROM bbmc WHERE 报表名称 = '客户对账单'")).toString(),
@@ -251,7 +252,7 @@ TEST(ShippedFormatsTest, ANewDatabaseHasThemWithADefault) {
     // Installing again adds nothing and keeps a chosen default.
     t.db().exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = 'Castell塑胶格式'"));
     formats::InstallShippedFormats(t.db());
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc")).toInt(), 6);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc")).toInt(), 8);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(),
               QStringLiteral("Castell塑胶格式"));
 }
