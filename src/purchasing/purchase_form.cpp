@@ -684,6 +684,10 @@ void PurchaseForm::approve() {
 }
 
 void PurchaseForm::reverse() {
+    if (!rightAdmits(m_ctx.session.right(), RightClass::A)) {
+        Dialogs::warn(kInfo, purchasing::kNoRight, this);
+        return;
+    }
     if (m_header.isNew()) {
         Dialogs::info(kInfo, purchasing::kNotApproved, this);
         return;
