@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -66,6 +67,8 @@ TEST(SupplierFinder, ChoosesForBothPurchaseModes) {
             auto* form = qobject_cast<SgysForm*>(d);
             EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("op"))->text(), mode);
             EXPECT_TRUE(form->findChild<QLineEdit*>(QStringLiteral("lckh"))->text().isEmpty());
+            if (mode == SupplierFinderMode::goodsPurchase && QDir().mkpath(QStringLiteral("/work/shots/cg")))
+                form->grab().save(QStringLiteral("/work/shots/cg/sgysform.png"));
             form->findChild<QLineEdit*>(QStringLiteral("lckh"))->setText(QStringLiteral("塑胶"));
             form->chooseRow(0);
             return form->result();
