@@ -33,21 +33,23 @@ struct PurchaseFirm {
     purchasing::PurchaseHeader header;
 
     PurchaseFirm() {
-        OpenDatabaseResult opened = openDatabase(dir.filePath(QStringLiteral("trfp.db")), QStringLiteral("bench"));
+        OpenDatabaseResult opened =
+            openDatabase(dir.filePath(QStringLiteral("trfp.db")), QStringLiteral("bench"));
         if (!opened.db)
             qFatal("%s", qPrintable(opened.error));
         db = std::move(opened.db);
         QRandomGenerator random(18);
         db->transaction([&] {
-            PreparedStatement goods =
-                db->prepared(QStringLiteral("INSERT INTO cp (商品编号, 名称, 库存, 进价, 售价) VALUES (?, ?, ?, ?, ?)"));
+            PreparedStatement goods = db->prepared(
+                QStringLiteral("INSERT INTO cp (商品编号, 名称, 库存, 进价, 售价) VALUES (?, ?, ?, ?, ?)"));
             for (int i = 0; i < kGoods; ++i)
-                goods.execInOrder({goodsCode(i), QStringLiteral("商品%1").arg(i), i % 7 == 0 ? QVariant() : QVariant(100),
-                                   1.5, 2.5});
-            PreparedStatement head = db->prepared(
-                QStringLiteral("INSERT INTO cim (单据编号, 状态, 供应商名称, 订单金额) VALUES (?, ?, '华南五金', 0)"));
-            PreparedStatement line = db->prepared(
-                QStringLiteral("INSERT INTO cid (单据编号, 商品编号, 产品名称, 数量, 单价, 金额) VALUES (?, ?, ?, ?, ?, ?)"));
+                goods.execInOrder({goodsCode(i), QStringLiteral("商品%1").arg(i),
+                                   i % 7 == 0 ? QVariant() : QVariant(100), 1.5, 2.5});
+            PreparedStatement head = db->prepared(QStringLiteral(
+                "INSERT INTO cim (单据编号, 状态, 供应商名称, 订单金额) VALUES (?, ?, '华南五金', 0)"));
+            PreparedStatement line =
+                db->prepared(QStringLiteral("INSERT INTO cid (单据编号, 商品编号, 产品名称, 数量, 单价, "
+                                            "金额) VALUES (?, ?, ?, ?, ?, ?)"));
             for (int p = 1; p <= kPurchases; ++p) {
                 const QString no = QStringLiteral("%1").arg(p, 6, 10, QLatin1Char('0'));
                 head.execInOrder({no, purchasing::kApproved});
@@ -74,7 +76,8 @@ struct PurchaseFirm {
     }
 
     void unapprove() {
-        db->exec(QStringLiteral("UPDATE cim SET 状态 = '' WHERE 单据编号 = :n"), {{QStringLiteral("n"), kDocument}});
+        db->exec(QStringLiteral("UPDATE cim SET 状态 = '' WHERE 单据编号 = :n"),
+                 {{QStringLiteral("n"), kDocument}});
         header.values.insert(QStringLiteral("状态"), QString());
     }
 };
@@ -108,8 +111,9 @@ void BM_ApprovePurchase_PlainSql(benchmark::State& state) {
         f.db->transaction([&] {
             f.db->exec(QStringLiteral("UPDATE cim SET 状态 = '已审核' WHERE 单据编号 = :n"),
                        {{QStringLiteral("n"), kDocument}});
-            Cursor lines = f.db->cursor({QStringLiteral("SELECT 商品编号, 数量, 单价 FROM cid WHERE 单据编号 = :n"),
-                                         {{QStringLiteral("n"), kDocument}}});
+            Cursor lines =
+                f.db->cursor({QStringLiteral("SELECT 商品编号, 数量, 单价 FROM cid WHERE 单据编号 = :n"),
+                              {{QStringLiteral("n"), kDocument}}});
             PreparedStatement book = f.db->prepared(
                 QStringLiteral("UPDATE cp SET 库存 = COALESCE(库存, 0) + ?, 进价 = ? WHERE 商品编号 = ?"));
             while (lines.next())
