@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
 #include "masterdata/gys_form.h"
+#include "masterdata/sgys_form.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -45,6 +47,46 @@
 #include "purchasing/purchase_goods.h"
 #include "statistics/statistics_windows.h"
 #include "purchasing/xzrk_form.h"
+#include "purchasing/purchase_printing.h"
+#include "purchasing/purchase_windows.h"
+
+namespace {
+
+// The purchase windows open the goods windows as choosers in mode "jhxz" and the supplier finder.
+PurchaseFormHooks purchaseHooks(AppContext& ctx, QWidget* host) {
+    Db& db = ctx.db;
+    PurchaseFormHooks hooks;
+    hooks.chooseGoods = [&ctx](GoodsKind kind, const ChooserTarget& target,
+                               std::function<bool(const GoodsChoice&)> take) {
+        GoodsForm* goods = goodsWindow(kind);
+        if (!goods)
+            return;
+        goods->prepareChooser(ChooserMode::purchase, target, std::move(take));
+        // A user who may not see purchase prices does not see them here either.
+        const bool prices = PurchasePricesShown(ctx.settings, ctx.session.right());
+        if (kind == GoodsKind::Products) {
+            goods->grid()->setColumnVisible(QStringLiteral("选择"), false);
+            goods->grid()->setColumnVisible(QStringLiteral("售价"), true);
+        }
+        if (kind == GoodsKind::Products || !prices)
+            goods->grid()->setColumnVisible(QStringLiteral("进价"), prices);
+        Dialogs::showModal(goods);
+    };
+    auto finder = std::make_shared<QPointer<SgysForm>>();
+    hooks.findSupplier = [&db, host,
+                          finder](const QString& mode,
+                                  const QPoint& mouse) -> std::optional<PurchaseFormHooks::Supplier> {
+        if (!*finder)
+            *finder = new SgysForm(db, host);
+        const std::optional<SgysForm::Supplier> s = (*finder)->choose(mode, mouse);
+        if (!s)
+            return std::nullopt;
+        return PurchaseFormHooks::Supplier{s->code, s->name};
+    };
+    return hooks;
+}
+
+} // namespace
 
 Application::Application() : m_timerOwner(std::make_unique<QObject>()) {
     m_swaps.setOnRequest([this] { scheduleDataSwap(); });
@@ -181,6 +223,9 @@ QString Application::openChosenDatabase() {
                              return goods->choiceWritten();
                          });
     installPurchaseChoosers(*m_main, *m_ctx, *entry);
+    installPurchaseWindows(*m_main, *m_ctx, purchaseHooks(*m_ctx, frame), [&db](DataGrid* lines) {
+        InterfaceSettings::applyTo(db, lines, QStringLiteral("cgingrid"));
+    });
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));

@@ -383,7 +383,10 @@ void MainWindow::launch(const QString& id) {
         break;
     }
     setPzt(QString());
-    const auto it = m_openers.constFind(l->window);
+    // An entry may have an opening of its own (a tile that customises a grid first).
+    auto it = m_openers.constFind(l->id);
+    if (it == m_openers.constEnd())
+        it = m_openers.constFind(l->window);
     if (it == m_openers.constEnd()) {
         Dialogs::info(QStringLiteral("信息"), QStringLiteral("此功能尚在开发中。"), this);
         return;

@@ -424,11 +424,28 @@ void migration9(Transaction& tx) {
         " xdm.客户名称 AS 客户名称, xdd.备注 AS 备注, xdd.选择 AS 选择"
         " FROM xdm INNER JOIN xdd ON xdm.订单号 = xdd.订单号"
         " WHERE COALESCE(xdd.数量, 0) - COALESCE(xdd.送货数量, 0) > 0"));
+// Purchases and material receipts: a document number names one document only (see
+// makeDocumentNumbersUnique). The purchase lines get the columns their grid shows and keeps. The
+// formats of the purchase printouts join a database's own.
+void migrationPurchaseNumbers(Transaction& tx) {
+    Db& db = tx.db();
+    const SqlDialect d = db.dialect();
+    makeDocumentNumbersUnique(tx);
+    const QStringList lineColumns = db.columns(QStringLiteral("cid"));
+    for (const char* added :
+         {"长 dbl", "宽 dbl", "高 dbl", "面积 dbl", "采购订单号 t50", "色号 t50", "缸号 t50"}) {
+        const QStringList nameType = QString::fromUtf8(added).split(QLatin1Char(' '));
+        if (!lineColumns.contains(nameType.at(0), Qt::CaseInsensitive))
+            db.exec(QStringLiteral("ALTER TABLE cid ADD COLUMN %1 %2")
+                        .arg(d.createdName(nameType.at(0)), columnType(d, nameType.at(1))));
+    }
+    migration2(tx);
 }
 
 const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3,
                                                          migration4, migration5, migration6,
-                                                         migration7, migration8, migration9};
+                                                         migration7, migration8, migration9,
+                                                         migrationPurchaseNumbers};
 // The version that has the trigram indexes.
 constexpr int kTrigramMigration = 6;
 
@@ -458,6 +475,42 @@ int runMigrations(Db& db) {
 }
 
 } // namespace
+
+void makeDocumentNumbersUnique(Transaction& tx) {
+    Db& db = tx.db();
+    const SqlDialect d = db.dialect();
+    const std::pair<const char*, const char*> headers[] = {{"cim", "单据编号"}, {"cginm", "订单号"}};
+    for (const auto& [t, c] : headers) {
+        const QString table = SqlDialect::quoteIdentifier(QString::fromUtf8(t));
+        const QString column = SqlDialect::quoteIdentifier(QString::fromUtf8(c));
+        const QList<Row> shared =
+            db.rows(QStringLiteral(
+                        "SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 HAVING COUNT(*) > 1 ORDER BY %1")
+                        .arg(column, table));
+        for (const Row& s : shared) {
+            const QString number = s.text(QString::fromUtf8(c));
+            const QList<Row> rows =
+                db.rows(QStringLiteral("SELECT rid FROM %1 WHERE %2 = :no ORDER BY rid").arg(table, column),
+                        {{QStringLiteral("no"), number}});
+            int suffix = 2;
+            for (qsizetype i = 1; i < rows.size(); ++i) {
+                QString renamed;
+                do
+                    renamed = number + QStringLiteral("-%1").arg(suffix++);
+                while (db.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = :no").arg(table, column),
+                                 {{QStringLiteral("no"), renamed}})
+                           .toLongLong() > 0);
+                db.exec(QStringLiteral("UPDATE %1 SET %2 = :no WHERE rid = :rid").arg(table, column),
+                        {{QStringLiteral("no"), renamed},
+                         {QStringLiteral("rid"), rows.at(i).value(QStringLiteral("rid"))}});
+            }
+        }
+        db.exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                    .arg(d.createdName(QStringLiteral("ux_") + QString::fromUtf8(t) + QLatin1Char('_') +
+                                       QString::fromUtf8(c)),
+                         table, column));
+    }
+}
 
 int storedVersion(Db& db) {
     if (db.isSqlite())

@@ -5,6 +5,7 @@
 #include <functional>
 
 class Db;
+class Transaction;
 
 namespace schema {
 
@@ -56,6 +57,12 @@ QString definedColumnName(const QString& table, const QString& column);
 // Why a text cannot go into a column ("QQ不能超过50个字符（现有51个），请改短一些。"); empty when it
 // fits or the column has no fixed length.
 QString textTooLong(const QString& table, const QString& column, const QString& text);
+
+// Gives every goods purchase (cim.单据编号) and material receipt (cginm.订单号) a number of its own
+// and keeps it so with a unique index. Where documents share a number, the oldest keeps it (with
+// the lines, which cannot tell the documents apart) and each later one becomes "<number>-2",
+// "-3", …; no row is lost.
+void makeDocumentNumbersUnique(Transaction& tx);
 
 // The ten dictionary categories a new database starts with.
 QStringList dictionaryCategories();

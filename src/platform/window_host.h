@@ -16,7 +16,9 @@ public:
 
     // The widget that parents module windows (and their messages).
     virtual QWidget* hostWidget() = 0;
-    // Makes a module window reachable: its launchers call open after their right check.
+    // Makes a module window reachable: its launchers call open after their right check. A
+    // launcher's own id (a start-page tile) may be registered too; that launcher then opens
+    // through it instead of through its window's name.
     virtual void registerWindow(const QString& windowName, std::function<void()> open) = 0;
     // A page of the frame by name ("p2", "p3"), or null.
     virtual QWidget* page(const QString& name) const = 0;

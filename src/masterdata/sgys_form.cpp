@@ -1,0 +1,162 @@
+#include "masterdata/sgys_form.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSqlQueryModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "data/db.h"
+#include "masterdata/supplier_finder.h"
+#include "platform/datagrid.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+DataGridColumn column(const char* field, int width) {
+    DataGridColumn c;
+    c.field = QString::fromUtf8(field);
+    c.title = c.field;
+    c.width = width;
+    c.readOnly = true;
+    return c;
+}
+
+} // namespace
+
+SgysForm::SgysForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
+    setObjectName(QStringLiteral("sgysform"));
+    setWindowTitle(QStringLiteral("供应商查找"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setModal(true);
+
+    m_op = new QLabel(SupplierFinderMode::goodsPurchase, this);
+    m_op->setObjectName(QStringLiteral("op"));
+    m_op->hide();
+
+    m_lckh = new QLineEdit(this);
+    m_lckh->setObjectName(QStringLiteral("lckh"));
+    auto* label = new QLabel(QStringLiteral("智能查找"), this);
+    label->setBuddy(m_lckh);
+    auto* close = new QPushButton(QStringLiteral("关闭&X"), this);
+    close->setObjectName(QStringLiteral("gbbtn"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    m_model = new QSqlQueryModel(this);
+    m_grid = new DataGrid(QStringLiteral("gysgrid"), this);
+    m_grid->setColumns({column("编号", 90), column("名称", 180), column("地址", 200), column("电话", 110)});
+    m_grid->setReadOnly(true);
+    m_grid->setRowSelect(true);
+    m_grid->setSortingEnabled(false);
+    m_grid->setToolTip(QStringLiteral("双击选择供应商"));
+    m_grid->setAccessibleText(QStringLiteral("供应商列表，双击选择供应商"));
+    m_grid->setSourceModel(m_model);
+    connect(m_grid, &DataGrid::doubleClicked, this, [this](int row, const QString&) { chooseRow(row); });
+
+    auto* status = new QStatusBar(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setSizeGripEnabled(false);
+    status->addWidget(new QLabel(QStringLiteral("鼠标双击选择资料"), status), 1);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(label);
+    top->addWidget(m_lckh, 1);
+    top->addWidget(close);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 0);
+    outer->addLayout(top);
+    outer->addWidget(m_grid, 1);
+    outer->addWidget(status);
+    resize(620, 360);
+
+    connect(m_lckh, &QLineEdit::textChanged, this, &SgysForm::search);
+    // Enter in the search box takes the first match (or the row the arrow keys moved to).
+    connect(m_lckh, &QLineEdit::returnPressed, this, [this] {
+        const int row = m_grid->currentSourceRow();
+        chooseRow(row >= 0 ? row : 0);
+    });
+    m_lckh->installEventFilter(this);
+    m_grid->view()->installEventFilter(this);
+}
+
+bool SgysForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (watched == m_lckh && plain && key->key() == Qt::Key_Down && m_model->rowCount() > 0) {
+        m_grid->setFocus();
+        if (m_grid->currentSourceRow() < 0)
+            m_grid->setCurrentSourceRow(0);
+        return true;
+    }
+    if (watched == m_grid->view() && plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+        chooseRow(m_grid->currentSourceRow());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+QString SgysForm::mode() const {
+    return m_op->text();
+}
+
+void SgysForm::prepare(const QString& mode, const QPoint& mouse) {
+    m_op->setText(mode);
+    m_chosen.reset();
+    showAll();
+    QPoint at(mouse.x() - 180, mouse.y() + 15);
+    // Kept on the screen: a button near an edge would push the window out of sight.
+    if (const QScreen* screen = QGuiApplication::screenAt(mouse)) {
+        const QRect area = screen->availableGeometry();
+        at.setX(qBound(area.left(), at.x(), qMax(area.left(), area.right() - width())));
+        at.setY(qBound(area.top(), at.y(), qMax(area.top(), area.bottom() - height())));
+    }
+    move(at);
+}
+
+std::optional<SgysForm::Supplier> SgysForm::choose(const QString& mode, const QPoint& mouse) {
+    prepare(mode, mouse);
+    Dialogs::showModal(this);
+    return m_chosen;
+}
+
+void SgysForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_lckh->setFocus();
+}
+
+void SgysForm::showAll() {
+    {
+        const QSignalBlocker block(m_lckh);
+        m_lckh->clear();
+    }
+    try {
+        m_db.fill(*m_model, SupplierFinderAll());
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("信息"), e.message(), this);
+    }
+}
+
+void SgysForm::search(const QString& text) {
+    try {
+        m_db.fill(*m_model, SupplierFinderSearch(m_db.dialect(), text));
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("信息"), e.message(), this);
+    }
+}
+
+void SgysForm::chooseRow(int row) {
+    if (row < 0 || row >= m_model->rowCount() || !SupplierFinderTakes(mode()))
+        return;
+    m_chosen = Supplier{m_grid->value(row, QStringLiteral("编号")).toString(),
+                        m_grid->value(row, QStringLiteral("名称")).toString()};
+    accept();
+}
