@@ -27,6 +27,7 @@
 #include "delivery/working_list_model.h"
 #include "delivery/xzcp_form.h"
 #include "documents/return_goods.h"
+#include "masterdata/customer_tree_panel.h"
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
@@ -40,6 +41,8 @@
 #include "printing/printing_windows.h"
 #include "printing/report_formats.h"
 #include "purchasing/purchase_goods.h"
+#include "waybills/waybill_page.h"
+#include "waybills/waybill_windows.h"
 
 Application::Application() : m_timerOwner(std::make_unique<QObject>()) {
     m_swaps.setOnRequest([this] { scheduleDataSwap(); });
@@ -160,6 +163,11 @@ QString Application::openChosenDatabase() {
     installPrintingWindows(*m_main, *m_ctx, entry, makeChooser);
     installUserWindows(*m_main, *m_ctx);
     installInterfaceWindows(*m_main, *m_ctx);
+    installWaybillPages(*m_main, *m_ctx, entry);
+    // A customer chosen in the tree is the waybill's receiver (after the entry page took it).
+    if (WaybillPage* waybills = waybillPage(*m_main))
+        QObject::connect(m_main->customerTree(), &CustomerTreePanel::customerActivated, waybills,
+                         &WaybillPage::customerChosen);
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));

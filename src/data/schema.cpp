@@ -392,8 +392,20 @@ void migration8(Transaction& tx) {
                            " UNION SELECT 客户名称 FROM thm WHERE 客户名称 IS NOT NULL"));
 }
 
-const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3, migration4,
-                                                         migration5, migration6, migration7, migration8};
+// The courier list of the waybill page is djmc by 编号: an empty one gets the built-in couriers
+// in their order, so the list is the same before and after the courier window is first used.
+void migrationCouriers(Transaction& tx) {
+    Db& db = tx.db();
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM djmc")).toInt() > 0)
+        return;
+    for (const QString& name : builtInCouriers())
+        db.exec(QStringLiteral("INSERT INTO djmc (单据名称, 横向, 纵向) VALUES (:n, 0, 0)"),
+                {{QStringLiteral("n"), name}});
+}
+
+const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3,
+                                                         migration4, migration5, migration6,
+                                                         migration7, migration8, migrationCouriers};
 // The version that has the trigram indexes.
 constexpr int kTrigramMigration = 6;
 
@@ -429,6 +441,21 @@ int storedVersion(Db& db) {
         return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS trfp_schema (version INTEGER NOT NULL)"));
     return db.scalar(QStringLiteral("SELECT MAX(version) FROM trfp_schema")).toInt();
+}
+
+QStringList builtInCouriers() {
+    return {QStringLiteral("顺丰"),     QStringLiteral("中通"),     QStringLiteral("圆通"),
+            QStringLiteral("申通"),     QStringLiteral("韵达"),     QStringLiteral("天天"),
+            QStringLiteral("宅急送"),   QStringLiteral("速尔"),     QStringLiteral("如风达"),
+            QStringLiteral("全峰"),     QStringLiteral("德邦"),     QStringLiteral("百世汇通"),
+            QStringLiteral("国通快递"), QStringLiteral("全一快递"), QStringLiteral("全晨快递"),
+            QStringLiteral("民航快递"), QStringLiteral("快捷快递"), QStringLiteral("民邦速递"),
+            QStringLiteral("跨越速递"), QStringLiteral("增益速递"), QStringLiteral("运通中港"),
+            QStringLiteral("TNT"),      QStringLiteral("EMS"),      QStringLiteral("DHL"),
+            QStringLiteral("FedEx"),    QStringLiteral("UPS"),      QStringLiteral("新邦物流"),
+            QStringLiteral("信丰物流"), QStringLiteral("优速物流"), QStringLiteral("圣安物流"),
+            QStringLiteral("盛辉物流"), QStringLiteral("万象物流"), QStringLiteral("远成物流"),
+            QStringLiteral("中铁物流")};
 }
 
 int currentVersion() {

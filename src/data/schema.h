@@ -60,4 +60,7 @@ QString textTooLong(const QString& table, const QString& column, const QString& 
 // The ten dictionary categories a new database starts with.
 QStringList dictionaryCategories();
 
+// The couriers the waybill page offers before the operator changes the list (djmc), in order.
+QStringList builtInCouriers();
+
 } // namespace schema
