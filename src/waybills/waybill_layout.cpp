@@ -184,10 +184,12 @@ double RoundHalfEven(double value) {
 
 PrintPoint PrinterPoint(double left, double top, double offsetXMm, double offsetYMm, double dpiX, double dpiY,
                         double averageCharWidth, double unprintableTop) {
-    const double x = RoundHalfEven(RoundHalfEven((left / kPixelsPerMm + offsetXMm) * dpiX * 10000 / 25.4) / 10000) +
-                     2 * averageCharWidth;
+    const double x =
+        RoundHalfEven(RoundHalfEven((left / kPixelsPerMm + offsetXMm) * dpiX * 10000 / 25.4) / 10000) +
+        2 * averageCharWidth;
     const double y =
-        RoundHalfEven(RoundHalfEven((top / kPixelsPerMm + offsetYMm) * dpiY * 10000 / 25.4) / 10000) - unprintableTop;
+        RoundHalfEven(RoundHalfEven((top / kPixelsPerMm + offsetYMm) * dpiY * 10000 / 25.4) / 10000) -
+        unprintableTop;
     return {x, y};
 }
 

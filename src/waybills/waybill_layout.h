@@ -21,10 +21,10 @@ struct FieldDef {
     const char* section; // the control's name and its section in the layout file ("jgs")
     const char* hint;    // what the field is for ("寄件公司")
     FieldKind kind;
-    QRect place;          // built-in left, top, width, height in pixels (check boxes: size 0)
-    int defaultHeight;    // the layout file's height when it has none
-    int defaultWidth;     // and its width
-    const char* record;   // the column of kdjl its text or tick goes to
+    QRect place;        // built-in left, top, width, height in pixels (check boxes: size 0)
+    int defaultHeight;  // the layout file's height when it has none
+    int defaultWidth;   // and its width
+    const char* record; // the column of kdjl its text or tick goes to
 };
 
 // Every field in printing order: the 13 text fields, then the 4 check boxes.
@@ -49,11 +49,11 @@ using Layout = QHash<QString, FieldLayout>;
 Layout BuiltInLayout();
 
 // The folders and files of the waybills, in the program's folder.
-QString LayoutFolder(const QString& folder);                          // Kdini
-QString LayoutFile(const QString& folder, const QString& courier);    // Kdini/<courier>.INI
-QString PictureFolder(const QString& folder);                         // 快递单
-QString PictureFile(const QString& folder, const QString& courier);   // 快递单/<courier>.jpg
-QString OffsetsFile(const QString& folder);                           // config.txt
+QString LayoutFolder(const QString& folder);                        // Kdini
+QString LayoutFile(const QString& folder, const QString& courier);  // Kdini/<courier>.INI
+QString PictureFolder(const QString& folder);                       // 快递单
+QString PictureFile(const QString& folder, const QString& courier); // 快递单/<courier>.jpg
+QString OffsetsFile(const QString& folder);                         // config.txt
 
 // Reads a courier's layout file over layout: every key the file has replaces the field's value,
 // a missing key takes its default. False (layout untouched) when there is no such file.
@@ -95,7 +95,7 @@ QString CourierNameProblem(const QString& name);
 // What fills the fields: the seller's row and the chosen customer's row (null values read as
 // null, an absent customer as all null).
 struct FillSources {
-    QVariant company, contact, address, phone, mobile;                                // seller
+    QVariant company, contact, address, phone, mobile;                                  // seller
     QVariant customer, customerContact, customerAddress, customerPhone, customerMobile; // customer
 };
 // The texts of the filled fields by section (jgs, jlx, jdz, jtel, sgs, slx, sdz, stel). A null

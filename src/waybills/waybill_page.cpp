@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "data/app_context.h"
@@ -62,8 +63,9 @@ bool WaybillPanel::showPicture(const QString& path) {
 }
 
 void WaybillPanel::fitTo(const QRect& fields) {
-    const QSize wanted = QSize(760, 470).expandedTo(m_picture.size()).expandedTo(
-        QSize(fields.right() + 20, fields.bottom() + 20));
+    const QSize wanted = QSize(760, 470)
+                             .expandedTo(m_picture.size())
+                             .expandedTo(QSize(fields.right() + 20, fields.bottom() + 20));
     setMinimumSize(wanted);
     resize(wanted.expandedTo(size()));
 }
@@ -75,8 +77,8 @@ void WaybillPanel::paintEvent(QPaintEvent*) {
         return;
     }
     painter.setPen(QColor(0x80, 0x80, 0x80));
-    painter.drawText(QRect(12, height() - 40, width() - 24, 32), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap,
-                     m_hint);
+    painter.drawText(QRect(12, height() - 40, width() - 24, 32),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_hint);
 }
 
 // ---------------------------------------------------------------- the page
@@ -145,9 +147,10 @@ WaybillPage::WaybillPage(AppContext& ctx, DeliveryEntry* entry, QWidget* parent)
         }
     });
 
-    auto* help = new QLabel(QStringLiteral("设置：1.按住 Ctrl  调整打印位置；\n2.按住 Shift 调整宽度和高度；\n"
-                                           "3.双击设置字体，大小。"),
-                            top);
+    auto* help =
+        new QLabel(QStringLiteral("设置：1.按住 Ctrl  调整打印位置；\n2.按住 Shift 调整宽度和高度；\n"
+                                  "3.双击设置字体，大小。"),
+                   top);
     help->setObjectName(QStringLiteral("kdhelp"));
     help->setStyleSheet(QStringLiteral("color: #0000c0;"));
 
@@ -180,7 +183,8 @@ WaybillPage::WaybillPage(AppContext& ctx, DeliveryEntry* entry, QWidget* parent)
 
     buildFields();
     reloadCouriers();
-    const QString remembered = m_entry ? waybill::CustomerCourier(m_ctx.db, m_entry->currentPsid()) : QString();
+    const QString remembered =
+        m_entry ? waybill::CustomerCourier(m_ctx.db, m_entry->currentPsid()) : QString();
     if (!remembered.isEmpty())
         chooseCourier(remembered);
     else if (m_skdd->count() > 0)
@@ -203,12 +207,18 @@ void WaybillPage::buildFields() {
             auto* memo = new QPlainTextEdit(m_panel);
             memo->setPlaceholderText(hint);
             memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+            // As on the form: the lines, no scroll bars taking their room.
+            memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            memo->document()->setDocumentMargin(1);
             memo->viewport()->installEventFilter(this);
             w = memo;
             break;
         }
         case waybill::FieldKind::CheckBox: {
-            auto* box = new QCheckBox(hint, m_panel);
+            // The form's picture carries the box's caption; the hint names it.
+            auto* box = new QCheckBox(m_panel);
+            box->setAccessibleName(hint);
             w = box;
             break;
         }
@@ -420,7 +430,8 @@ bool WaybillPage::print() {
         return false;
     }
     if (!result.recordError.isEmpty())
-        Dialogs::error(kCaption, QStringLiteral("快递单已打印，但记录没有保存：\n") + result.recordError, this);
+        Dialogs::error(kCaption, QStringLiteral("快递单已打印，但记录没有保存：\n") + result.recordError,
+                       this);
     if (result.outcome.toPdf)
         Dialogs::info(kCaption, result.outcome.message, this);
     if (result.recordId > 0)
@@ -432,7 +443,8 @@ bool WaybillPage::print() {
 
 QWidget* WaybillPage::fieldOf(QObject* watched) const {
     for (QWidget* w : m_fields)
-        if (watched == w || (qobject_cast<QPlainTextEdit*>(w) && watched == static_cast<QPlainTextEdit*>(w)->viewport()))
+        if (watched == w ||
+            (qobject_cast<QPlainTextEdit*>(w) && watched == static_cast<QPlainTextEdit*>(w)->viewport()))
             return w;
     return nullptr;
 }

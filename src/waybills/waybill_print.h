@@ -11,7 +11,7 @@ namespace waybill {
 // What printing a waybill came to: the job's outcome, and the record it left.
 struct PrintResult {
     Printing::Outcome outcome;
-    qint64 recordId = 0;  // the kdjl row, 0 when none was written
+    qint64 recordId = 0; // the kdjl row, 0 when none was written
     QString recordError; // the job ended but the row could not be written
 };
 

@@ -18,7 +18,8 @@ const QString kName = QStringLiteral("单据名称");
 
 QStringList CourierNames(Db& db) {
     QStringList names;
-    for (const Row& r : db.rows(QStringLiteral("SELECT 单据名称 FROM djmc WHERE 单据名称 IS NOT NULL ORDER BY 编号")))
+    for (const Row& r :
+         db.rows(QStringLiteral("SELECT 单据名称 FROM djmc WHERE 单据名称 IS NOT NULL ORDER BY 编号")))
         names << r.text(kName);
     return names;
 }
@@ -36,7 +37,8 @@ Offsets CourierOffsets(Db& db, const QString& courier) {
 
 void SaveCourierOffsets(Transaction& tx, const QString& courier, const Offsets& offsets) {
     Db& db = tx.db();
-    const Params p = {{QStringLiteral("n"), courier}, {QStringLiteral("x"), offsets.x}, {QStringLiteral("y"), offsets.y}};
+    const Params p = {
+        {QStringLiteral("n"), courier}, {QStringLiteral("x"), offsets.x}, {QStringLiteral("y"), offsets.y}};
     // A courier named on the page but not in the list gets its row, so its offsets are kept.
     if (db.exec(QStringLiteral("UPDATE djmc SET 横向 = :x, 纵向 = :y WHERE 单据名称 = :n"), p) == 0)
         db.exec(QStringLiteral("INSERT INTO djmc (单据名称, 横向, 纵向) VALUES (:n, :x, :y)"), p);
@@ -116,10 +118,10 @@ QString CourierListModel::save() {
             for (const PendingRow& r : changes().changed) {
                 if (!r.values.contains(kName))
                     continue;
-                const QString old =
-                    tx.db()
-                        .scalar(QStringLiteral("SELECT 单据名称 FROM djmc WHERE 编号 = :k"), {{QStringLiteral("k"), r.key}})
-                        .toString();
+                const QString old = tx.db()
+                                        .scalar(QStringLiteral("SELECT 单据名称 FROM djmc WHERE 编号 = :k"),
+                                                {{QStringLiteral("k"), r.key}})
+                                        .toString();
                 const QString fresh = r.values.value(kName).toString();
                 if (!old.isEmpty() && old != fresh)
                     renames.append({old, fresh});
@@ -149,8 +151,9 @@ FillSources FillSourcesFor(Db& db, const SettingsRecord& settings, qint64 psid) 
     s.phone = settings.value(QStringLiteral("公司电话"));
     s.mobile = settings.value(QStringLiteral("手机"));
     if (psid > 0) {
-        const Row c = db.first(QStringLiteral("SELECT 客户名称, 联系人, 送货地址, 联系电话, 手机 FROM cust WHERE psid = :p"),
-                               {{QStringLiteral("p"), psid}});
+        const Row c = db.first(
+            QStringLiteral("SELECT 客户名称, 联系人, 送货地址, 联系电话, 手机 FROM cust WHERE psid = :p"),
+            {{QStringLiteral("p"), psid}});
         if (c.has(QStringLiteral("客户名称"))) {
             s.customer = c.value(QStringLiteral("客户名称"));
             s.customerContact = c.value(QStringLiteral("联系人"));
@@ -192,19 +195,22 @@ qint64 AppendRecord(Db& db, const WaybillRecord& record) {
 
 const QStringList& RecordColumns() {
     static const QStringList columns = {
-        QStringLiteral("打印日期"), QStringLiteral("快递公司"), QStringLiteral("收件编码"), QStringLiteral("收件公司"),
-        QStringLiteral("收件人"),   QStringLiteral("收件地址"), QStringLiteral("收件区号"), QStringLiteral("收件电话"),
-        QStringLiteral("寄件编码"), QStringLiteral("寄件公司"), QStringLiteral("寄件人"),   QStringLiteral("寄件地址"),
-        QStringLiteral("寄件区号"), QStringLiteral("寄件电话"), QStringLiteral("备注"),     QStringLiteral("短信"),
-        QStringLiteral("寄方付"),   QStringLiteral("收方付"),   QStringLiteral("第三方付")};
+        QStringLiteral("打印日期"), QStringLiteral("快递公司"), QStringLiteral("收件编码"),
+        QStringLiteral("收件公司"), QStringLiteral("收件人"),   QStringLiteral("收件地址"),
+        QStringLiteral("收件区号"), QStringLiteral("收件电话"), QStringLiteral("寄件编码"),
+        QStringLiteral("寄件公司"), QStringLiteral("寄件人"),   QStringLiteral("寄件地址"),
+        QStringLiteral("寄件区号"), QStringLiteral("寄件电话"), QStringLiteral("备注"),
+        QStringLiteral("短信"),     QStringLiteral("寄方付"),   QStringLiteral("收方付"),
+        QStringLiteral("第三方付")};
     return columns;
 }
 
 const QStringList& SearchedColumns() {
     static const QStringList columns = {
-        QStringLiteral("寄件编码"), QStringLiteral("寄件公司"), QStringLiteral("寄件人"),   QStringLiteral("寄件地址"),
-        QStringLiteral("寄件区号"), QStringLiteral("寄件电话"), QStringLiteral("收件编码"), QStringLiteral("收件公司"),
-        QStringLiteral("收件人"),   QStringLiteral("收件地址"), QStringLiteral("收件区号"), QStringLiteral("收件电话"),
+        QStringLiteral("寄件编码"), QStringLiteral("寄件公司"), QStringLiteral("寄件人"),
+        QStringLiteral("寄件地址"), QStringLiteral("寄件区号"), QStringLiteral("寄件电话"),
+        QStringLiteral("收件编码"), QStringLiteral("收件公司"), QStringLiteral("收件人"),
+        QStringLiteral("收件地址"), QStringLiteral("收件区号"), QStringLiteral("收件电话"),
         QStringLiteral("备注")};
     return columns;
 }
@@ -226,14 +232,16 @@ QString selectList() {
 
 } // namespace
 
-Statement NewestRecords(const SqlDialect& dialect, int count) {
-    return {selectList() + QStringLiteral(" ORDER BY 编号 DESC") + dialect.limit(count), {}};
+RecordQuery NewestQuery(int count) {
+    RecordQuery q;
+    q.limit = count;
+    return q;
 }
 
-Statement SearchRecords(const SqlDialect& dialect, const QString& text, const PayFilter& filter) {
+RecordQuery SearchQuery(const SqlDialect& dialect, const QString& text, const PayFilter& filter) {
     const SqlDialect d = dialect.forPatternsOf(text);
     QStringList where;
-    Params params;
+    RecordQuery q;
     if (text.isEmpty()) {
         QStringList any;
         for (const QString& c : SearchedColumns())
@@ -241,16 +249,37 @@ Statement SearchRecords(const SqlDialect& dialect, const QString& text, const Pa
         where << QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     } else {
         where << d.anyLikeNoCase(SearchedColumns(), QStringLiteral("t"));
-        params.insert(QStringLiteral("t"), SqlDialect::containsPattern(text));
+        q.params.insert(QStringLiteral("t"), SqlDialect::containsPattern(text));
     }
     const std::pair<bool, const char*> boxes[] = {
         {filter.sender, "寄方付"}, {filter.receiver, "收方付"}, {filter.thirdParty, "第三方付"}};
     for (const auto& [ticked, column] : boxes)
         if (ticked)
-            where << SqlDialect::quoteIdentifier(QString::fromUtf8(column)) + QStringLiteral(" = ") + d.trueLiteral();
-    return {selectList() + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND ")) +
-                QStringLiteral(" ORDER BY 编号 DESC"),
-            params};
+            where << SqlDialect::quoteIdentifier(QString::fromUtf8(column)) + QStringLiteral(" = ") +
+                         d.trueLiteral();
+    q.where = where.join(QStringLiteral(" AND "));
+    return q;
+}
+
+Statement RecordRows(const SqlDialect& dialect, const RecordQuery& query, qint64 beforeId, int count) {
+    QStringList where;
+    if (!query.where.isEmpty())
+        where << QLatin1Char('(') + query.where + QLatin1Char(')');
+    Params params = query.params;
+    if (beforeId > 0) {
+        where << QStringLiteral("编号 < :kd_before");
+        params.insert(QStringLiteral("kd_before"), beforeId);
+    }
+    int limit = query.limit;
+    if (count > 0 && (limit == 0 || count < limit))
+        limit = count;
+    QString sql = selectList();
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sql += QStringLiteral(" ORDER BY 编号 DESC");
+    if (limit > 0)
+        sql += dialect.limit(limit);
+    return {sql, params};
 }
 
 void DeleteRecord(Db& db, qint64 id) {
@@ -275,34 +304,53 @@ QList<QVariant> RecordListModel::rowOf(const Row& row) const {
     return cells;
 }
 
-void RecordListModel::show(const Statement& statement) {
-    Cursor cursor = m_db.cursor(statement);
-    beginResetModel();
-    m_rows.clear();
-    m_appended.clear();
-    m_cursor = cursor;
+void RecordListModel::show(const RecordQuery& query) {
+    const RecordQuery before = m_query;
+    m_query = query;
+    m_lastId = 0;
     m_exhausted = false;
-    readBatch(kBatch);
+    QList<QList<QVariant>> first;
+    try {
+        first = nextBatch();
+    } catch (const DbError&) {
+        m_query = before;
+        m_exhausted = true;
+        throw;
+    }
+    beginResetModel();
+    m_rows = first;
+    m_appended.clear();
     endResetModel();
 }
 
-void RecordListModel::readBatch(int count) {
-    for (int i = 0; i < count; ++i) {
-        if (!m_cursor.next()) {
-            m_exhausted = true;
-            m_cursor = Cursor();
-            return;
-        }
-        m_rows << rowOf(m_cursor.row());
+QList<QList<QVariant>> RecordListModel::nextBatch() {
+    QList<QList<QVariant>> batch;
+    if (m_exhausted)
+        return batch;
+    // A list with a limit (the newest 200) is read whole at once.
+    const int count = m_query.limit > 0 ? m_query.limit : kBatch;
+    const QList<Row> rows = m_db.rows(RecordRows(m_db.dialect(), m_query, m_lastId, count));
+    for (const Row& r : rows) {
+        batch << rowOf(r);
+        m_lastId = r.integer(QStringLiteral("编号"));
     }
+    if (m_query.limit > 0 || rows.size() < count)
+        m_exhausted = true;
+    return batch;
+}
+
+void RecordListModel::readAll() {
+    while (!m_exhausted)
+        m_rows << nextBatch();
 }
 
 void RecordListModel::appendStored(qint64 id) {
-    const Row r = m_db.first(QStringLiteral("SELECT * FROM kdjl WHERE 编号 = :k"), {{QStringLiteral("k"), id}});
+    const Row r =
+        m_db.first(QStringLiteral("SELECT * FROM kdjl WHERE 编号 = :k"), {{QStringLiteral("k"), id}});
     if (!r.has(QStringLiteral("编号")))
         return;
     if (m_exhausted) {
-        const int at = int(m_rows.size());
+        const int at = rowCount();
         beginInsertRows({}, at, at);
         m_rows << rowOf(r);
         endInsertRows();
@@ -316,17 +364,21 @@ void RecordListModel::sortBy(const QString& column, Qt::SortOrder order) {
     if (c < 0)
         return;
     beginResetModel();
-    while (!m_exhausted)
-        readBatch(kBatch * 16);
+    try {
+        readAll();
+    } catch (const DbError&) {
+        m_exhausted = true; // sorts what it has
+    }
     m_rows << m_appended;
     m_appended.clear();
-    std::stable_sort(m_rows.begin(), m_rows.end(), [c, order](const QList<QVariant>& a, const QList<QVariant>& b) {
-        const QVariant& x = order == Qt::AscendingOrder ? a[c] : b[c];
-        const QVariant& y = order == Qt::AscendingOrder ? b[c] : a[c];
-        if (x.isNull() || y.isNull())
-            return x.isNull() && !y.isNull();
-        return QVariant::compare(x, y) == QPartialOrdering::Less;
-    });
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [c, order](const QList<QVariant>& a, const QList<QVariant>& b) {
+                         const QVariant& x = order == Qt::AscendingOrder ? a[c] : b[c];
+                         const QVariant& y = order == Qt::AscendingOrder ? b[c] : a[c];
+                         if (x.isNull() || y.isNull())
+                             return x.isNull() && !y.isNull();
+                         return QVariant::compare(x, y) == QPartialOrdering::Less;
+                     });
     endResetModel();
 }
 
@@ -384,24 +436,21 @@ bool RecordListModel::canFetchMore(const QModelIndex& parent) const {
 void RecordListModel::fetchMore(const QModelIndex& parent) {
     if (parent.isValid() || m_exhausted)
         return;
-    // Read first, then announce the rows (with the appended ones once the statement is done).
     QList<QList<QVariant>> batch;
-    for (int i = 0; i < kBatch; ++i) {
-        if (!m_cursor.next()) {
-            m_exhausted = true;
-            m_cursor = Cursor();
-            break;
-        }
-        batch << rowOf(m_cursor.row());
+    try {
+        batch = nextBatch();
+    } catch (const DbError&) {
+        m_exhausted = true; // the grid asks again on no error; what is shown stays
     }
-    const int added = int(batch.size() + (m_exhausted ? m_appended.size() : 0));
-    if (added == 0)
-        return;
-    const int at = int(m_rows.size());
-    // rowCount() must not count the new rows before beginInsertRows: hold the appended ones back.
+    // rowCount() must not count the new rows before beginInsertRows: the appended ones are held
+    // back until they join.
     QList<QList<QVariant>> appended;
     if (m_exhausted)
         appended.swap(m_appended);
+    const int added = int(batch.size() + appended.size());
+    if (added == 0)
+        return;
+    const int at = int(m_rows.size());
     beginInsertRows({}, at, at + added - 1);
     m_rows << batch << appended;
     endInsertRows();

@@ -69,8 +69,8 @@ FillSources FillSourcesFor(Db& db, const SettingsRecord& settings, qint64 psid);
 struct WaybillRecord {
     QDate date;
     QString courier;
-    QHash<QString, QString> texts;  // by section: jno … kbz
-    QHash<QString, bool> ticked;    // by section: dx, jf, sf, dsf
+    QHash<QString, QString> texts; // by section: jno … kbz
+    QHash<QString, bool> ticked;   // by section: dx, jf, sf, dsf
 };
 // Appends the row; returns its 编号. A box not ticked leaves its column unset.
 qint64 AppendRecord(Db& db, const WaybillRecord& record);
@@ -82,8 +82,15 @@ const QStringList& SearchedColumns();
 // Columns the grid sorts by a title click.
 bool IsSortable(const QString& column);
 
-// The 200 newest records, newest first.
-Statement NewestRecords(const SqlDialect& dialect, int count = 200);
+// Which records a list holds: a condition on kdjl with its values, newest first, and at most
+// limit of them (0: all).
+struct RecordQuery {
+    QString where;
+    Params params;
+    int limit = 0;
+};
+// The 200 newest records.
+RecordQuery NewestQuery(int count = 200);
 // Which boxes of the records page are ticked.
 struct PayFilter {
     bool sender = false;     // 寄方付
@@ -91,21 +98,33 @@ struct PayFilter {
     bool thirdParty = false; // 第三方付
 };
 // The text in any searched column (untrimmed; an empty text: any of them not null), every ticked
-// box true; newest first, no limit.
-Statement SearchRecords(const SqlDialect& dialect, const QString& text, const PayFilter& filter);
+// box true; no limit.
+RecordQuery SearchQuery(const SqlDialect& dialect, const QString& text, const PayFilter& filter);
+// The rows of a list, newest first, older than beforeId when it is given, at most count (0: the
+// query's own limit).
+Statement RecordRows(const SqlDialect& dialect, const RecordQuery& query, qint64 beforeId = 0, int count = 0);
+// The whole list as one statement.
+inline Statement NewestRecords(const SqlDialect& dialect, int count = 200) {
+    return RecordRows(dialect, NewestQuery(count));
+}
+inline Statement SearchRecords(const SqlDialect& dialect, const QString& text, const PayFilter& filter) {
+    return RecordRows(dialect, SearchQuery(dialect, text, filter));
+}
 void DeleteRecord(Db& db, qint64 id);
 // Whether the logged-in user's right allows deleting a record.
 bool MayDeleteRecords(const QString& right);
 
-// The list of records on the records page: rows read a batch at a time as the grid scrolls;
-// a waybill printed meanwhile is appended after the last row; a title click sorts the rows.
+// The list of records on the records page: rows read a batch at a time as the grid scrolls,
+// each batch a statement of its own that goes on below the last 编号 read (no statement stays
+// open between batches, so other work on the connection never cuts a list short); a waybill
+// printed meanwhile is appended after the last row; a title click sorts the rows.
 class RecordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit RecordListModel(Db& db, QObject* parent = nullptr);
 
-    // Shows the rows of a statement (its columns include 编号 and RecordColumns()); throws DbError.
-    void show(const Statement& statement);
+    // Shows the records of a query; throws DbError.
+    void show(const RecordQuery& query);
     // Adds the row of kdjl with this 编号 after the list's last row.
     void appendStored(qint64 id);
     // Sorts every row of the list by a column (reading the rest first); nulls first ascending.
@@ -125,14 +144,17 @@ public:
     static constexpr int kBatch = 256;
 
 private:
-    void readBatch(int count);
+    // Reads the next batch behind the rows read so far.
+    QList<QList<QVariant>> nextBatch();
+    void readAll();
     QList<QVariant> rowOf(const Row& row) const;
 
     Db& m_db;
+    RecordQuery m_query;
+    qint64 m_lastId = 0;   // the oldest 编号 read by the query
     QStringList m_columns; // 编号, then RecordColumns()
     QList<QList<QVariant>> m_rows;
     QList<QList<QVariant>> m_appended; // printed after the list was read, shown after its last row
-    Cursor m_cursor;
     bool m_exhausted = true;
 };
 

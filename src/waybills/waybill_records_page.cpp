@@ -16,16 +16,16 @@ namespace {
 const QString kCaption = QStringLiteral("信息");
 
 int widthOf(const QString& column) {
-    if (column == QLatin1String("打印日期"))
+    if (column == QStringLiteral("打印日期"))
         return 86;
-    if (column.endsWith(QLatin1String("地址")) || column.endsWith(QLatin1String("公司")) ||
-        column == QLatin1String("备注"))
-        return 160;
-    if (column.endsWith(QLatin1String("电话")))
-        return 110;
-    if (column == QLatin1String("短信") || column.endsWith(QLatin1String("付")))
+    if (column.endsWith(QStringLiteral("地址")) || column.endsWith(QStringLiteral("公司")) ||
+        column == QStringLiteral("备注"))
+        return 170;
+    if (column.endsWith(QStringLiteral("电话")))
+        return 170;
+    if (column == QStringLiteral("短信") || column.endsWith(QStringLiteral("付")))
         return 64;
-    return 80;
+    return 76;
 }
 
 } // namespace
@@ -100,17 +100,17 @@ WaybillRecordsPage::WaybillRecordsPage(AppContext& ctx, QWidget* parent) : QWidg
     layout->addWidget(m_grid, 1);
 }
 
-void WaybillRecordsPage::showStatement(const Statement& statement) {
+void WaybillRecordsPage::showQuery(const waybill::RecordQuery& query) {
     m_grid->clearSort();
     try {
-        m_model->show(statement);
+        m_model->show(query);
     } catch (const DbError& e) {
         Dialogs::error(kCaption, e.message(), this);
     }
 }
 
 void WaybillRecordsPage::showNewest() {
-    showStatement(waybill::NewestRecords(m_ctx.db.dialect()));
+    showQuery(waybill::NewestQuery());
 }
 
 void WaybillRecordsPage::search() {
@@ -118,7 +118,7 @@ void WaybillRecordsPage::search() {
     filter.sender = m_cjf->isChecked();
     filter.receiver = m_csf->isChecked();
     filter.thirdParty = m_cdsf->isChecked();
-    showStatement(waybill::SearchRecords(m_ctx.db.dialect(), m_cedit->text(), filter));
+    showQuery(waybill::SearchQuery(m_ctx.db.dialect(), m_cedit->text(), filter));
 }
 
 void WaybillRecordsPage::deleteCurrent() {

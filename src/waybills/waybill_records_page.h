@@ -33,7 +33,7 @@ Q_SIGNALS:
     void courierOpened(const QString& courier);
 
 private:
-    void showStatement(const Statement& statement);
+    void showQuery(const waybill::RecordQuery& query);
 
     AppContext& m_ctx;
     QLineEdit* m_cedit;

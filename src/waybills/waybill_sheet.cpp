@@ -16,7 +16,8 @@ void SaveSettings(Db& db, const QString& folder, const QString& courier, const O
         SaveCourierOffsets(tx, courier, offsets);
         const QString path = LayoutFile(folder, courier);
         if (!SaveLayout(path, layout))
-            throw DbError(QStringLiteral("设置文件 %1 不能写入，设置没有保存。").arg(QDir::toNativeSeparators(path)));
+            throw DbError(
+                QStringLiteral("设置文件 %1 不能写入，设置没有保存。").arg(QDir::toNativeSeparators(path)));
     });
 }
 

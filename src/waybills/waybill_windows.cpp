@@ -58,8 +58,9 @@ void installWaybillPages(WindowHost& host, AppContext& ctx, DeliveryEntry* entry
             panel->setVisible(on);
     });
     QObject::connect(page, &WaybillPage::waybillPrinted, records, &WaybillRecordsPage::addPrinted);
-    QObject::connect(records, &WaybillRecordsPage::courierOpened, page, [frame, page](const QString& courier) {
-        frame->showPage(QStringLiteral("kddy"));
-        page->openRecordCourier(courier);
-    });
+    QObject::connect(records, &WaybillRecordsPage::courierOpened, page,
+                     [frame, page](const QString& courier) {
+                         frame->showPage(QStringLiteral("kddy"));
+                         page->openRecordCourier(courier);
+                     });
 }

@@ -44,7 +44,8 @@ TEST(WaybillPrintPoint, FollowsThePrinterConversion) {
         {"different resolutions across and down", 378, 378, 0, 0, 600, 300, 0, 0, 2362, 1181},
     };
     for (const PointCase& c : cases) {
-        const PrintPoint p = PrinterPoint(c.left, c.top, c.x, c.y, c.dpiX, c.dpiY, c.average, c.unprintableTop);
+        const PrintPoint p =
+            PrinterPoint(c.left, c.top, c.x, c.y, c.dpiX, c.dpiY, c.average, c.unprintableTop);
         EXPECT_DOUBLE_EQ(p.x, c.wantX) << c.what;
         EXPECT_DOUBLE_EQ(p.y, c.wantY) << c.what;
     }
@@ -77,10 +78,10 @@ TEST(WaybillLayoutFile, FirstSaveCreatesFolderAndFileAndReadsBack) {
 
     IniFile ini(path);
     ASSERT_TRUE(ini.load());
-    EXPECT_EQ(ini.keys(QStringLiteral("sdz")), (QStringList{QStringLiteral("left"), QStringLiteral("top"),
-                                                            QStringLiteral("name"), QStringLiteral("size"),
-                                                            QStringLiteral("style"), QStringLiteral("height"),
-                                                            QStringLiteral("width")}));
+    EXPECT_EQ(ini.keys(QStringLiteral("sdz")),
+              (QStringList{QStringLiteral("left"), QStringLiteral("top"), QStringLiteral("name"),
+                           QStringLiteral("size"), QStringLiteral("style"), QStringLiteral("height"),
+                           QStringLiteral("width")}));
     // Check boxes keep only their place.
     EXPECT_EQ(ini.keys(QStringLiteral("jf")), (QStringList{QStringLiteral("left"), QStringLiteral("top")}));
 
@@ -142,8 +143,15 @@ TEST(WaybillOffsets, ConfigFileAndTypedValues) {
     EXPECT_EQ(back.y, -3);
 
     const std::pair<const char*, std::optional<int>> typed[] = {
-        {"", 0}, {"  ", 0}, {"5", 5}, {" -3 ", -3}, {"+2", 2},
-        {"5.5", std::nullopt}, {"abc", std::nullopt}, {"1e2", std::nullopt}, {"-", std::nullopt},
+        {"", 0},
+        {"  ", 0},
+        {"5", 5},
+        {" -3 ", -3},
+        {"+2", 2},
+        {"5.5", std::nullopt},
+        {"abc", std::nullopt},
+        {"1e2", std::nullopt},
+        {"-", std::nullopt},
     };
     for (const auto& [text, want] : typed)
         EXPECT_EQ(ParseOffset(QString::fromUtf8(text)), want) << text;
@@ -152,9 +160,9 @@ TEST(WaybillOffsets, ConfigFileAndTypedValues) {
 // A courier's name is the name of its files.
 TEST(WaybillCourierNames, RefusesNamesThatCannotBeFileNames) {
     const std::pair<const char*, bool> names[] = {
-        {"顺丰", true},     {"EMS 国际", true}, {"", false},        {"   ", false},     {"a/b", false},
-        {"a\\b", false},    {"c:", false},      {"x*", false},      {"问?", false},     {"\"引\"", false},
-        {"<a>", false},     {"a|b", false},     {".hidden", false}, {"..", false},      {"a.b", true},
+        {"顺丰", true},  {"EMS 国际", true}, {"", false},        {"   ", false}, {"a/b", false},
+        {"a\\b", false}, {"c:", false},      {"x*", false},      {"问?", false}, {"\"引\"", false},
+        {"<a>", false},  {"a|b", false},     {".hidden", false}, {"..", false},  {"a.b", true},
     };
     for (const auto& [name, ok] : names)
         EXPECT_EQ(CourierNameProblem(QString::fromUtf8(name)).isEmpty(), ok) << name;

@@ -90,8 +90,9 @@ QImage blankForm() {
     f.setPixelSize(14);
     p.setFont(f);
     p.drawText(20, 40, QStringLiteral("快递详情单  寄件人存根"));
-    const std::pair<int, const char*> captions[] = {{125, "寄件人"}, {152, "公司"}, {190, "地址"},  {232, "电话"},
-                                                     {275, "收件人"}, {300, "公司"}, {336, "地址"}, {380, "电话"}};
+    const std::pair<int, const char*> captions[] = {{125, "寄件人"}, {152, "公司"},   {190, "地址"},
+                                                    {232, "电话"},   {275, "收件人"}, {300, "公司"},
+                                                    {336, "地址"},   {380, "电话"}};
     for (const auto& [y, text] : captions)
         p.drawText(20, y, QString::fromUtf8(text));
     p.drawText(370, 240, QStringLiteral("备注"));
@@ -110,12 +111,13 @@ QList<Word> pdfWords(const QString& pdf) {
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     p.waitForFinished(30000);
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(
-        QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="[\d.]+" yMax="[\d.]+">([^<]*)</word>)re"));
     QList<Word> out;
     for (auto it = word.globalMatch(html); it.hasNext();) {
         const auto m = it.next();
-        out << Word{m.captured(3), m.captured(1).toDouble() * 25.4 / 72, m.captured(2).toDouble() * 25.4 / 72};
+        out << Word{m.captured(3), m.captured(1).toDouble() * 25.4 / 72,
+                    m.captured(2).toDouble() * 25.4 / 72};
     }
     return out;
 }
@@ -149,15 +151,18 @@ protected:
     }
     void login(const QString& user) {
         ctx.session.userName = user;
-        ctx.session.user =
-            t.db().first(QStringLiteral("SELECT * FROM usertable WHERE 用户 = :u"), {{QStringLiteral("u"), user}});
+        ctx.session.user = t.db().first(QStringLiteral("SELECT * FROM usertable WHERE 用户 = :u"),
+                                        {{QStringLiteral("u"), user}});
     }
     QLineEdit* edit(const char* name) { return page->findChild<QLineEdit*>(QString::fromLatin1(name)); }
-    QPlainTextEdit* memo(const char* name) { return page->findChild<QPlainTextEdit*>(QString::fromLatin1(name)); }
+    QPlainTextEdit* memo(const char* name) {
+        return page->findChild<QPlainTextEdit*>(QString::fromLatin1(name));
+    }
     QCheckBox* box(const char* name) { return page->findChild<QCheckBox*>(QString::fromLatin1(name)); }
     QStringList pdfs() {
         QStringList out;
-        for (QDirIterator it(QDir(t.folder()).filePath(QStringLiteral("打印输出")), {QStringLiteral("*.pdf")});
+        for (QDirIterator it(QDir(t.folder()).filePath(QStringLiteral("打印输出")),
+                             {QStringLiteral("*.pdf")});
              it.hasNext();)
             out << it.next();
         return out;
@@ -238,9 +243,9 @@ TEST_F(WaybillPages, PrintsEveryTextAtItsPlaceIntoAPdf) {
         return std::optional<Word>();
     };
     const std::tuple<const char*, const char*, int> placed[] = {
-        {"JNO111", "jno", 0},   {"SellerCo", "jgs", 0}, {"Wang", "jlx", 0},     {"Factory", "jdz", 0},
-        {"SJNO222", "sjno", 0}, {"Buyer", "sgs", 0},    {"Lee", "slx", 0},      {"L1addr", "sdz", 0},
-        {"L2addr", "sdz", 1},   {"L3addr", "sdz", 2},   {"Q755", "sjqh", 0},    {"0755", "stel", 0},
+        {"JNO111", "jno", 0},   {"SellerCo", "jgs", 0}, {"Wang", "jlx", 0},  {"Factory", "jdz", 0},
+        {"SJNO222", "sjno", 0}, {"Buyer", "sgs", 0},    {"Lee", "slx", 0},   {"L1addr", "sdz", 0},
+        {"L2addr", "sdz", 1},   {"L3addr", "sdz", 2},   {"Q755", "sjqh", 0}, {"0755", "stel", 0},
         {"Fragile", "kbz", 0},
     };
     for (const auto& [text, section, line] : placed) {
@@ -301,7 +306,8 @@ TEST_F(WaybillPages, ANewCourierKeepsTheFieldsAndItsFirstSaveMakesItsFiles) {
     page->chooseCourier(QStringLiteral("新快递"));
     EXPECT_EQ(edit("jgs")->pos(), QPoint(200, 150));
     EXPECT_FALSE(page->panel()->hasPicture());
-    EXPECT_TRUE(page->panel()->hint().contains(QStringLiteral("快递单"))) << page->panel()->hint().toStdString();
+    EXPECT_TRUE(page->panel()->hint().contains(QStringLiteral("快递单")))
+        << page->panel()->hint().toStdString();
     page->findChild<QLineEdit*>(QStringLiteral("hx"))->setText(QStringLiteral("4"));
     EXPECT_TRUE(page->saveSettings());
     EXPECT_TRUE(QFile::exists(LayoutFile(t.folder(), QStringLiteral("新快递"))));
@@ -355,8 +361,8 @@ TEST_F(WaybillPages, CtrlMovesShiftSizesDoubleClickSetsTheFont) {
     showKddy();
     QLineEdit* jgs = edit("jgs");
     const auto send = [](QWidget* w, QEvent::Type type, QPoint local, Qt::KeyboardModifiers mods) {
-        QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)),
-                      Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
+        QMouseEvent e(type, QPointF(local), QPointF(w->mapToGlobal(local)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, mods);
         QApplication::sendEvent(w, &e);
     };
     const QRect start = jgs->geometry();

@@ -68,7 +68,8 @@ TEST_F(RecordsDb, OffsetsOfACourierWithAndWithoutARow) {
 
 TEST_F(RecordsDb, UntickedBoxesStayUnset) {
     const qint64 id = add({{QStringLiteral("sgs"), QStringLiteral("收件公司甲")}}, true);
-    const Row r = t.db().first(QStringLiteral("SELECT * FROM kdjl WHERE 编号 = :k"), {{QStringLiteral("k"), id}});
+    const Row r =
+        t.db().first(QStringLiteral("SELECT * FROM kdjl WHERE 编号 = :k"), {{QStringLiteral("k"), id}});
     EXPECT_TRUE(r.boolean(QStringLiteral("寄方付")));
     EXPECT_EQ(r.text(QStringLiteral("收件公司")), QStringLiteral("收件公司甲"));
     EXPECT_EQ(r.text(QStringLiteral("快递公司")), QStringLiteral("顺丰"));
@@ -132,10 +133,11 @@ TEST_F(RecordsDb, EmptySearchListsEveryRecordWithASearchedValue) {
     });
     // Only the courier and the date: no searched value.
     const qint64 bare = add({}, false, false, false);
-    db.exec(QStringLiteral("UPDATE kdjl SET 寄件编码 = NULL, 寄件公司 = NULL, 寄件人 = NULL, 寄件地址 = NULL,"
-                           " 寄件区号 = NULL, 寄件电话 = NULL, 收件编码 = NULL, 收件公司 = NULL, 收件人 = NULL,"
-                           " 收件地址 = NULL, 收件区号 = NULL, 收件电话 = NULL, 备注 = NULL WHERE 编号 = :k"),
-            {{QStringLiteral("k"), bare}});
+    db.exec(
+        QStringLiteral("UPDATE kdjl SET 寄件编码 = NULL, 寄件公司 = NULL, 寄件人 = NULL, 寄件地址 = NULL,"
+                       " 寄件区号 = NULL, 寄件电话 = NULL, 收件编码 = NULL, 收件公司 = NULL, 收件人 = NULL,"
+                       " 收件地址 = NULL, 收件区号 = NULL, 收件电话 = NULL, 备注 = NULL WHERE 编号 = :k"),
+        {{QStringLiteral("k"), bare}});
     const QList<qint64> newest = ids(NewestRecords(db.dialect()));
     ASSERT_EQ(newest.size(), 200);
     EXPECT_EQ(newest.first(), bare);
@@ -149,10 +151,12 @@ TEST_F(RecordsDb, EmptySearchListsEveryRecordWithASearchedValue) {
 
 TEST_F(RecordsDb, ListModelAppendsAPrintedWaybillAndSorts) {
     Db& db = t.db();
-    const qint64 a = add({{QStringLiteral("sgs"), QStringLiteral("乙")}, {QStringLiteral("kbz"), QStringLiteral("x")}});
-    const qint64 b = add({{QStringLiteral("sgs"), QStringLiteral("甲")}, {QStringLiteral("kbz"), QStringLiteral("x")}});
+    const qint64 a =
+        add({{QStringLiteral("sgs"), QStringLiteral("乙")}, {QStringLiteral("kbz"), QStringLiteral("x")}});
+    const qint64 b =
+        add({{QStringLiteral("sgs"), QStringLiteral("甲")}, {QStringLiteral("kbz"), QStringLiteral("x")}});
     RecordListModel model(db);
-    model.show(SearchRecords(db.dialect(), QStringLiteral("x"), {}));
+    model.show(SearchQuery(db.dialect(), QStringLiteral("x"), {}));
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.idAt(0), b);
     // Printed meanwhile, not matching the search: at the end all the same.
@@ -182,10 +186,12 @@ TEST_F(RecordsDb, ListModelReadsALongListInBatchesAndAppendsAfterTheLast) {
             add({{QStringLiteral("kbz"), QStringLiteral("z")}});
     });
     RecordListModel model(db);
-    model.show(SearchRecords(db.dialect(), QStringLiteral("z"), {}));
+    model.show(SearchQuery(db.dialect(), QStringLiteral("z"), {}));
     EXPECT_EQ(model.rowCount(), RecordListModel::kBatch);
+    // Other work on the connection between two batches (a print, its record) cuts nothing short.
     const qint64 printed = add({{QStringLiteral("kbz"), QStringLiteral("新")}});
     model.appendStored(printed);
+    EXPECT_EQ(model.rowCount(), RecordListModel::kBatch);
     ASSERT_TRUE(model.canFetchMore({}));
     model.fetchMore({});
     EXPECT_EQ(model.rowCount(), RecordListModel::kBatch + 11);
@@ -203,7 +209,8 @@ TEST(WaybillRights, OnlyManagersDelete) {
 class CourierList : public RecordsDb {
 protected:
     void SetUp() override {
-        t.db().exec(QStringLiteral("INSERT INTO cust (客户名称, 快递) VALUES ('甲', '顺丰'), ('乙', '中通')"));
+        t.db().exec(
+            QStringLiteral("INSERT INTO cust (客户名称, 快递) VALUES ('甲', '顺丰'), ('乙', '中通')"));
         writeFile(LayoutFile(t.folder(), QStringLiteral("顺丰")), "[jgs]\nleft=1\n");
         writeFile(PictureFile(t.folder(), QStringLiteral("顺丰")), "jpeg");
     }
@@ -218,7 +225,8 @@ protected:
     }
     QString courierOf(const char* customer) {
         return t.db()
-            .scalar(QStringLiteral("SELECT 快递 FROM cust WHERE 客户名称 = :c"), {{QStringLiteral("c"), QString::fromUtf8(customer)}})
+            .scalar(QStringLiteral("SELECT 快递 FROM cust WHERE 客户名称 = :c"),
+                    {{QStringLiteral("c"), QString::fromUtf8(customer)}})
             .toString();
     }
 };
