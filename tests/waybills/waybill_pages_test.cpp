@@ -567,3 +567,67 @@ TEST_F(WaybillPages, Pictures) {
     EXPECT_TRUE(form.grab().save(shots + QStringLiteral("/zkdForm.png")));
     form.close();
 }
+
+namespace {
+
+// A printer of the test's own: draws on a picture at 300 dpi with 50 pixels it cannot reach at
+// the top, or fails.
+class TestPrinters : public Printing::Printers {
+public:
+    QStringList names() const override { return {QStringLiteral("P1")}; }
+    QString defaultName() const override { return QStringLiteral("P1"); }
+    QString print(const Printing::Job&) override { return QStringLiteral("不用于快递单"); }
+    QString draw(const QString& printer, const QString& jobName, const Printing::Drawing& drawing) override {
+        usedPrinter = printer;
+        job = jobName;
+        if (!failWith.isEmpty())
+            return failWith;
+        page = QImage(2480, 3508, QImage::Format_RGB32);
+        page.setDotsPerMeterX(11811);
+        page.setDotsPerMeterY(11811);
+        page.fill(Qt::white);
+        QPainter p(&page);
+        drawing(p, {300, 300, 50});
+        return {};
+    }
+    QString failWith;
+    QString usedPrinter;
+    QString job;
+    QImage page;
+};
+
+} // namespace
+
+// A printer takes the job without a dialog; a job the printer refuses leaves no record.
+TEST_F(WaybillPages, PrinterJobsAndTheirRecords) {
+    TestPrinters printers;
+    Printing::setPrinters(&printers);
+    Printing::setForcePdf(false);
+    page->chooseCourier(QStringLiteral("顺丰"));
+    page->fillFields();
+
+    printers.failWith = QStringLiteral("打印机 P1 缺纸。");
+    EXPECT_FALSE(page->print());
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("打印机 P1 缺纸。"));
+    EXPECT_EQ(recordCount(), 0);
+
+    printers.failWith.clear();
+    dialogs.clear();
+    EXPECT_TRUE(page->print());
+    EXPECT_EQ(printers.usedPrinter, QStringLiteral("P1"));
+    EXPECT_EQ(printers.job, QStringLiteral("快递单 顺丰"));
+    EXPECT_TRUE(dialogs.messages().isEmpty()); // no dialog, no message
+    EXPECT_EQ(recordCount(), 1);
+    EXPECT_TRUE(pdfs().isEmpty());
+    // Something was drawn where the receiver's company goes: 288 px down is 76.19 mm, 900 printer
+    // pixels, less the 50 the printer cannot reach.
+    const FieldLayout sgs = page->sheet().layout.value(QStringLiteral("sgs"));
+    const PrintPoint at = PrinterPoint(sgs.place.left(), sgs.place.top(), 0, 0, 300, 300, 0, 50);
+    EXPECT_DOUBLE_EQ(at.y, 900 - 50);
+    bool inked = false;
+    for (int y = int(at.y); y < int(at.y) + 60 && !inked; ++y)
+        for (int x = int(at.x); x < int(at.x) + 300 && !inked; ++x)
+            inked = printers.page.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_TRUE(inked);
+    Printing::setPrinters(nullptr);
+}
