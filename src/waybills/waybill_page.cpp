@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "data/app_context.h"
+#include "data/schema.h"
 #include "delivery/delivery_entry.h"
 #include "platform/dialogs.h"
 #include "waybills/waybill_print.h"
@@ -200,6 +201,9 @@ void WaybillPage::buildFields() {
         case waybill::FieldKind::Text: {
             auto* edit = new QLineEdit(m_panel);
             edit->setPlaceholderText(hint);
+            const int length = schema::textColumnLength(QStringLiteral("kdjl"), QString::fromUtf8(f.record));
+            if (length > 0)
+                edit->setMaxLength(length);
             w = edit;
             break;
         }
@@ -326,6 +330,13 @@ void WaybillPage::courierActivated(int index) {
 }
 
 void WaybillPage::customerChosen(qint64 psid) {
+    // A hidden page follows the customer when it comes up; nothing is loaded on every click in
+    // the tree while the delivery pages are in use.
+    if (!isVisible()) {
+        m_pendingCustomer = psid;
+        return;
+    }
+    m_pendingCustomer = 0;
     QString courier;
     try {
         courier = waybill::CustomerCourier(m_ctx.db, psid);
@@ -334,8 +345,7 @@ void WaybillPage::customerChosen(qint64 psid) {
     }
     if (!courier.isEmpty() && courier != m_courier)
         chooseCourier(courier);
-    if (isVisible())
-        fillFields();
+    fillFields();
 }
 
 void WaybillPage::fillFields() {
@@ -366,6 +376,18 @@ void WaybillPage::openRecordCourier(const QString& courier) {
 
 void WaybillPage::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // The courier of a customer chosen while the page was hidden; its fields stay as they were.
+    if (m_pendingCustomer > 0) {
+        QString courier;
+        try {
+            courier = waybill::CustomerCourier(m_ctx.db, m_pendingCustomer);
+        } catch (const DbError& e) {
+            Dialogs::error(kCaption, e.message(), this);
+        }
+        m_pendingCustomer = 0;
+        if (!courier.isEmpty() && courier != m_courier)
+            chooseCourier(courier);
+    }
 }
 
 std::optional<waybill::Offsets> WaybillPage::offsetsTyped() {

@@ -52,8 +52,8 @@ public:
     // Makes a courier current: its picture, its offsets from djmc, its layout file.
     void chooseCourier(const QString& name);
     QString currentCourier() const { return m_courier; }
-    // A customer was chosen in the tree: the courier remembered for it; the fields are filled
-    // when the page shows.
+    // A customer was chosen in the tree: while the page shows, the courier remembered for it and
+    // the fields filled; while it is hidden, the courier once it shows.
     void customerChosen(qint64 psid);
     // Fills the fields by the fill rule from the seller and the entry page's customer; the four
     // boxes are cleared.
@@ -111,6 +111,7 @@ private:
     WaybillPanel* m_panel;
     QHash<QString, QWidget*> m_fields;
     QString m_courier;
+    qint64 m_pendingCustomer = 0; // chosen while the page was hidden
     FontChooser m_chooseFont;
     std::function<void()> m_openCouriers;
     std::function<void(bool)> m_toggleCustomers;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "data/schema.h"
 #include "data/settings_record.h"
 #include "data/sql_dialect.h"
 
@@ -90,7 +91,12 @@ void CourierListModel::open() {
 bool CourierListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (role == Qt::EditRole && index.isValid() && index.column() == fieldIndex(kName)) {
         const QString name = value.toString();
+        // Leaving a new row untouched is no name typed.
+        if (name.isEmpty() && PendingRowsModel::value(index.row(), kName).toString().isEmpty())
+            return true;
         QString problem = CourierNameProblem(name);
+        if (problem.isEmpty())
+            problem = schema::textTooLong(QStringLiteral("djmc"), kName, name);
         for (int r = 0; problem.isEmpty() && r < rowCount(); ++r)
             if (r != index.row() && !isDeleted(r) && PendingRowsModel::value(r, kName).toString() == name)
                 problem = QStringLiteral("快递单“%1”已经有了，请换一个名称。").arg(name);
@@ -103,6 +109,10 @@ bool CourierListModel::setData(const QModelIndex& index, const QVariant& value, 
 }
 
 QString CourierListModel::save() {
+    // A row added and left without a name is no courier.
+    for (int r = rowCount() - 1; r >= 0; --r)
+        if (isNew(r) && PendingRowsModel::value(r, kName).toString().trimmed().isEmpty())
+            deleteRow(r);
     if (!isDirty())
         return {};
     QList<std::function<void()>> undo;
@@ -167,7 +177,8 @@ FillSources FillSourcesFor(Db& db, const SettingsRecord& settings, qint64 psid) 
 
 qint64 AppendRecord(Db& db, const WaybillRecord& record) {
     QStringList columns = {QStringLiteral("打印日期"), QStringLiteral("快递公司")};
-    Params p = {{QStringLiteral("c0"), record.date.startOfDay()}, {QStringLiteral("c1"), record.courier}};
+    Params p = {{QStringLiteral("c0"), record.date.startOfDay()},
+                {QStringLiteral("c1"), record.courier.left(50)}};
     for (const FieldDef& f : Fields()) {
         const QString section = QString::fromLatin1(f.section);
         QVariant v;
@@ -176,7 +187,10 @@ qint64 AppendRecord(Db& db, const WaybillRecord& record) {
                 continue; // an unticked box leaves its column unset
             v = true;
         } else {
-            v = record.texts.value(section);
+            // The record keeps what fits its column; the waybill itself printed the whole text.
+            const QString text = record.texts.value(section);
+            const int length = schema::textColumnLength(QStringLiteral("kdjl"), QString::fromUtf8(f.record));
+            v = length > 0 ? text.left(length) : text;
         }
         p.insert(QStringLiteral("c%1").arg(columns.size()), v);
         columns << QString::fromUtf8(f.record);

@@ -631,3 +631,16 @@ TEST_F(WaybillPages, PrinterJobsAndTheirRecords) {
     EXPECT_TRUE(inked);
     Printing::setPrinters(nullptr);
 }
+
+// A customer chosen while the page is hidden: its courier once the page shows, the fields as
+// they were.
+TEST_F(WaybillPages, AHiddenPageTakesTheCourierWhenItShows) {
+    page->chooseCourier(QStringLiteral("顺丰"));
+    edit("sgs")->setText(QStringLiteral("手写的"));
+    entry.psid = other;
+    page->customerChosen(other);
+    EXPECT_EQ(page->currentCourier(), QStringLiteral("顺丰"));
+    showKddy();
+    EXPECT_EQ(page->currentCourier(), QStringLiteral("中通"));
+    EXPECT_EQ(edit("sgs")->text(), QStringLiteral("手写的"));
+}

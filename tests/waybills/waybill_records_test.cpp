@@ -67,13 +67,17 @@ TEST_F(RecordsDb, OffsetsOfACourierWithAndWithoutARow) {
 }
 
 TEST_F(RecordsDb, UntickedBoxesStayUnset) {
-    const qint64 id = add({{QStringLiteral("sgs"), QStringLiteral("收件公司甲")}}, true);
+    const qint64 id = add({{QStringLiteral("sgs"), QStringLiteral("收件公司甲")},
+                           {QStringLiteral("sjqh"), QString(30, QChar(u'9'))}},
+                          true);
     const Row r =
         t.db().first(QStringLiteral("SELECT * FROM kdjl WHERE 编号 = :k"), {{QStringLiteral("k"), id}});
     EXPECT_TRUE(r.boolean(QStringLiteral("寄方付")));
     EXPECT_EQ(r.text(QStringLiteral("收件公司")), QStringLiteral("收件公司甲"));
     EXPECT_EQ(r.text(QStringLiteral("快递公司")), QStringLiteral("顺丰"));
     EXPECT_EQ(r.value(QStringLiteral("打印日期")).toDate(), QDate(2026, 12, 1));
+    // A text longer than its column keeps what fits (the server would refuse the whole row).
+    EXPECT_EQ(r.text(QStringLiteral("收件区号")), QString(20, QChar(u'9')));
     // The table's default for a yes/no column is false; an unticked box writes nothing over it.
     for (const char* c : {"短信", "收方付", "第三方付"})
         EXPECT_FALSE(r.boolean(QString::fromUtf8(c))) << c;
@@ -255,14 +259,20 @@ TEST_F(CourierList, RefusesBadAndUsedNamesWhereTheyAreTyped) {
     for (const char* bad : {"", "a/b", "问?", ".x", "中通"}) {
         EXPECT_FALSE(rename(m, QStringLiteral("顺丰"), QString::fromUtf8(bad))) << bad;
     }
-    EXPECT_EQ(refused.count(), 5);
+    EXPECT_FALSE(rename(m, QStringLiteral("顺丰"), QString(51, QChar(u'长'))));
+    EXPECT_EQ(refused.count(), 6);
     EXPECT_FALSE(m.isDirty());
     // A new row may not take a used name either.
     const int row = m.appendRow();
     EXPECT_FALSE(m.setData(m.index(row, m.fieldIndex(QStringLiteral("单据名称"))), QStringLiteral("EMS")));
     EXPECT_TRUE(m.setData(m.index(row, m.fieldIndex(QStringLiteral("单据名称"))), QStringLiteral("新快递")));
+    // A row added and left empty is no courier, and leaving it says nothing.
+    const int empty = m.appendRow();
+    EXPECT_TRUE(m.setData(m.index(empty, m.fieldIndex(QStringLiteral("单据名称"))), QString()));
+    EXPECT_EQ(refused.count(), 7);
     EXPECT_EQ(m.save(), QString());
     EXPECT_EQ(CourierNames(t.db()).last(), QStringLiteral("新快递"));
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM djmc WHERE 单据名称 IS NULL")).toInt(), 0);
 }
 
 // A rename whose file cannot move leaves names, files and customers as they were.
