@@ -43,27 +43,30 @@ QString digits(QRandomGenerator& r, int n) {
 // Waybills as a firm prints them: a few senders, many receivers across the country, mobile
 // numbers, now and then a remark; one in three paid by the sender, one in three by the receiver.
 void addWaybills(Db& db, int count) {
-    static const char* const cities[] = {"广州", "深圳", "东莞", "佛山", "上海", "北京", "杭州", "成都", "武汉", "长沙"};
+    static const char* const cities[] = {"广州", "深圳", "东莞", "佛山", "上海",
+                                         "北京", "杭州", "成都", "武汉", "长沙"};
     static const char* const couriers[] = {"顺丰", "中通", "圆通", "申通", "韵达", "EMS"};
     QRandomGenerator r(2126);
     db.transaction([&] {
         PreparedStatement insert = db.prepared(QStringLiteral(
-            "INSERT INTO kdjl (打印日期, 快递公司, 寄件公司, 寄件人, 寄件地址, 寄件电话, 收件公司, 收件人, 收件地址,"
+            "INSERT INTO kdjl (打印日期, 快递公司, 寄件公司, 寄件人, 寄件地址, 寄件电话, 收件公司, 收件人, "
+            "收件地址,"
             " 收件区号, 收件电话, 备注, 寄方付, 收方付) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         const QDate start(2024, 1, 1);
         for (int i = 0; i < count; ++i) {
             const QString city = QString::fromUtf8(cities[r.bounded(10)]);
             const int pays = int(r.bounded(3));
-            insert.execInOrder({QVariant(start.addDays(i * 1000 / count).startOfDay()),
-                                QString::fromUtf8(couriers[r.bounded(6)]), QStringLiteral("深圳市某某电子有限公司"),
-                                QStringLiteral("王小姐"), QStringLiteral("深圳市宝安区工业路%1号").arg(r.bounded(99)),
-                                QStringLiteral("0755-2%1").arg(digits(r, 7)),
-                                QStringLiteral("%1%2贸易有限公司").arg(city).arg(r.bounded(5000)),
-                                QStringLiteral("客户%1").arg(r.bounded(3000)),
-                                QStringLiteral("%1市某区某路%2号").arg(city).arg(r.bounded(999)),
-                                QStringLiteral("0%1").arg(digits(r, 3)), QStringLiteral("1%1").arg(digits(r, 10)),
-                                r.bounded(10) == 0 ? QVariant(QStringLiteral("易碎，轻放")) : QVariant(QString()),
-                                pays == 0, pays == 1});
+            insert.execInOrder(
+                {QVariant(start.addDays(i * 1000 / count).startOfDay()),
+                 QString::fromUtf8(couriers[r.bounded(6)]), QStringLiteral("深圳市某某电子有限公司"),
+                 QStringLiteral("王小姐"), QStringLiteral("深圳市宝安区工业路%1号").arg(r.bounded(99)),
+                 QStringLiteral("0755-2%1").arg(digits(r, 7)),
+                 QStringLiteral("%1%2贸易有限公司").arg(city).arg(r.bounded(5000)),
+                 QStringLiteral("客户%1").arg(r.bounded(3000)),
+                 QStringLiteral("%1市某区某路%2号").arg(city).arg(r.bounded(999)),
+                 QStringLiteral("0%1").arg(digits(r, 3)), QStringLiteral("1%1").arg(digits(r, 10)),
+                 r.bounded(10) == 0 ? QVariant(QStringLiteral("易碎，轻放")) : QVariant(QString()), pays == 0,
+                 pays == 1});
         }
     });
 }
@@ -80,7 +83,8 @@ struct WaybillFirm {
         page->resize(1280, 720);
         page->show();
         page->showNewest();
-        std::fprintf(stderr, "waybills %lld\n", firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM kdjl")).toLongLong());
+        std::fprintf(stderr, "waybills %lld\n",
+                     firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM kdjl")).toLongLong());
     }
 };
 
@@ -143,9 +147,9 @@ BENCHMARK(BM_Keystroke_PlainSql)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMilli
 
 void BM_Keystroke_PlainFirstScreen(benchmark::State& state) {
     Db& db = firm().ctx.db;
-    const Statement q = waybill::RecordRows(
-        db.dialect(), waybill::SearchQuery(db.dialect(), typed(int(state.range(0))), {}), 0,
-        waybill::RecordListModel::kBatch);
+    const Statement q =
+        waybill::RecordRows(db.dialect(), waybill::SearchQuery(db.dialect(), typed(int(state.range(0))), {}),
+                            0, waybill::RecordListModel::kBatch);
     qint64 rows = 0;
     for (auto _ : state)
         rows = plainRead(q);

@@ -304,8 +304,8 @@ void migration5(Transaction& tx) {
 
 // The columns that the searches for a text anywhere in a value read ("contains": the records
 // page and the batch window on notes and lines, the goods and raw-material lists, the product
-// chooser and the quick entry, the customer list and the customer search). A search ORs one
-// like clause per column, so every one of its columns needs an index for the server to use any.
+// chooser and the quick entry, the customer list and the customer search, the waybill records). A search ORs
+// one like clause per column, so every one of its columns needs an index for the server to use any.
 const TableDef kSearchedText[] = {
     {"shd", "日期;送货单号;客户名称;状态;签回人员;送货车牌;送货地址;联系电话;开单人员;业务员;录入人员;备注;"
             "收款方式;发货方式"},
@@ -313,6 +313,9 @@ const TableDef kSearchedText[] = {
     {"cp", "商品编号;名称;类别;规格型号;单位;拼音码;五笔码"},
     {"sp", "商品编号;名称;类别;规格型号;单位;拼音码;五笔码"},
     {"cust", "客户编号;客户名称;送货地址;联系电话;手机;拼音;QQ;MSN;EMAIL"},
+    // The waybill records page searches its text in the senders' and receivers' details.
+    {"kdjl", "寄件编码;寄件公司;寄件人;寄件地址;寄件区号;寄件电话;收件编码;收件公司;收件人;收件地址;收件区号;"
+             "收件电话;备注"},
 };
 
 QString trigramIndexName(const QString& table, const QString& column) {

@@ -311,3 +311,19 @@ TEST_F(CourierList, CustomerCourierIsRemembered) {
     EXPECT_EQ(CustomerCourier(t.db(), psid), QStringLiteral("EMS"));
     EXPECT_EQ(CustomerCourier(t.db(), 0), QString());
 }
+
+// On the server every searched column has its trigram index, so that the server can read the
+// matching rows of a search instead of every row.
+TEST_F(RecordsDb, SearchedColumnsHaveTrigramIndexesOnTheServer) {
+    if (!TempDb::onServer())
+        GTEST_SKIP() << "the embedded database searches without trigram indexes";
+    Db& db = t.db();
+    for (const QString& column : SearchedColumns())
+        EXPECT_EQ(
+            db.scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema()"
+                                     " AND indexname = :n"),
+                      {{QStringLiteral("n"), QStringLiteral("trgm_kdjl_") + column}})
+                .toInt(),
+            1)
+            << column.toStdString();
+}
