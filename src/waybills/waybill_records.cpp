@@ -434,6 +434,9 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
     const QVariant& v = cells.value(index.column());
     if (role == Qt::DisplayRole && index.column() == 1 && !v.isNull())
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    // The four yes/no columns (the last ones) read alike on both databases: a tick or nothing.
+    if (role == Qt::DisplayRole && index.column() >= m_columns.size() - 4)
+        return v.toBool() ? QStringLiteral("√") : QString();
     return v;
 }
 

@@ -18,11 +18,13 @@ const QString kCaption = QStringLiteral("信息");
 int widthOf(const QString& column) {
     if (column == QStringLiteral("打印日期"))
         return 86;
+    if (column == QStringLiteral("快递公司"))
+        return 76;
     if (column.endsWith(QStringLiteral("地址")) || column.endsWith(QStringLiteral("公司")) ||
         column == QStringLiteral("备注"))
         return 170;
     if (column.endsWith(QStringLiteral("电话")))
-        return 170;
+        return 196;
     if (column == QStringLiteral("短信") || column.endsWith(QStringLiteral("付")))
         return 64;
     return 76;
@@ -67,6 +69,8 @@ WaybillRecordsPage::WaybillRecordsPage(AppContext& ctx, QWidget* parent) : QWidg
         col.field = c;
         col.width = widthOf(c);
         col.readOnly = true;
+        if (col.width == 64)
+            col.alignment = Qt::AlignCenter; // the ticks of the yes/no columns
         columns << col;
     }
     m_grid->setColumns(columns);

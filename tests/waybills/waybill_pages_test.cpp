@@ -15,6 +15,8 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include "data/app_context.h"
@@ -560,6 +562,10 @@ TEST_F(WaybillPages, Pictures) {
     p6->show();
     QApplication::processEvents();
     EXPECT_TRUE(p6->grab().save(shots + QStringLiteral("/p6.png")));
+    records->grid()->view()->horizontalScrollBar()->setValue(
+        records->grid()->view()->horizontalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_TRUE(p6->grab().save(shots + QStringLiteral("/p6_right.png")));
 
     ZkdForm form(ctx, &frame);
     form.show();
