@@ -465,7 +465,7 @@ TEST_F(WaybillPages, RecordsPageDeletesForManagersAndOpensTheCourier) {
 
 TEST_F(WaybillPages, CourierWindowAddsRenamesAndTheListFollows) {
     ZkdForm* seen = nullptr;
-    dialogs.onModal([&](QDialog* d) {
+    dialogs.onModal([&](QDialog* d) -> int {
         seen = qobject_cast<ZkdForm*>(d);
         if (!seen)
             return 0;
@@ -479,7 +479,14 @@ TEST_F(WaybillPages, CourierWindowAddsRenamesAndTheListFollows) {
         // A name with a path character is refused with a message.
         EXPECT_FALSE(grid->setValue(before, QStringLiteral("单据名称"), QStringLiteral("a/b")));
         EXPECT_TRUE(dialogs.lastText().contains(QStringLiteral("/")));
-        EXPECT_TRUE(grid->setValue(before, QStringLiteral("单据名称"), QStringLiteral("AAA快运")));
+        // The name still in the cell's editor when the window closes is written first.
+        QLineEdit* editor = nullptr;
+        for (QLineEdit* e : grid->view()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                editor = e;
+        EXPECT_NE(editor, nullptr);
+        if (editor)
+            editor->setText(QStringLiteral("AAA快运"));
         seen->findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();
         EXPECT_FALSE(seen->isVisible());
         return 0;
