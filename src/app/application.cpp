@@ -30,6 +30,7 @@
 #include "documents/receipt_windows.h"
 #include "documents/return_goods.h"
 #include "documents/returns_windows.h"
+#include "masterdata/customer_tree_panel.h"
 #include "masterdata/customer_windows.h"
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
@@ -45,10 +46,10 @@
 #include "printing/printing_windows.h"
 #include "printing/report_formats.h"
 #include "purchasing/purchase_goods.h"
-#include "statistics/statistics_windows.h"
-#include "purchasing/xzrk_form.h"
 #include "purchasing/purchase_printing.h"
 #include "purchasing/purchase_windows.h"
+#include "purchasing/xzrk_form.h"
+#include "statistics/statistics_windows.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ PurchaseFormHooks purchaseHooks(AppContext& ctx, QWidget* host) {
 }
 
 } // namespace
+#include "waybills/waybill_page.h"
+#include "waybills/waybill_windows.h"
 
 Application::Application() : m_timerOwner(std::make_unique<QObject>()) {
     m_swaps.setOnRequest([this] { scheduleDataSwap(); });
@@ -226,6 +229,11 @@ QString Application::openChosenDatabase() {
     installPurchaseWindows(*m_main, *m_ctx, purchaseHooks(*m_ctx, frame), [&db](DataGrid* lines) {
         InterfaceSettings::applyTo(db, lines, QStringLiteral("cgingrid"));
     });
+    installWaybillPages(*m_main, *m_ctx, entry);
+    // A customer chosen in the tree is the waybill's receiver (after the entry page took it).
+    if (WaybillPage* waybills = waybillPage(*m_main))
+        QObject::connect(m_main->customerTree(), &CustomerTreePanel::customerActivated, waybills,
+                         &WaybillPage::customerChosen);
     m_goodsSinks.clear();
     m_goodsSinks.push_back(std::make_unique<GoodsSinkRegistration>(
         ChooserMode::workingList, std::make_unique<MaterialsToWorkingList>(db, entry)));

@@ -305,8 +305,8 @@ void migration5(Transaction& tx) {
 
 // The columns that the searches for a text anywhere in a value read ("contains": the records
 // page and the batch window on notes and lines, the goods and raw-material lists, the product
-// chooser and the quick entry, the customer list and the customer search). A search ORs one
-// like clause per column, so every one of its columns needs an index for the server to use any.
+// chooser and the quick entry, the customer list and the customer search, the waybill records). A search ORs
+// one like clause per column, so every one of its columns needs an index for the server to use any.
 const TableDef kSearchedText[] = {
     {"shd", "日期;送货单号;客户名称;状态;签回人员;送货车牌;送货地址;联系电话;开单人员;业务员;录入人员;备注;"
             "收款方式;发货方式"},
@@ -314,6 +314,9 @@ const TableDef kSearchedText[] = {
     {"cp", "商品编号;名称;类别;规格型号;单位;拼音码;五笔码"},
     {"sp", "商品编号;名称;类别;规格型号;单位;拼音码;五笔码"},
     {"cust", "客户编号;客户名称;送货地址;联系电话;手机;拼音;QQ;MSN;EMAIL"},
+    // The waybill records page searches its text in the senders' and receivers' details.
+    {"kdjl", "寄件编码;寄件公司;寄件人;寄件地址;寄件区号;寄件电话;收件编码;收件公司;收件人;收件地址;收件区号;"
+             "收件电话;备注"},
 };
 
 QString trigramIndexName(const QString& table, const QString& column) {
@@ -424,6 +427,8 @@ void migration9(Transaction& tx) {
         " xdm.客户名称 AS 客户名称, xdd.备注 AS 备注, xdd.选择 AS 选择"
         " FROM xdm INNER JOIN xdd ON xdm.订单号 = xdd.订单号"
         " WHERE COALESCE(xdd.数量, 0) - COALESCE(xdd.送货数量, 0) > 0"));
+}
+
 // Purchases and material receipts: a document number names one document only (see
 // makeDocumentNumbersUnique). The purchase lines get the columns their grid shows and keeps. The
 // formats of the purchase printouts join a database's own.
@@ -442,10 +447,21 @@ void migrationPurchaseNumbers(Transaction& tx) {
     migration2(tx);
 }
 
-const std::function<void(Transaction&)> kMigrations[] = {migration1, migration2, migration3,
-                                                         migration4, migration5, migration6,
-                                                         migration7, migration8, migration9,
-                                                         migrationPurchaseNumbers};
+// The courier list of the waybill page is djmc by 编号: an empty one gets the built-in couriers
+// in their order, so the list is the same before and after the courier window is first used.
+void migrationCouriers(Transaction& tx) {
+    Db& db = tx.db();
+    if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM djmc")).toInt() > 0)
+        return;
+    for (const QString& name : builtInCouriers())
+        db.exec(QStringLiteral("INSERT INTO djmc (单据名称, 横向, 纵向) VALUES (:n, 0, 0)"),
+                {{QStringLiteral("n"), name}});
+}
+
+const std::function<void(Transaction&)> kMigrations[] = {
+    migration1,       migration2, migration3, migration4, migration5,
+    migration6,       migration7, migration8, migration9, migrationPurchaseNumbers,
+    migrationCouriers};
 // The version that has the trigram indexes.
 constexpr int kTrigramMigration = 6;
 
@@ -517,6 +533,21 @@ int storedVersion(Db& db) {
         return db.scalar(QStringLiteral("PRAGMA user_version")).toInt();
     db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS trfp_schema (version INTEGER NOT NULL)"));
     return db.scalar(QStringLiteral("SELECT MAX(version) FROM trfp_schema")).toInt();
+}
+
+QStringList builtInCouriers() {
+    return {QStringLiteral("顺丰"),     QStringLiteral("中通"),     QStringLiteral("圆通"),
+            QStringLiteral("申通"),     QStringLiteral("韵达"),     QStringLiteral("天天"),
+            QStringLiteral("宅急送"),   QStringLiteral("速尔"),     QStringLiteral("如风达"),
+            QStringLiteral("全峰"),     QStringLiteral("德邦"),     QStringLiteral("百世汇通"),
+            QStringLiteral("国通快递"), QStringLiteral("全一快递"), QStringLiteral("全晨快递"),
+            QStringLiteral("民航快递"), QStringLiteral("快捷快递"), QStringLiteral("民邦速递"),
+            QStringLiteral("跨越速递"), QStringLiteral("增益速递"), QStringLiteral("运通中港"),
+            QStringLiteral("TNT"),      QStringLiteral("EMS"),      QStringLiteral("DHL"),
+            QStringLiteral("FedEx"),    QStringLiteral("UPS"),      QStringLiteral("新邦物流"),
+            QStringLiteral("信丰物流"), QStringLiteral("优速物流"), QStringLiteral("圣安物流"),
+            QStringLiteral("盛辉物流"), QStringLiteral("万象物流"), QStringLiteral("远成物流"),
+            QStringLiteral("中铁物流")};
 }
 
 int currentVersion() {

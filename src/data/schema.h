@@ -67,4 +67,7 @@ void makeDocumentNumbersUnique(Transaction& tx);
 // The ten dictionary categories a new database starts with.
 QStringList dictionaryCategories();
 
+// The couriers the waybill page offers before the operator changes the list (djmc), in order.
+QStringList builtInCouriers();
+
 } // namespace schema

@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <algorithm>
@@ -123,6 +124,24 @@ Outcome printToPdf(const report::PreparedReport& report, const QString& dataFold
     return out;
 }
 
+// The PDF path's file: "<job>_<time>.pdf" in "打印输出", never one that exists; empty with the
+// message in out when the folder cannot be made.
+QString pdfPathFor(const QString& dataFolder, const QString& jobName, Outcome& out) {
+    out.toPdf = true;
+    const QDir dir(DataFiles::printOutput(dataFolder));
+    if (!dir.mkpath(QStringLiteral("."))) {
+        out.message = QStringLiteral("本机没有安装打印机，也无法创建文件夹：\n%1")
+                          .arg(QDir::toNativeSeparators(dir.path()));
+        return {};
+    }
+    const QString stem =
+        fileNameFor(jobName) + QLatin1Char('_') + Clock::now().toString(QStringLiteral("yyyyMMdd_hhmmss"));
+    QString path = dir.filePath(stem + QStringLiteral(".pdf"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = dir.filePath(QStringLiteral("%1_%2.pdf").arg(stem).arg(n));
+    return path;
+}
+
 Outcome emptyReport() {
     Outcome out;
     out.message = QStringLiteral("报表没有页面，没有可打印的内容。");
@@ -163,6 +182,64 @@ Outcome send(const Job& job) {
 }
 
 } // namespace
+
+QString Printers::draw(const QString& printerName, const QString& jobName, const Drawing& drawing) {
+    const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
+    if (info.isNull())
+        return QStringLiteral("找不到打印机 %1。").arg(printerName);
+    QPrinter printer(info, QPrinter::HighResolution);
+    printer.setDocName(jobName);
+    // The painter starts at the first printable pixel, as the printer's own surface does.
+    printer.setFullPage(false);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return QStringLiteral("打印机 %1 无法开始打印，请检查打印机是否可用。").arg(printerName);
+    Surface surface;
+    surface.dpiX = printer.logicalDpiX();
+    surface.dpiY = printer.logicalDpiY();
+    surface.unprintableTop = printer.pageLayout().paintRectPixels(printer.resolution()).top();
+    drawing(painter, surface);
+    if (!painter.end())
+        return QStringLiteral("打印机 %1 出错，打印未完成。").arg(printerName);
+    return {};
+}
+
+Outcome printDrawing(const Drawing& drawing, const QString& dataFolder, const QString& jobName, int pdfDpi) {
+    Outcome out;
+    if (hasPrinter()) {
+        const QString printer = printers().defaultName();
+        const QString error = printers().draw(printer, jobName, drawing);
+        out.ok = error.isEmpty();
+        out.message = out.ok ? QStringLiteral("已送往打印机：%1").arg(printer) : error;
+        return out;
+    }
+    const QString path = pdfPathFor(dataFolder, jobName, out);
+    if (path.isEmpty())
+        return out;
+    {
+        QPdfWriter pdf(path);
+        pdf.setTitle(jobName);
+        pdf.setResolution(pdfDpi);
+        pdf.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        QPainter painter;
+        if (!painter.begin(&pdf)) {
+            out.message = QStringLiteral("本机没有安装打印机，打印到文件也失败了：\n%1")
+                              .arg(QDir::toNativeSeparators(path));
+            return out;
+        }
+        Surface surface;
+        surface.dpiX = pdf.logicalDpiX();
+        surface.dpiY = pdf.logicalDpiY();
+        drawing(painter, surface);
+        painter.end();
+    }
+    out.ok = true;
+    out.pdfPath = path;
+    out.message =
+        QStringLiteral("本机没有安装打印机，已打印到文件：\n%1").arg(QDir::toNativeSeparators(path));
+    return out;
+}
 
 void setForcePdf(bool force) {
     g_forcePdf = force;

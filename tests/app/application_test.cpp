@@ -18,12 +18,16 @@
 #include "app/main_window.h"
 #include "app/user_check.h"
 #include "data/app_context.h"
+#include "masterdata/customer_tree_panel.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/grid_registry.h"
 #include "platform/inifile.h"
 #include "support/read_file.h"
 #include "support/scripted_dialogs.h"
+#include "waybills/waybill_page.h"
+#include "waybills/waybill_records_page.h"
+#include "waybills/waybill_windows.h"
 
 namespace {
 
@@ -200,6 +204,29 @@ TEST_F(ApplicationTest, TheLoginDialogChecksAndLogsIn) {
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages()[0].caption, QStringLiteral("信息"));
     EXPECT_EQ(dialogs.messages()[0].icon, Dialogs::Icon::Warning);
+}
+
+// The waybill pages get their content, and a customer chosen in the tree reaches the waybill.
+TEST_F(ApplicationTest, TheWaybillPagesFollowTheCustomerTree) {
+    Application app;
+    ASSERT_TRUE(app.start(argsFor(dir.path()), QString()));
+    MainWindow* main = app.mainWindow();
+    WaybillPage* page = waybillPage(*main);
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(waybillRecordsPage(*main), nullptr);
+    Db& db = app.context()->db;
+    db.exec(QStringLiteral("INSERT INTO cust (客户名称, 联系人, 快递) VALUES ('快递客户', '张三', '中通')"));
+    const qint64 psid =
+        db.scalar(QStringLiteral("SELECT psid FROM cust WHERE 客户名称 = '快递客户'")).toLongLong();
+    main->changeMode(QStringLiteral("快递单"));
+    main->show();
+    main->showPage(QStringLiteral("kddy"));
+    ASSERT_TRUE(page->isVisible());
+    Q_EMIT main->customerTree()->customerActivated(psid);
+    EXPECT_EQ(page->currentCourier(), QStringLiteral("中通"));
+    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("sgs"))->text(), QStringLiteral("快递客户"));
+    EXPECT_EQ(page->findChild<QLineEdit*>(QStringLiteral("slx"))->text(), QStringLiteral("张三"));
+    main->close();
 }
 
 TEST_F(ApplicationTest, TheDemonstrationFirmFillsANewDatabaseOnly) {
