@@ -117,8 +117,8 @@ ThdzForm::ThdzForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     DataGridColumn amount = col("金额", "", 90, FooterKind::Sum);
     amount.decimals = 2;
     m_grid->setColumns({col("日期", "", 84), col("单据编号", "", 110), col("客户名称", "", 150),
-                        col("仓库名称", "", 70), col("工号", "操作员", 60), col("商品编号", "", 84),
-                        col("名称", "", 120), col("规格型号", "", 90), unit,
+                        col("仓库名称", "", 70), col("工号", "操作员", 60), col("商品编号", "", 120),
+                        col("名称", "", 120), col("规格型号", "", 110), unit,
                         col("数量", "", 60, FooterKind::Sum), col("售价", "", 60), col("折扣", "", 50),
                         amount, col("类别", "", 60), col("产地", "", 60), col("备注", "", 100)});
     m_grid->setReadOnly(true);

@@ -127,7 +127,7 @@ XzthForm::XzthForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
 
     m_notesModel = new QSqlQueryModel(this);
     m_notes = new DataGrid(QStringLiteral("shdgrid"), this);
-    m_notes->setColumns({col("日期", 90), col("送货单号", 130), col("客户名称", 200), col("送货地址", 200),
+    m_notes->setColumns({col("日期", 130), col("送货单号", 130), col("客户名称", 200), col("送货地址", 200),
                          col("联系电话", 110), col("备注", 150)});
     m_notes->setReadOnly(true);
     m_notes->setRowSelect(true);
