@@ -1,9 +1,9 @@
 // The manual backup and the restore of a firm of 200,000 notes (about 2,000,000 lines), each
 // against a plain copy of the data file (QFile::copy) made in the same run. The backup copies the
 // data file under the write lock, reads the copy back against what it read and has it on the
-// disk before renaming it; the restore copies the chosen file into the data folder while it checks
-// it (SQLite's quick check, table by table on two connections), reads the copy back, checks what
-// it says of itself, has it on the disk, swaps it in by renaming and opens the data again. Both must stay
+// disk before renaming it; the restore copies the chosen file into the data folder, checks it
+// there (SQLite's quick check table by table on two connections, and the program's own checks),
+// has it on the disk, swaps it in by renaming and opens the data again. Both must stay
 // within twice the plain copy: the counters "vs_copy" stay at or under 2; "copy_s", "backup_s" and
 // "restore_s" are the mean times.
 #include <benchmark/benchmark.h>
@@ -75,7 +75,7 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
     QDir().mkpath(plainFolder);
     QDir().mkpath(restoreFolder);
     const QString target = QDir(restoreFolder).filePath(QStringLiteral("trfp.db"));
-    double copyTime = 0, backupTime = 0, restoreTime = 0, checkTime = 0;
+    double copyTime = 0, syncedCopyTime = 0, backupTime = 0, restoreTime = 0, checkTime = 0;
     for (auto _ : state) {
         const QString plain = QDir(plainFolder).filePath(QStringLiteral("trfp.db"));
         const double firstCopy = plainCopy(live, plain, state);
@@ -96,6 +96,14 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
         const QString kept = QDir(restoreFolder).filePath(QStringLiteral("kept.db"));
         QFile::remove(kept);
         copyTime += std::min(firstCopy, plainCopy(live, plain, state));
+        // The same copy had on the disk before it counts as made, as the restore has its copy
+        // before it swaps it in: what the restore costs beyond the disk's own speed.
+        QFile::remove(plain + QStringLiteral(".synced"));
+        t0 = start();
+        QFile::copy(live, plain + QStringLiteral(".synced"));
+        Backup::syncFile(plain + QStringLiteral(".synced"));
+        syncedCopyTime += seconds(t0);
+        QFile::remove(plain + QStringLiteral(".synced"));
         t0 = start();
         const Restore::Staged staged =
             Restore::stageDataFile(QDir(backupFolder).filePath(QStringLiteral("trfp.db")), target);
@@ -115,6 +123,7 @@ void BM_BackupAndRestoreAgainstACopy(benchmark::State& state) {
     state.counters["backup_vs_copy"] = g_backupRatio;
     state.counters["restore_vs_copy"] = g_restoreRatio;
     state.counters["check_vs_copy"] = checkTime / copyTime;
+    state.counters["restore_vs_copy_on_disk"] = restoreTime / syncedCopyTime;
     const double runs = double(state.iterations());
     state.counters["copy_s"] = copyTime / runs;
     state.counters["backup_s"] = backupTime / runs;

@@ -435,13 +435,6 @@ bool isWholeDatabaseFile(const QString& file) {
     return wholeDatabaseFile(file);
 }
 
-QString copyFileChecked(const QString& from, const QString& to, const Progress& progress) {
-    Digest digest;
-    if (QString problem = copyBytes(from, to, progress, &digest); !problem.isEmpty())
-        return problem;
-    return checkAgainstSource(to, digest.value());
-}
-
 QString syncFile(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadWrite))

@@ -53,9 +53,6 @@ QString copyFile(const QString& from, const QString& to, const Progress& progres
 // Whether a file is a database file whose size is its page size times the page count its first
 // page gives (a cut-off copy is not).
 bool isWholeDatabaseFile(const QString& file);
-// As copyFile, for a database file: the copy is then read back and must hold the bytes read from
-// the source, with the size its first page gives. Empty when it does, else the reason.
-QString copyFileChecked(const QString& from, const QString& to, const Progress& progress = {});
 // Waits until the file's contents are on the disk; empty on success, else the reason.
 QString syncFile(const QString& file);
 

@@ -451,23 +451,11 @@ Staged stageDataFile(const QString& source, const QString& liveFile,
     const QString tmp = QDir(live.absolutePath())
                             .filePath(QStringLiteral(".") + live.fileName() + QStringLiteral(".restore-") +
                                       QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".tmp"));
-    // The chosen file is checked while it is copied; the copy is then read back against the bytes
-    // the copy read, so what goes in is what was checked, unless the file changed meanwhile.
-    const QFileInfo before(source);
-    const QDateTime changedBefore = before.lastModified();
-    QString pages;
-    std::thread checker([&] { pages = checkPages(source); });
-    const QString copied = Backup::copyFileChecked(source, tmp, progress);
-    checker.join();
-    const QFileInfo after(source);
-    if (!pages.isEmpty())
-        s.error = pages;
-    else if (!copied.isEmpty())
-        s.error = QStringLiteral("文件无法复制到数据文件夹（%1）。").arg(copied);
-    else if (after.size() != before.size() || after.lastModified() != changedBefore)
-        s.error = QStringLiteral("所选文件在复制时被改动，请稍后再试。");
+    // The whole check runs once, on the copy that goes in.
+    if (const QString e = Backup::copyFile(source, tmp, progress); !e.isEmpty())
+        s.error = QStringLiteral("文件无法复制到数据文件夹（%1）。").arg(e);
     else
-        s.error = checkIdentity(tmp);
+        s.error = checkDataFile(tmp, liveFile);
     // On the disk before it is renamed into the place of the live file (its writing began during
     // the copy, so this wait is short).
     if (s.error.isEmpty())

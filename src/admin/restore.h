@@ -59,8 +59,7 @@ QString keptCopyPath(const QString& base, const QString& prefix, const QDateTime
 // than this program's, and not the live file itself. Empty when it can, else the reason.
 QString checkDataFile(const QString& file, const QString& liveFile);
 
-// Copies source into the data file's folder under a temporary name, checking source as it is
-// copied; the copy must then read back as the bytes copied and say what the source said.
+// Copies source into the data file's folder under a temporary name and checks the copy there.
 struct Staged {
     QString file;  // the checked copy (empty on failure)
     QString error; // the reason it was refused

@@ -389,11 +389,21 @@ void migration8(Transaction& tx) {
                            " FROM thm INNER JOIN thd ON thm.单据编号 = thd.单据编号"
                            " WHERE thm.状态 = '已审核' GROUP BY thm.客户名称")
                 .arg(d.roundMoney(QStringLiteral("SUM(thd.金额)"), 2)));
+    // Each source gives its names once before they are put together (a firm has a few customers
+    // and very many notes and receipts), read from an index where there is one.
     db.exec(QStringLiteral("CREATE VIEW szkh AS"
                            " SELECT 客户名称 FROM cust WHERE 客户名称 IS NOT NULL"
-                           " UNION SELECT 客户名称 FROM shd WHERE 客户名称 IS NOT NULL"
-                           " UNION SELECT 客户名称 FROM sk WHERE 客户名称 IS NOT NULL"
-                           " UNION SELECT 客户名称 FROM thm WHERE 客户名称 IS NOT NULL"));
+                           " UNION SELECT 客户名称 FROM (SELECT DISTINCT 客户名称 FROM shd) AS s1"
+                           " WHERE 客户名称 IS NOT NULL"
+                           " UNION SELECT 客户名称 FROM (SELECT DISTINCT 客户名称 FROM sk) AS s2"
+                           " WHERE 客户名称 IS NOT NULL"
+                           " UNION SELECT 客户名称 FROM (SELECT DISTINCT 客户名称 FROM thm) AS s3"
+                           " WHERE 客户名称 IS NOT NULL"));
+    // The sums per customer read these indexes alone, in customer order, never the rows.
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS \"ix_shd_客户_状态_金额\" ON shd (客户名称, 状态, 总金额)"));
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_sk_客户_金额\" ON sk (客户名称, 收款金额)"));
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_thm_客户名称\" ON thm (客户名称)"));
 }
 
 // What a delivery can still take from purchases (rk) and from customer orders (dd): one row per
