@@ -105,9 +105,9 @@ QList<DataGridColumn> listColumns(const PurchaseKind& k) {
 QList<DataGridColumn> lineColumns(const PurchaseKind& k) {
     const FooterKind sum = FooterKind::Sum;
     if (isPurchase(k))
-        return {col("商品编号", "商品编号", 90),
+        return {col("商品编号", "商品编号", 120),
                 col("产品名称", "产品名称", 150),
-                col("规格", "规格", 90),
+                col("规格", "规格", 110),
                 col("颜色", "颜色", 60),
                 col("产地", "产地", 60),
                 col("类别", "类别", 60),

@@ -359,9 +359,10 @@ void WaybillPage::fillFields() {
     const QHash<QString, QString> texts = waybill::FilledTexts(sources);
     for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
         QWidget* w = m_fields.value(it.key());
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             edit->setText(it.value());
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            edit->home(false); // a text longer than its field shows from its start
+        } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
             memo->setPlainText(it.value());
     }
     for (const char* box : {"dx", "jf", "sf", "dsf"})
