@@ -302,8 +302,11 @@ void GoodsForm::prepareManagement() {
     m_target = {};
     m_handler = {};
     m_written = false;
-    m_grid->setColumnVisible(
-        m_kind == GoodsKind::Products ? QStringLiteral("进价") : QStringLiteral("单位数量"), true);
+    // A chooser opened before may have hidden the purchase price (a return, a purchase for a
+    // user who may not see prices): managing goods shows it again.
+    m_grid->setColumnVisible(QStringLiteral("进价"), true);
+    if (m_kind == GoodsKind::Materials)
+        m_grid->setColumnVisible(QStringLiteral("单位数量"), true);
     m_grid->setColumnVisible(QStringLiteral("选择"), false);
     m_szsp->hide();
 }

@@ -102,6 +102,18 @@ protected:
 
 } // namespace
 
+// A chooser for a return or for a user who may not see prices hides the purchase price; the
+// same window opened to manage goods shows it again.
+TEST_F(GoodsFormTest, ManagingGoodsShowsThePurchasePriceAChooserHid) {
+    for (GoodsKind kind : {GoodsKind::Products, GoodsKind::Materials}) {
+        GoodsForm& f = open(kind);
+        f.prepareChooser(QStringLiteral("thxz"));
+        grid()->setColumnVisible(QStringLiteral("进价"), false);
+        f.prepareManagement();
+        EXPECT_TRUE(grid()->isColumnVisible(QStringLiteral("进价"))) << int(kind);
+    }
+}
+
 TEST_F(GoodsFormTest, WindowsAreTwinsWithTheirOwnNamesAndTexts) {
     struct Case {
         GoodsKind kind;
