@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
@@ -89,6 +90,9 @@ public:
     // The columns of the result (also when it has no rows).
     QSqlRecord columns() const { return m_query ? m_query->record() : QSqlRecord(); }
     bool isOpen() const { return m_query && m_query->isActive(); }
+    // Whether the rows stopped coming because reading failed, not because there were no more:
+    // the server ends a statement's reading when another statement runs on the connection.
+    bool broken() const { return m_query && m_query->lastError().isValid(); }
 
 private:
     friend class Db;

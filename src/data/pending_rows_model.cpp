@@ -198,31 +198,44 @@ QVariant PendingRowsModel::readCurrent(QList<QVariant>& cells) const {
     return offset ? m_query.value(0) : cells.at(first + m_keyIndex);
 }
 
+// Runs the statement again and passes over the rows read already; false when it cannot or there
+// are fewer rows now.
+bool PendingRowsModel::reopenAfter(int read) {
+    try {
+        runQuery();
+    } catch (const DbError&) {
+        return false;
+    }
+    for (int i = 0; i < read; ++i)
+        if (!m_query.next())
+            return false;
+    return true;
+}
+
 void PendingRowsModel::readBatch(int count) {
     if (m_exhausted || count <= 0)
         return;
-    if (!m_query.isOpen()) {
-        // Released for a write: run the statement again and pass over what is shown already.
-        try {
-            runQuery();
-        } catch (const DbError&) {
-            m_exhausted = true;
-            return;
-        }
-        for (int i = 0; i < m_read; ++i) {
-            if (!m_query.next()) {
-                m_exhausted = true;
-                m_query = Cursor();
-                return;
-            }
-        }
+    // Released for a write: run the statement again and pass over what is shown already.
+    if (!m_query.isOpen() && !reopenAfter(m_read)) {
+        m_exhausted = true;
+        m_query = Cursor();
+        return;
     }
     // The cells go straight behind the rows shown; the rows count only once they are announced.
     // (The cells grow by doubling: reserving each batch exactly would copy them all every time.)
     QList<RowState> batch;
     if (count != INT_MAX)
         batch.reserve(count);
-    while (batch.size() < count && m_query.next()) {
+    bool reopened = false;
+    while (batch.size() < count) {
+        if (!m_query.next()) {
+            // The server ended the reading when another statement ran on the connection: the
+            // rest is read again, never taken for the end of the list.
+            if (!m_query.broken() || reopened || !reopenAfter(m_read + int(batch.size())))
+                break;
+            reopened = true;
+            continue;
+        }
         RowState row;
         row.key = readCurrent(m_cells);
         batch.append(std::move(row));

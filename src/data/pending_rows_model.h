@@ -181,6 +181,7 @@ private:
     QString keyExpression() const;
     QString selectSql() const;
     void runQuery();
+    bool reopenAfter(int read);
     void readBatch(int count);
     QVariant nullOf(int column) const;
     // Appends the row the statement stands on to cells; its key.

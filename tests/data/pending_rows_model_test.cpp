@@ -62,6 +62,22 @@ TEST_F(PendingRowsModelTest, PassesTheModelTesterThroughReadingEditingAndWriting
     EXPECT_FALSE(rows.isDirty());
 }
 
+// A long list read in batches loses no row when other statements run on the connection between
+// two batches (the server hands a statement's rows over one at a time, and another statement
+// would otherwise end the list's reading early).
+TEST_F(PendingRowsModelTest, OtherStatementsBetweenBatchesLoseNoRow) {
+    add(PendingRowsModel::kBatch * 2 + 10);
+    open();
+    EXPECT_EQ(rows.rowCount(), PendingRowsModel::kBatch);
+    for (int round = 0; round < 3 && rows.canFetchMore({}); ++round) {
+        EXPECT_EQ(stored(), PendingRowsModel::kBatch * 2 + 10);
+        rows.fetchMore({});
+    }
+    EXPECT_EQ(rows.rowCount(), PendingRowsModel::kBatch * 2 + 10);
+    EXPECT_EQ(rows.value(rows.rowCount() - 1, u("名称")).toString(),
+              u("行%1").arg(PendingRowsModel::kBatch * 2 + 9, 4, 10, QLatin1Char('0')));
+}
+
 TEST_F(PendingRowsModelTest, PendingChangesAreAPlainValueOfNewChangedAndDeletedRows) {
     add(3);
     open();
