@@ -390,6 +390,11 @@ QString checkPages(const QString& file) {
             problem = c.error();
             return;
         }
+        try {
+            // The pages are read where the system keeps them, not copied out one by one.
+            c.db()->exec(QStringLiteral("PRAGMA mmap_size = 2147483647"));
+        } catch (const DbError&) {
+        }
         for (int i = next++; i < tables.size(); i = next++) {
             QString result;
             try {
