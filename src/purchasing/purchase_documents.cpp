@@ -420,11 +420,11 @@ Outcome ApproveStored(Transaction& tx, const PurchaseKind& kind, const QString& 
         if (!known.contains(goods)) {
             const QString name = line.text(QStringLiteral("产品名称"));
             db.exec(QStringLiteral("INSERT INTO %1 (商品编号, 名称, 规格型号%2, 单位, 售价, 备注, 拼音码)"
-                                   " VALUES (:code, :name, :spec%3, :unit, :price, :remark, :py)")
+                                   " VALUES (:code, :name, :model%3, :unit, :price, :remark, :py)")
                         .arg(cat, colour, colourValue),
                     {{QStringLiteral("code"), goods},
                      {QStringLiteral("name"), line.value(QStringLiteral("产品名称"))},
-                     {QStringLiteral("spec"), line.value(QStringLiteral("规格"))},
+                     {QStringLiteral("model"), line.value(QStringLiteral("规格"))},
                      {QStringLiteral("colour"), line.value(QStringLiteral("颜色"))},
                      {QStringLiteral("unit"), line.value(QStringLiteral("单位"))},
                      {QStringLiteral("price"), price},

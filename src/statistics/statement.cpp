@@ -147,8 +147,8 @@ Statement unionOf(const SqlDialect& d, const Filters& f, const std::function<QSt
     }
     contains(d, f.product, QStringLiteral("shdsp.\"名称\""), QStringLiteral("hp"), &delivered, &s.params);
     contains(d, f.product, QStringLiteral("thd.\"名称\""), QStringLiteral("hp"), &returned, &s.params);
-    contains(d, f.spec, QStringLiteral("shdsp.\"规格型号\""), QStringLiteral("gg"), &delivered, &s.params);
-    contains(d, f.spec, QStringLiteral("thd.\"规格型号\""), QStringLiteral("gg"), &returned, &s.params);
+    contains(d, f.model, QStringLiteral("shdsp.\"规格型号\""), QStringLiteral("gg"), &delivered, &s.params);
+    contains(d, f.model, QStringLiteral("thd.\"规格型号\""), QStringLiteral("gg"), &returned, &s.params);
     contains(d, f.plate, QStringLiteral("shd.\"送货车牌\""), QStringLiteral("cp"), &delivered, &s.params);
     contains(d, f.salesman, QStringLiteral("shd.\"业务员\""), QStringLiteral("yw"), &delivered, &s.params);
 
@@ -240,7 +240,7 @@ QStringList PickListValues(Db& db, PickList list) {
     case PickList::Salesmen:
         return records::DistinctValues(db, QStringLiteral("业务员"));
     case PickList::Products:
-    case PickList::Specs:
+    case PickList::Models:
         break;
     }
     const QString c = q(list == PickList::Products ? QStringLiteral("名称") : QStringLiteral("规格型号"));

@@ -33,7 +33,7 @@ struct Filters {
     // name containing it ("华美" without "华美五金").
     bool customerExact = false;
     QString product;  // hpedit: 名称 contains
-    QString spec;     // ggedit: 规格型号 contains
+    QString model;    // ggedit: 规格型号 contains
     QString plate;    // cpEdit: 送货车牌 contains (deliveries only)
     QString salesman; // ywEdit: 业务员 contains (deliveries only)
 };
@@ -61,8 +61,8 @@ bool NamesCustomer(Db& db, const QString& name);
 Filters Resolved(Db& db, Filters filters);
 
 // The drop-down lists of the filter boxes: customers, plates and salesmen of the stored notes,
-// product names and specifications of their lines; distinct, non-empty, sorted.
-enum class PickList { Customers, Plates, Salesmen, Products, Specs };
+// product names and models (规格型号) of their lines; distinct, non-empty, sorted.
+enum class PickList { Customers, Plates, Salesmen, Products, Models };
 QStringList PickListValues(Db& db, PickList list);
 
 // The distinct customers the statement's rows belong to, sorted.

@@ -102,7 +102,7 @@ void TjForm::buildFilters() {
     m_td = datePicker("td", "选择结束日期", m_tedit, 0);
     m_khedit = filterList("khedit", statement::PickList::Customers, 200);
     m_hpedit = filterList("hpedit", statement::PickList::Products, 150);
-    m_ggedit = filterList("ggedit", statement::PickList::Specs, 120);
+    m_ggedit = filterList("ggedit", statement::PickList::Models, 120);
     m_cpEdit = filterList("cpEdit", statement::PickList::Plates, 110);
     m_ywEdit = filterList("ywEdit", statement::PickList::Salesmen, 110);
 
@@ -315,7 +315,7 @@ statement::Filters TjForm::filters() const {
     f.dateTo = m_tedit->text().trimmed();
     f.customer = m_khedit->currentText().trimmed();
     f.product = m_hpedit->currentText().trimmed();
-    f.spec = m_ggedit->currentText().trimmed();
+    f.model = m_ggedit->currentText().trimmed();
     f.plate = m_cpEdit->currentText().trimmed();
     f.salesman = m_ywEdit->currentText().trimmed();
     try {

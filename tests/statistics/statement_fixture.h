@@ -60,7 +60,7 @@ private:
              {QStringLiteral("p"), text(plate)},
              {QStringLiteral("y"), text(salesman)}});
     }
-    void line(const char* number, int id, const char* name, const char* spec, double quantity, double price,
+    void line(const char* number, int id, const char* name, const char* model, double quantity, double price,
               double amount) {
         t.db().exec(QStringLiteral(
                         "INSERT INTO shdsp (送货单号, id, 商品编号, 名称, 规格型号, 单位, 数量, 售价, 金额) "
@@ -69,7 +69,7 @@ private:
                      {QStringLiteral("i"), id},
                      {QStringLiteral("code"), QStringLiteral("C-") + text(name).toString()},
                      {QStringLiteral("m"), text(name)},
-                     {QStringLiteral("g"), text(spec)},
+                     {QStringLiteral("g"), text(model)},
                      {QStringLiteral("q"), quantity},
                      {QStringLiteral("p"), price},
                      {QStringLiteral("a"), amount}});
@@ -82,7 +82,7 @@ private:
              {QStringLiteral("d"), date},
              {QStringLiteral("s"), text(state)}});
     }
-    void returnLine(const char* number, const char* name, const char* spec, double quantity, double price,
+    void returnLine(const char* number, const char* name, const char* model, double quantity, double price,
                     double amount) {
         t.db().exec(
             QStringLiteral("INSERT INTO thd (单据编号, 商品编号, 名称, 规格型号, 单位, 数量, 售价, 金额) "
@@ -90,7 +90,7 @@ private:
             {{QStringLiteral("n"), text(number)},
              {QStringLiteral("code"), QStringLiteral("C-") + text(name).toString()},
              {QStringLiteral("m"), text(name)},
-             {QStringLiteral("g"), text(spec)},
+             {QStringLiteral("g"), text(model)},
              {QStringLiteral("q"), quantity},
              {QStringLiteral("p"), price},
              {QStringLiteral("a"), amount}});

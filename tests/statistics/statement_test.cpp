@@ -74,7 +74,7 @@ TEST_F(StatementTest, FiltersPickTheRowsAndTheSumsFollowThem) {
         {"up to only", dates("", "2026-03-10"), k({"N1/1", "N1/2"}), 15, 35},
         {"both ends", dates("2026年3月10日", "2026.3.15"), k({"N4/", "TH1/0", "TH1/0"}), -4, -8},
         {"product", field(&Filters::product, "螺母"), k({"N1/2", "TH2/0"}), 4, 12},
-        {"spec", field(&Filters::spec, "m3"), k({"N1/1", "N2/1", "TH1/0", "TH1/0"}), 10, 20},
+        {"model", field(&Filters::model, "m3"), k({"N1/1", "N2/1", "TH1/0", "TH1/0"}), 10, 20},
         // Plate and salesman limit the deliveries; returns carry neither and stay.
         {"plate", field(&Filters::plate, "粤B"), k({"N5/1", "TH1/0", "TH1/0", "TH2/0"}), 2, -4},
         {"salesman", field(&Filters::salesman, "张"), k({"N1/1", "N1/2", "TH1/0", "TH1/0", "TH2/0"}), 10, 24},
@@ -173,7 +173,7 @@ TEST_F(StatementTest, DropDownListsAreDistinctSortedAndWithoutEmpties) {
     EXPECT_EQ(products.size(), 3);
     for (const char* p : {"螺丝", "螺母", "垫片"})
         EXPECT_TRUE(products.contains(QString::fromUtf8(p))) << p;
-    EXPECT_EQ(statement::PickListValues(db, PickList::Specs).size(), 3);
+    EXPECT_EQ(statement::PickListValues(db, PickList::Models).size(), 3);
 }
 
 TEST_F(StatementTest, PrintedObjectsNameTheSellerThePeriodAndWhatWasMatched) {
