@@ -15,10 +15,7 @@ void installUserWindows(WindowHost& host, AppContext& ctx) {
             form = new EpassForm(ctx.db, host.hostWidget());
         // The right read at login; the edits made here do not change it.
         form->applyRight(ctx.session.right());
-        if (!form->isVisible() || form->isMinimized())
-            form->showNormal();
-        form->raise();
-        form->activateWindow();
+        Dialogs::showModeless(form);
     });
 }
 

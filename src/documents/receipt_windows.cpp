@@ -17,9 +17,6 @@ void installReceiptWindows(WindowHost& host, AppContext& ctx) {
         auto* form = host.keptWindow<KhzkForm>(QStringLiteral("khzkForm"));
         if (!form)
             form = new KhzkForm(ctx, host.hostWidget());
-        if (!form->isVisible() || form->isMinimized())
-            form->showNormal();
-        form->raise();
-        form->activateWindow();
+        Dialogs::showModeless(form);
     });
 }

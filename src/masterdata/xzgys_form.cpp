@@ -77,13 +77,7 @@ XzgysForm::XzgysForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
 void XzgysForm::openFor(const QString& goodsCode) {
     m_goodsCode = goodsCode;
     reopen();
-    if (!isVisible()) {
-        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
-            move(owner->geometry().center() - rect().center());
-        show();
-    }
-    raise();
-    activateWindow();
+    Dialogs::showModeless(this, true);
 }
 
 void XzgysForm::reopen() {

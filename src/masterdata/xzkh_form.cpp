@@ -84,13 +84,7 @@ XzkhForm::XzkhForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
 void XzkhForm::openFor(const QString& goodsCode) {
     m_goodsCode = goodsCode;
     reopen();
-    if (!isVisible()) {
-        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
-            move(owner->geometry().center() - rect().center());
-        show();
-    }
-    raise();
-    activateWindow();
+    Dialogs::showModeless(this, true);
 }
 
 bool XzkhForm::writeTicks() {

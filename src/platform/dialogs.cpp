@@ -170,4 +170,15 @@ int showModal(QDialog* dialog) {
     return dialog->exec();
 }
 
+void showModeless(QWidget* window, bool centred) {
+    if (!window->isVisible() || window->isMinimized()) {
+        QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        if (centred && owner && !window->isVisible())
+            window->move(owner->geometry().center() - window->rect().center());
+        window->showNormal();
+    }
+    window->raise();
+    window->activateWindow();
+}
+
 } // namespace Dialogs

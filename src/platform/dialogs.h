@@ -77,5 +77,8 @@ QString chooseFolder(const QString& caption, const QString& start = QString(), Q
 bool choosePrint(const QString& caption, PrintSetup* setup, QWidget* parent = nullptr);
 // Shows a dialog modally and returns its result code.
 int showModal(QDialog* dialog);
+// Shows a kept modeless window, or brings it to the front when it shows already (restored when
+// minimised). centred: a window not showing yet is first put over the middle of its owner.
+void showModeless(QWidget* window, bool centred = false);
 
 } // namespace Dialogs

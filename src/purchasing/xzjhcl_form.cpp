@@ -76,13 +76,7 @@ XzjhclForm::XzjhclForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
 void XzjhclForm::openFor(qint64 bomId) {
     m_bomId = bomId;
     reopen();
-    if (!isVisible()) {
-        if (QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr)
-            move(owner->geometry().center() - rect().center());
-        show();
-    }
-    raise();
-    activateWindow();
+    Dialogs::showModeless(this, true);
 }
 
 void XzjhclForm::reopen() {
