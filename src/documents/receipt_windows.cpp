@@ -17,6 +17,6 @@ void installReceiptWindows(WindowHost& host, AppContext& ctx) {
         auto* form = host.keptWindow<KhzkForm>(QStringLiteral("khzkForm"));
         if (!form)
             form = new KhzkForm(ctx, host.hostWidget());
-        Dialogs::showModeless(form);
+        Dialogs::showModeless(form, true);
     });
 }
