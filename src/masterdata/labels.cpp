@@ -95,8 +95,8 @@ void BindGoods(report::Report& r, const QSqlRecord& goods) {
     r.setDataset(kDataset, d);
 }
 
-QString PrepareLabels(const QString& dataFolder, const QSqlRecord& goods, int cells, report::PreparedReport* pages,
-                      QString* warning) {
+QString PrepareLabels(const QString& dataFolder, const QSqlRecord& goods, int cells,
+                      report::PreparedReport* pages, QString* warning) {
     report::Report r;
     const QString why = LoadTemplate(dataFolder, &r);
     if (!why.isEmpty())

@@ -48,8 +48,8 @@ void KeepCells(report::Report& r, int cells);
 // template. Returns an empty text, or why nothing can print (the template's message). A barcode
 // that cannot be encoded from the row (an empty code, characters the symbology cannot carry)
 // is left empty on the sheet, and *warning names the goods once; the rest prints.
-QString PrepareLabels(const QString& dataFolder, const QSqlRecord& goods, int cells, report::PreparedReport* pages,
-                      QString* warning);
+QString PrepareLabels(const QString& dataFolder, const QSqlRecord& goods, int cells,
+                      report::PreparedReport* pages, QString* warning);
 
 // Binds the goods row as tmbdst, for printing and for the designer's preview.
 void BindGoods(report::Report& r, const QSqlRecord& goods);

@@ -33,7 +33,9 @@ TmForm::TmForm(AppContext& ctx, const QSqlRecord& goods, QWidget* parent)
     auto* countLabel = new QLabel(QStringLiteral("打印条码数量："), this);
     countLabel->setBuddy(m_count);
 
-    auto* note = new QLabel(QStringLiteral("先选择要打印的商品，每页最多打印 60 个条码,\n根据需要输入 1~60 数字打印条码。"), this);
+    auto* note = new QLabel(
+        QStringLiteral("先选择要打印的商品，每页最多打印 60 个条码,\n根据需要输入 1~60 数字打印条码。"),
+        this);
     note->setObjectName(QStringLiteral("Label2"));
     note->setStyleSheet(QStringLiteral("color: red;"));
 
@@ -93,8 +95,8 @@ void TmForm::printLabels() {
     }
     if (!warning.isEmpty())
         Dialogs::warn(kCaption, warning, this);
-    ReportPreview preview(pages, ReportPreview::exportAndZoom() | ReportPreview::Button::Print, m_ctx.dataFolder,
-                          this);
+    ReportPreview preview(pages, ReportPreview::exportAndZoom() | ReportPreview::Button::Print,
+                          m_ctx.dataFolder, this);
     Dialogs::showModal(&preview);
 }
 

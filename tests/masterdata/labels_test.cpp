@@ -69,11 +69,10 @@ TEST(LabelCount, TheTypedCountGivesTheCellsOrAMessage) {
         bool refused;
     };
     const Case cases[] = {
-        {"1", 1, false},     {"60", 60, false},     {"61", 60, false},
-        {"0", 0, false},     {" 7 ", 7, false},     {"-0", 0, false},
-        {"007", 7, false},   {"99999999999999999999", 60, false},
-        {"-1", 0, true},     {"abc", 0, true},      {"2.5", 0, true},
-        {"3个", 0, true},    {"", 0, true},         {"   ", 0, true},
+        {"1", 1, false},   {"60", 60, false}, {"61", 60, false}, {"0", 0, false},
+        {" 7 ", 7, false}, {"-0", 0, false},  {"007", 7, false}, {"99999999999999999999", 60, false},
+        {"-1", 0, true},   {"abc", 0, true},  {"2.5", 0, true},  {"3个", 0, true},
+        {"", 0, true},     {"   ", 0, true},
     };
     for (const Case& c : cases) {
         const labels::Count count = labels::ParseCount(u(c.typed));
@@ -91,8 +90,8 @@ TEST(LabelCount, TheTypedCountGivesTheCellsOrAMessage) {
 // first cells and hides the rest.
 TEST(LabelSheet, TheCountKeepsTheFirstCellsOfTheChosenGoods) {
     TempDb t;
-    const QSqlRecord product =
-        goodsRecord(t.db(), u("cp"), {u("GX-2026-01"), u("不锈钢螺丝"), 12.5, noNumber(), u("五金"), u("M6")});
+    const QSqlRecord product = goodsRecord(
+        t.db(), u("cp"), {u("GX-2026-01"), u("不锈钢螺丝"), 12.5, noNumber(), u("五金"), u("M6")});
     const QSqlRecord material =
         goodsRecord(t.db(), u("sp"), {u("CL800"), u("铝型材"), 3.0, noNumber(), u("原料"), u("6063")});
     struct Case {
@@ -183,8 +182,8 @@ TEST(LabelSheet, ACodeTheBarcodeCannotCarryLeavesTheBarsEmpty) {
 // barcodes read by a scanner program.
 TEST(LabelSheet, ThePrintedSheetReadsBackAndItsBarcodesScan) {
     TempDb t;
-    const QSqlRecord goods =
-        goodsRecord(t.db(), u("cp"), {u("GX-2026-01"), u("不锈钢螺丝"), 12.5, noNumber(), u("五金"), u("M6")});
+    const QSqlRecord goods = goodsRecord(
+        t.db(), u("cp"), {u("GX-2026-01"), u("不锈钢螺丝"), 12.5, noNumber(), u("五金"), u("M6")});
     report::PreparedReport pages;
     ASSERT_EQ(labels::PrepareLabels(t.folder(), goods, 3, &pages, nullptr), QString());
 
@@ -220,7 +219,8 @@ TEST(LabelSheet, ThePrintedSheetReadsBackAndItsBarcodesScan) {
     QProcess scan;
     scan.start(zbarimg, QStringList{u("--quiet")} + pieces);
     ASSERT_TRUE(scan.waitForFinished(60000));
-    const QStringList decoded = QString::fromUtf8(scan.readAllStandardOutput()).split(u("\n"), Qt::SkipEmptyParts);
+    const QStringList decoded =
+        QString::fromUtf8(scan.readAllStandardOutput()).split(u("\n"), Qt::SkipEmptyParts);
     EXPECT_EQ(decoded, QStringList(3, u("CODE-128:GX-2026-01")));
 }
 

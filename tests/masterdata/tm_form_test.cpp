@@ -191,6 +191,12 @@ TEST_F(TmFormTest, TheDesignerSavesBackIntoTheTemplateFile) {
         auto* designer = qobject_cast<ReportDesigner*>(d);
         if (!designer)
             return int(QDialog::Rejected);
+        const QByteArray shots = qgetenv("TRFP_SHOTS");
+        if (!shots.isEmpty()) {
+            designer->resize(1200, 800);
+            designer->show();
+            designer->grab().save(QDir(QString::fromLocal8Bit(shots)).filePath(u("ReportDesigner-sptm.png")));
+        }
         designer->document().findObject(u("sj1"))->text = u("零售价:");
         designer->findChild<QAction*>(u("saveButton"))->trigger();
         EXPECT_FALSE(designer->isModified());
