@@ -20,6 +20,7 @@
 #include "data/db.h"
 #include "masterdata/goods_detail_tabs.h"
 #include "masterdata/goods_list_model.h"
+#include "masterdata/tm_form.h"
 #include "masterdata/workbook_import_dialog.h"
 #include "masterdata/xzgys_form.h"
 #include "masterdata/xzkh_form.h"
@@ -155,9 +156,7 @@ GoodsForm::GoodsForm(AppContext& ctx, GoodsKind kind, QWidget* parent)
     on("qbscbtn", &GoodsForm::deleteAll);
     on("wpsbtn", &GoodsForm::exportWps);
     on("dc2btn", &GoodsForm::exportFile);
-    auto* labels = findChild<QPushButton*>(QStringLiteral("tmbtn"));
-    labels->setEnabled(false); // the label window comes with label printing
-    labels->setToolTip(QStringLiteral("条码标签打印尚未提供"));
+    on("tmbtn", &GoodsForm::printLabels);
     findChild<QPushButton*>(QStringLiteral("wpsbtn"))
         ->setToolTip(QStringLiteral("将WPS最小化到任务栏，可以加快导出速度！"));
 
@@ -498,6 +497,17 @@ void GoodsForm::exportFile() {
     m_grid->commitOpenEditor();
     m_grid->fetchAll();
     GridExport::toFile(m_grid, kExportName, this);
+}
+
+void GoodsForm::printLabels() {
+    m_grid->commitOpenEditor();
+    const int row = m_grid->currentSourceRow();
+    if (row < 0 || row >= m_list->rowCount() || m_list->isDeleted(row)) {
+        Dialogs::info(kCaption, QStringLiteral("请先选择商品"), this);
+        return;
+    }
+    TmForm labels(m_ctx, m_list->record(row), this);
+    Dialogs::showModal(&labels);
 }
 
 void GoodsForm::done(int result) {

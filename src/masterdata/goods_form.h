@@ -70,6 +70,8 @@ public:
     void exportSpreadsheet(); // &O导出Excel
     void exportWps();         // 导出&WPS
     void exportFile();        // 导出Excel2
+    // &B打印条码: the label window on the current row; "请先选择商品" without one.
+    void printLabels();
     // A double click on a row: the write-back of the mode. True when the row was written.
     bool chooseRow(int row);
 

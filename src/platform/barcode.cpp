@@ -57,7 +57,34 @@ void drawPlain(QPainter& painter, const QRectF& rect, const QString& data) {
     painter.restore();
 }
 
+// Encodes data into symbol; returns an empty text, else why not.
+QString encode(zint_symbol* symbol, int symbology, const QString& data) {
+    symbol->symbology = symbology;
+    symbol->input_mode = UNICODE_MODE;
+    symbol->show_hrt = 0; // the text is drawn below in the painter's font
+    const QByteArray utf8 = data.toUtf8();
+    int rc =
+        ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(utf8.constData()), int(utf8.size()));
+    if (rc < ZINT_ERROR)
+        rc = ZBarcode_Buffer_Vector(symbol, 0);
+    if (rc >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0 || symbol->vector->height <= 0)
+        return reasonFor(rc, symbol->errtxt);
+    return QString();
+}
+
 } // namespace
+
+QString check(const QString& type, const QString& data) {
+    const int symbology = symbologyFor(type);
+    if (symbology == 0)
+        return QStringLiteral("不支持的条码类型：%1").arg(type);
+    if (data.isEmpty())
+        return QStringLiteral("没有条码数据");
+    Symbol symbol(ZBarcode_Create());
+    if (!symbol)
+        return QStringLiteral("条码无法生成（内存不足）");
+    return encode(symbol.get(), symbology, data);
+}
 
 QString draw(QPainter& painter, const QRectF& rect, const QString& type, const QString& data, bool showText) {
     if (rect.width() <= 0 || rect.height() <= 0)
@@ -73,16 +100,8 @@ QString draw(QPainter& painter, const QRectF& rect, const QString& type, const Q
     Symbol symbol(ZBarcode_Create());
     if (!symbol)
         return QStringLiteral("条码无法生成（内存不足）");
-    symbol->symbology = symbology;
-    symbol->input_mode = UNICODE_MODE;
-    symbol->show_hrt = 0; // the text is drawn below in the painter's font
-    const QByteArray utf8 = data.toUtf8();
-    int rc = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char*>(utf8.constData()),
-                             int(utf8.size()));
-    if (rc < ZINT_ERROR)
-        rc = ZBarcode_Buffer_Vector(symbol.get(), 0);
-    if (rc >= ZINT_ERROR || !symbol->vector || symbol->vector->width <= 0 || symbol->vector->height <= 0) {
-        const QString why = reasonFor(rc, symbol->errtxt);
+    const QString why = encode(symbol.get(), symbology, data);
+    if (!why.isEmpty()) {
         drawPlain(painter, rect, data);
         return why;
     }

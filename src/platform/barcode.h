@@ -12,4 +12,8 @@ namespace Barcode {
 // rectangle is then left with the data as plain text).
 QString draw(QPainter& painter, const QRectF& rect, const QString& type, const QString& data, bool showText);
 
+// Whether zint can encode data as the given symbology: an empty text, else why not (as draw
+// would say). Empty data cannot be encoded.
+QString check(const QString& type, const QString& data);
+
 } // namespace Barcode

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 
 namespace DataFiles {
 QString database(const QString& folder) {
@@ -33,5 +34,14 @@ QString shippedFile(const QString& folder, const QString& name, QString* error) 
         return {};
     }
     return path;
+}
+QString replaceFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return QStringLiteral("无法保存文件：%1（%2）").arg(path, why);
+    }
+    return {};
 }
 } // namespace DataFiles

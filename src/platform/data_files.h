@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Files and folders inside the data folder.
@@ -13,4 +14,8 @@ QString printOutput(const QString& folder); // 打印输出
 // folder: put there when missing, a file already there is kept as the firm may have changed it.
 // Returns its path; empty when it is missing and could not be put there (*error names it).
 QString shippedFile(const QString& folder, const QString& name, QString* error);
+// Writes bytes as the file at path through a temporary file beside it that is renamed over the
+// old one only when whole, so a failed write leaves the old file as it was. Returns an empty
+// text, else the message naming the file.
+QString replaceFile(const QString& path, const QByteArray& bytes);
 } // namespace DataFiles

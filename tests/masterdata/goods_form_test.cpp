@@ -140,7 +140,7 @@ TEST_F(GoodsFormTest, WindowsAreTwinsWithTheirOwnNamesAndTexts) {
         EXPECT_TRUE(grid()->isColumnVisible(QString::fromUtf8(c.shown)));
         EXPECT_FALSE(grid()->isColumnVisible(QStringLiteral("选择")));
         EXPECT_FALSE(button("szsp")->isVisible());
-        EXPECT_FALSE(button("tmbtn")->isEnabled());
+        EXPECT_TRUE(button("tmbtn")->isEnabled());
         EXPECT_TRUE(f.mode().isEmpty());
         EXPECT_TRUE(grid()->isReadOnly());
     }
