@@ -14,11 +14,12 @@ Statement BomHeaderFilter(const SqlDialect& d, const QString& text) {
         return {QStringLiteral("ORDER BY idn"), {}};
     const SqlDialect like = d.forPatternsOf(text);
     const QString pattern = SqlDialect::containsPattern(text);
-    return {QStringLiteral("WHERE ") + like.likeNoCase(QStringLiteral("编号"), QStringLiteral("bm")) +
-                QStringLiteral(" OR ") + like.likeNoCase(QStringLiteral("名称"), QStringLiteral("mc")) +
-                QStringLiteral(" OR ") + like.likeNoCase(QStringLiteral("型号"), QStringLiteral("xh")) +
-                QStringLiteral(" ORDER BY idn"),
-            {{QStringLiteral("bm"), pattern}, {QStringLiteral("mc"), pattern}, {QStringLiteral("xh"), pattern}}};
+    return {
+        QStringLiteral("WHERE ") + like.likeNoCase(QStringLiteral("编号"), QStringLiteral("bm")) +
+            QStringLiteral(" OR ") + like.likeNoCase(QStringLiteral("名称"), QStringLiteral("mc")) +
+            QStringLiteral(" OR ") + like.likeNoCase(QStringLiteral("型号"), QStringLiteral("xh")) +
+            QStringLiteral(" ORDER BY idn"),
+        {{QStringLiteral("bm"), pattern}, {QStringLiteral("mc"), pattern}, {QStringLiteral("xh"), pattern}}};
 }
 
 BomHeadersModel::BomHeadersModel(Db& db, QObject* parent) : PendingRowsModel(db, parent) {
@@ -42,8 +43,8 @@ void BomHeadersModel::deleteStored(Transaction& tx, const QVariant& key) {
 
 BomLinesModel::BomLinesModel(Db& db, QObject* parent) : PendingRowsModel(db, parent) {
     setTable(QStringLiteral("pfd"), QStringLiteral("编号"), {},
-             {QStringLiteral("编号"), QStringLiteral("idn"), QStringLiteral("原料编号"), QStringLiteral("原料名称"),
-              kQuantity});
+             {QStringLiteral("编号"), QStringLiteral("idn"), QStringLiteral("原料编号"),
+              QStringLiteral("原料名称"), kQuantity});
     setReadWhole(true);
     clearRows();
 }
@@ -110,7 +111,8 @@ QVariant StoredHeaderId(Db& db, BomHeadersModel& headers, int row, QString* erro
 
 qint64 BomOfProduct(Db& db, const QString& productCode) {
     return db
-        .scalar(QStringLiteral("SELECT MIN(idn) FROM pfm WHERE 编号 = :bm"), {{QStringLiteral("bm"), productCode}})
+        .scalar(QStringLiteral("SELECT MIN(idn) FROM pfm WHERE 编号 = :bm"),
+                {{QStringLiteral("bm"), productCode}})
         .toLongLong();
 }
 
@@ -125,7 +127,8 @@ qint64 AddProductsToBom(Db& db, const QList<Row>& products) {
                 const ChosenColumns values{{QStringLiteral("编号"), goods.value(QStringLiteral("商品编号"))},
                                            {QStringLiteral("名称"), goods.value(QStringLiteral("名称"))},
                                            {QStringLiteral("型号"), goods.value(QStringLiteral("规格型号"))}};
-                idn = InsertChosenColumns(db, QStringLiteral("pfm"), values, QStringLiteral("idn")).toLongLong();
+                idn = InsertChosenColumns(db, QStringLiteral("pfm"), values, QStringLiteral("idn"))
+                          .toLongLong();
             }
             if (first == 0)
                 first = idn;

@@ -39,7 +39,8 @@ bool blank(const QVariant& v) {
 
 } // namespace
 
-PfForm::PfForm(Db& db, PfFormHooks hooks, QWidget* parent) : QDialog(parent), m_db(db), m_hooks(std::move(hooks)) {
+PfForm::PfForm(Db& db, PfFormHooks hooks, QWidget* parent)
+    : QDialog(parent), m_db(db), m_hooks(std::move(hooks)) {
     setObjectName(QStringLiteral("pfForm"));
     setWindowTitle(QStringLiteral("BOM管理"));
     setWindowFlag(Qt::Window);
@@ -108,8 +109,8 @@ PfForm::~PfForm() {
 
 void PfForm::buildGrids() {
     m_pfmgrid = new DataGrid(QStringLiteral("pfmgrid"), this);
-    m_pfmgrid->setColumns({column("编号", "产品编号", 110), column("名称", "产品名称", 160),
-                           column("型号", "产品型号", 120)});
+    m_pfmgrid->setColumns(
+        {column("编号", "产品编号", 110), column("名称", "产品名称", 160), column("型号", "产品型号", 120)});
     m_pfmgrid->setSortingEnabled(false);
     m_pfmgrid->setAccessibleText(QStringLiteral("有BOM的成品，双击从商品资料选择"));
     m_pfmgrid->setToolTip(QStringLiteral("双击从商品资料选择产品；鼠标右键：增加、修改、删除、选择产品"));
@@ -119,12 +120,14 @@ void PfForm::buildGrids() {
 
     m_pfdgrid = new DataGrid(QStringLiteral("pfdgrid"), this);
     DataGridColumn quantity = column("数量", "数量", 90);
-    m_pfdgrid->setColumns({column("原料编号", "材料编号", 120), column("原料名称", "材料名称", 200), quantity});
+    m_pfdgrid->setColumns(
+        {column("原料编号", "材料编号", 120), column("原料名称", "材料名称", 200), quantity});
     m_pfdgrid->setSortingEnabled(false);
     m_pfdgrid->setAccessibleText(QStringLiteral("所选产品的材料，数量为每件产品的用量"));
     m_pfdgrid->setToolTip(QStringLiteral("双击从原材料选择；鼠标右键：增加、修改、删除、选择材料"));
     m_pfdgrid->setSourceModel(m_lines);
-    connect(m_pfdgrid, &DataGrid::doubleClicked, this, [this](int, const QString&) { chooseMaterialGoods(); });
+    connect(m_pfdgrid, &DataGrid::doubleClicked, this,
+            [this](int, const QString&) { chooseMaterialGoods(); });
     // Leaving a column writes the lines.
     connect(m_pfdgrid->view()->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& now, const QModelIndex& before) {
@@ -256,8 +259,9 @@ void PfForm::deleteProduct(bool fromMenu) {
     const int row = currentProductRow();
     if (row < 0)
         return;
-    const bool yes = fromMenu ? Dialogs::ask(QStringLiteral("提示信息"), QStringLiteral("您是否确定要删除记录吗?"), this)
-                              : Dialogs::ask(kInfo, QStringLiteral("您是否确定要删除这笔BOM记录吗?"), this);
+    const bool yes =
+        fromMenu ? Dialogs::ask(QStringLiteral("提示信息"), QStringLiteral("您是否确定要删除记录吗?"), this)
+                 : Dialogs::ask(kInfo, QStringLiteral("您是否确定要删除这笔BOM记录吗?"), this);
     if (!yes)
         return;
     m_pfmgrid->commitOpenEditor();
@@ -288,7 +292,8 @@ bool PfForm::saveProducts() {
 
 void PfForm::chooseProductGoods() {
     if (m_hooks.chooseGoods)
-        m_hooks.chooseGoods(GoodsKind::Products, [this](const GoodsChoice& c) { return takeProduct(c.goods()); });
+        m_hooks.chooseGoods(GoodsKind::Products,
+                            [this](const GoodsChoice& c) { return takeProduct(c.goods()); });
 }
 
 bool PfForm::takeProduct(const Row& goods) {
@@ -304,8 +309,7 @@ bool PfForm::takeProduct(const Row& goods) {
     if (existing != 0 && existing != currentBomId()) {
         // A product that has a BOM already: its header is shown instead of a second one, which
         // would consume its materials twice. An empty new row made for it goes.
-        if (row >= 0 && m_headers->isNew(row) &&
-            blank(m_headers->value(row, QStringLiteral("编号"))) &&
+        if (row >= 0 && m_headers->isNew(row) && blank(m_headers->value(row, QStringLiteral("编号"))) &&
             blank(m_headers->value(row, QStringLiteral("名称"))) &&
             blank(m_headers->value(row, QStringLiteral("型号")))) {
             m_switching = true;
@@ -443,7 +447,8 @@ void PfForm::saveAll() {
 void PfForm::chooseMaterialGoods() {
     if (!m_hooks.chooseGoods || headerForLine() == 0)
         return;
-    m_hooks.chooseGoods(GoodsKind::Materials, [this](const GoodsChoice& c) { return takeMaterial(c.goods()); });
+    m_hooks.chooseGoods(GoodsKind::Materials,
+                        [this](const GoodsChoice& c) { return takeMaterial(c.goods()); });
 }
 
 bool PfForm::takeMaterial(const Row& goods) {

@@ -39,22 +39,22 @@ public:
     void open();
 
     // --- products
-    void search(const QString& text); // every change of the search edit pfm
-    void addProduct();                // 增加成品&A, menu 增加
-    void editProduct();               // menu 修改
+    void search(const QString& text);  // every change of the search edit pfm
+    void addProduct();                 // 增加成品&A, menu 增加
+    void editProduct();                // menu 修改
     void deleteProduct(bool fromMenu); // 删除&B (fromMenu: the menu's 删除, its own question)
-    bool saveProducts();              // 保存&C
-    void chooseProductGoods();        // double click: the goods window in mode "pfxz"
-    void chooseProducts();            // menu 选择产品: the product chooser in mode "pfcp"
+    bool saveProducts();               // 保存&C
+    void chooseProductGoods();         // double click: the goods window in mode "pfxz"
+    void chooseProducts();             // menu 选择产品: the product chooser in mode "pfcp"
 
     // --- materials
-    void addMaterial();          // 增加材料&D, menu 增加
-    void editMaterial();         // 修改&E, menu 修改
-    void deleteMaterial();       // 删除&G, menu 删除
-    void saveAll();              // 保存&F
-    bool saveMaterials();        // leaving the material grid or one of its columns
-    void chooseMaterialGoods();  // double click: the raw-material window in mode "pfxz"
-    void chooseMaterials();      // menu 选择材料: the material chooser in mode "pfcl"
+    void addMaterial();         // 增加材料&D, menu 增加
+    void editMaterial();        // 修改&E, menu 修改
+    void deleteMaterial();      // 删除&G, menu 删除
+    void saveAll();             // 保存&F
+    bool saveMaterials();       // leaving the material grid or one of its columns
+    void chooseMaterialGoods(); // double click: the raw-material window in mode "pfxz"
+    void chooseMaterials();     // menu 选择材料: the material chooser in mode "pfcl"
     // The material chooser added lines to this header.
     void materialsAdded(qint64 bomId);
 

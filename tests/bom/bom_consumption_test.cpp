@@ -17,14 +17,17 @@ protected:
     void SetUp() override {
         Clock::setFixed(QDateTime(QDate(2026, 3, 5), QTime(10, 0)));
         Db& db = t.db();
-        db.exec(QStringLiteral("UPDATE 销货单位 SET 有数量 = :t, 是否追加 = :f, 是否删除 = :f, 是否生成单号 = :f"),
+        db.exec(QStringLiteral(
+                    "UPDATE 销货单位 SET 有数量 = :t, 是否追加 = :f, 是否删除 = :f, 是否生成单号 = :f"),
                 {{QStringLiteral("t"), true}, {QStringLiteral("f"), false}});
         db.exec(QStringLiteral("UPDATE djno SET 送货单号 = 7, 送货单日期 = '202603'"));
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES ('甲公司', 0)"));
         psid = db.scalar(QStringLiteral("SELECT psid FROM cust")).toLongLong();
-        db.exec(QStringLiteral("INSERT INTO cp (商品编号, 名称, 库存) VALUES ('C1', '杯', 10), ('C2', '壶', 10)"));
-        db.exec(QStringLiteral("INSERT INTO sp (商品编号, 名称, 库存) VALUES ('M1', '塑料粒', 100), ('M2', '包装', NULL),"
-                               " ('M3', '把手', 50)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO cp (商品编号, 名称, 库存) VALUES ('C1', '杯', 10), ('C2', '壶', 10)"));
+        db.exec(QStringLiteral(
+            "INSERT INTO sp (商品编号, 名称, 库存) VALUES ('M1', '塑料粒', 100), ('M2', '包装', NULL),"
+            " ('M3', '把手', 50)"));
         const qint64 cup = header(QStringLiteral("C1"), QStringLiteral("杯"));
         line(cup, QStringLiteral("M1"), 2.5);
         line(cup, QStringLiteral("M2"), 1);
@@ -38,17 +41,20 @@ protected:
     qint64 header(const QString& code, const QString& name) {
         return t.db()
             .insertReturningKey(QStringLiteral("INSERT INTO pfm (编号, 名称) VALUES (:c, :n)"),
-                                {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}}, QStringLiteral("idn"))
+                                {{QStringLiteral("c"), code}, {QStringLiteral("n"), name}},
+                                QStringLiteral("idn"))
             .toLongLong();
     }
     void line(qint64 idn, const QString& material, double quantity) {
-        t.db().exec(QStringLiteral("INSERT INTO pfd (idn, 原料编号, 数量) VALUES (:i, :m, :q)"),
-                    {{QStringLiteral("i"), idn}, {QStringLiteral("m"), material}, {QStringLiteral("q"), quantity}});
+        t.db().exec(
+            QStringLiteral("INSERT INTO pfd (idn, 原料编号, 数量) VALUES (:i, :m, :q)"),
+            {{QStringLiteral("i"), idn}, {QStringLiteral("m"), material}, {QStringLiteral("q"), quantity}});
     }
     void deliver(const QString& code, double quantity) {
-        t.db().exec(QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 数量, 售价, 金额)"
-                                   " VALUES ('甲公司', :p, :c, :q, 1, :q)"),
-                    {{QStringLiteral("p"), psid}, {QStringLiteral("c"), code}, {QStringLiteral("q"), quantity}});
+        t.db().exec(
+            QStringLiteral("INSERT INTO cust_sp (客户名称, psid, 商品编号, 数量, 售价, 金额)"
+                           " VALUES ('甲公司', :p, :c, :q, 1, :q)"),
+            {{QStringLiteral("p"), psid}, {QStringLiteral("c"), code}, {QStringLiteral("q"), quantity}});
     }
     SaveResult print() {
         NoteInput in;
@@ -80,9 +86,11 @@ TEST_F(BomConsumptionTest, APrintedNoteConsumesEveryLineOfTheBomAndNothingOfADel
     ASSERT_TRUE(headers.search(QString()));
     headers.deleteRow(headers.rowOfId(pot));
     ASSERT_EQ(WriteBomList(t.db(), headers), QString());
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM pfd WHERE idn = :i"), {{QStringLiteral("i"), pot}})
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        t.db()
+            .scalar(QStringLiteral("SELECT COUNT(*) FROM pfd WHERE idn = :i"), {{QStringLiteral("i"), pot}})
+            .toInt(),
+        0);
 
     deliver(QStringLiteral("C1"), 3);
     deliver(QStringLiteral("C2"), 2);

@@ -7,11 +7,13 @@
 #include <QPushButton>
 #include <memory>
 
+#include "bom/bom_windows.h"
 #include "bom/boms.h"
 #include "bom/pf_form.h"
 #include "data/db.h"
 #include "masterdata/goods_fixture.h"
 #include "platform/datagrid.h"
+#include "platform/window_host.h"
 #include "purchasing/material_chooser.h"
 #include "purchasing/xzjhcl_form.h"
 #include "support/refuse_writes.h"
@@ -63,27 +65,31 @@ protected:
             const QStringList parts = QString::fromUtf8(m).split(QLatin1Char(' '));
             materials[parts[0]] = addGoods(db(), QStringLiteral("sp"), {parts[0], parts[1]});
         }
-        db().exec(QStringLiteral("INSERT INTO gysdj (商品编号, 供应商编号, 供应商名称) VALUES ('X9', 'G1', '东莞纸品')"));
+        db().exec(QStringLiteral(
+            "INSERT INTO gysdj (商品编号, 供应商编号, 供应商名称) VALUES ('X9', 'G1', '东莞纸品')"));
         bom = db().insertReturningKey(
                       QStringLiteral("INSERT INTO pfm (编号, 名称, 型号) VALUES ('P1', '水杯', '350ml')"), {},
                       QStringLiteral("idn"))
                   .toLongLong();
-        db().exec(QStringLiteral("INSERT INTO pfd (idn, 原料编号, 原料名称, 数量) VALUES (:i, 'M1', '塑料粒', 2)"),
-                  {{QStringLiteral("i"), bom}});
+        db().exec(
+            QStringLiteral("INSERT INTO pfd (idn, 原料编号, 原料名称, 数量) VALUES (:i, 'M1', '塑料粒', 2)"),
+            {{QStringLiteral("i"), bom}});
 
         PfFormHooks hooks;
         hooks.chooseGoods = [this](GoodsKind kind, std::function<bool(const GoodsChoice&)> take) {
             GoodsChoice c;
             c.kind = kind;
             c.mode = QStringLiteral("pfxz");
-            c.rows = {goodsRow(db(), goodsTable(kind), kind == GoodsKind::Products ? pickProduct : pickMaterial)};
+            c.rows = {
+                goodsRow(db(), goodsTable(kind), kind == GoodsKind::Products ? pickProduct : pickMaterial)};
             chosenTaken = take(c);
         };
         hooks.makeProductChooser = [this](QWidget*) { return &products; };
         hooks.chooseMaterials = [this](QWidget* over, qint64 id) {
             if (!chooser) {
                 chooser = std::make_unique<XzjhclForm>(db(), over);
-                QObject::connect(chooser.get(), &XzjhclForm::materialsAdded, form.get(), &PfForm::materialsAdded);
+                QObject::connect(chooser.get(), &XzjhclForm::materialsAdded, form.get(),
+                                 &PfForm::materialsAdded);
             }
             chooser->openFor(id);
         };
@@ -120,7 +126,8 @@ protected:
         QStringList out;
         for (const Row& r : db().rows(QStringLiteral("SELECT * FROM pfd WHERE idn = :i ORDER BY 编号"),
                                       {{QStringLiteral("i"), idn}}))
-            out << r.text(QStringLiteral("原料编号")) + QLatin1Char(' ') + QString::number(r.num(QStringLiteral("数量")));
+            out << r.text(QStringLiteral("原料编号")) + QLatin1Char(' ') +
+                       QString::number(r.num(QStringLiteral("数量")));
         return out;
     }
     qint64 headerOf(const char* code) {
@@ -148,13 +155,15 @@ TEST_F(PfFormTest, ShowsTheProductsAndTheLinesOfTheOneSelectedAndSearches) {
     EXPECT_EQ(form->materialGrid()->titleOf(QStringLiteral("原料编号")), QStringLiteral("材料编号"));
     EXPECT_EQ(form->currentBomId(), bom);
     EXPECT_EQ(shownLines(), QStringList{"M1 塑料粒 2"});
-    for (const char* caption : {"增加成品&A", "保存&C", "删除&B", "增加材料&D", "修改&E", "保存&F", "删除&G", "关闭&X"})
+    for (const char* caption :
+         {"增加成品&A", "保存&C", "删除&B", "增加材料&D", "修改&E", "保存&F", "删除&G", "关闭&X"})
         EXPECT_NE(button(caption), nullptr) << caption;
 
-    const qint64 second = db().insertReturningKey(
-                                  QStringLiteral("INSERT INTO pfm (编号, 名称, 型号) VALUES ('Q7', '茶壶', '50%款')"),
-                                  {}, QStringLiteral("idn"))
-                              .toLongLong();
+    const qint64 second =
+        db().insertReturningKey(
+                QStringLiteral("INSERT INTO pfm (编号, 名称, 型号) VALUES ('Q7', '茶壶', '50%款')"), {},
+                QStringLiteral("idn"))
+            .toLongLong();
     form->open();
     struct Case {
         const char* text;
@@ -326,7 +335,8 @@ TEST_F(PfFormTest, MaterialChooserAddsTickedMaterialsOfQuantityOne) {
 
     form->chooseMaterials();
     ASSERT_NE(chooser, nullptr);
-    EXPECT_EQ(chooser->findChild<QObject*>(QStringLiteral("xz"))->property("text").toString(), QStringLiteral("pfcl"));
+    EXPECT_EQ(chooser->findChild<QObject*>(QStringLiteral("xz"))->property("text").toString(),
+              QStringLiteral("pfcl"));
     QStringList offered;
     for (int r = 0; r < chooser->model()->rowCount(); ++r)
         offered << chooser->model()->value(r, QStringLiteral("商品编号")).toString();
@@ -349,4 +359,69 @@ TEST_F(PfFormTest, MaterialChooserAddsTickedMaterialsOfQuantityOne) {
         QApplication::processEvents();
         form->grab().save(QDir(QString::fromLocal8Bit(out)).filePath(QStringLiteral("pfForm.png")));
     }
+}
+
+TEST_F(PfFormTest, LeavingAColumnOrTheProductWritesTheLines) {
+    const qint64 other =
+        db().insertReturningKey(QStringLiteral("INSERT INTO pfm (编号, 名称) VALUES ('P2', '水壶')"), {},
+                                QStringLiteral("idn"))
+            .toLongLong();
+    form->open();
+    form->addMaterial();
+    const int line = form->materialGrid()->currentSourceRow();
+    form->materials()->setValue(line, QStringLiteral("原料编号"), QStringLiteral("M2"));
+    form->materialGrid()->setCurrentCell(line, QStringLiteral("数量"));
+    EXPECT_FALSE(form->materials()->isDirty());
+    EXPECT_EQ(storedLines(bom), (QStringList{"M1 2", "M2 0"}));
+
+    form->materials()->setValue(line, QStringLiteral("数量"), 7);
+    form->selectProduct(form->products()->rowOfId(other));
+    EXPECT_EQ(storedLines(bom), (QStringList{"M1 2", "M2 7"}));
+    EXPECT_EQ(form->materialGrid()->rowCount(), 0);
+}
+
+namespace {
+
+class TestFrame : public WindowHost {
+public:
+    QWidget* hostWidget() override { return &widget; }
+    void registerWindow(const QString& name, std::function<void()> open) override {
+        opens[name] = std::move(open);
+    }
+    QWidget* page(const QString&) const override { return nullptr; }
+    void showPage(const QString&) override {}
+    DataGrid* grid(const QString&) const override { return nullptr; }
+    GridRegistry* grids() const override { return nullptr; }
+    QWidget widget;
+    QHash<QString, std::function<void()>> opens;
+};
+
+} // namespace
+
+TEST(BomWindows, TheLauncherShowsOneKeptWindowMaximised) {
+    TempDb temp;
+    ScriptedDialogs dialogs;
+    temp.db().exec(QStringLiteral("INSERT INTO pfm (编号, 名称) VALUES ('P1', '水杯'), ('P2', '水壶')"));
+    TestFrame frame;
+    installBomWindows(frame, temp.db(), {});
+    ASSERT_TRUE(frame.opens.contains(QStringLiteral("pfForm")));
+    QList<PfForm*> shown;
+    dialogs.onModal([&](QDialog* d) {
+        auto* form = qobject_cast<PfForm*>(d);
+        EXPECT_NE(form, nullptr);
+        if (form) {
+            EXPECT_TRUE(form->windowState() & Qt::WindowMaximized);
+            shown << form;
+            if (shown.size() == 1)
+                form->selectProduct(1);
+        }
+        return 0;
+    });
+    frame.opens[QStringLiteral("pfForm")]();
+    frame.opens[QStringLiteral("pfForm")]();
+    ASSERT_EQ(shown.size(), 2);
+    EXPECT_EQ(shown[0], shown[1]);
+    // Opened again on the product it was left on.
+    EXPECT_EQ(shown[1]->currentProductRow(), 1);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
 }
