@@ -19,6 +19,7 @@
 #include "app/sjksz_form.h"
 #include "app/user_check.h"
 #include "bom/bom_goods.h"
+#include "bom/bom_windows.h"
 #include "data/app_context.h"
 #include "data/db.h"
 #include "data/demo_data.h"
@@ -48,6 +49,7 @@
 #include "purchasing/purchase_goods.h"
 #include "purchasing/purchase_printing.h"
 #include "purchasing/purchase_windows.h"
+#include "purchasing/xzjhcl_form.h"
 #include "purchasing/xzrk_form.h"
 #include "statistics/statistics_windows.h"
 
@@ -83,6 +85,37 @@ PurchaseFormHooks purchaseHooks(AppContext& ctx, QWidget* host) {
         if (!s)
             return std::nullopt;
         return PurchaseFormHooks::Supplier{s->code, s->name};
+    };
+    return hooks;
+}
+
+// The BOM window opens the goods windows in mode "pfxz", the product chooser in mode "pfcp" and
+// the material chooser, kept over it, in mode "pfcl".
+PfFormHooks bomHooks(Db& db, ProductChooserMaker makeChooser) {
+    PfFormHooks hooks;
+    hooks.chooseGoods = [](GoodsKind kind, std::function<bool(const GoodsChoice&)> take) {
+        GoodsForm* goods = goodsWindow(kind);
+        if (!goods)
+            return;
+        goods->prepareChooser(ChooserMode::bom, {}, std::move(take));
+        goods->grid()->setColumnVisible(QStringLiteral("选择"), false);
+        Dialogs::showModal(goods);
+    };
+    hooks.makeProductChooser = std::move(makeChooser);
+    auto materials = std::make_shared<QPointer<XzjhclForm>>();
+    hooks.chooseMaterials = [&db, materials](QWidget* over, qint64 bomId) {
+        if (!*materials || (*materials)->parentWidget() != over) {
+            delete materials->data();
+            *materials = new XzjhclForm(db, over);
+            if (auto* bom = qobject_cast<PfForm*>(over))
+                QObject::connect(materials->data(), &XzjhclForm::materialsAdded, bom,
+                                 &PfForm::materialsAdded);
+        }
+        (*materials)->openFor(bomId);
+    };
+    hooks.followProduct = [materials](qint64 bomId) {
+        if (*materials && (*materials)->isVisible())
+            (*materials)->setBomId(bomId);
     };
     return hooks;
 }
@@ -230,6 +263,7 @@ QString Application::openChosenDatabase() {
         InterfaceSettings::applyTo(db, lines, QStringLiteral("cgingrid"));
     });
     installWaybillPages(*m_main, *m_ctx, entry);
+    installBomWindows(*m_main, db, bomHooks(db, makeChooser));
     // A customer chosen in the tree is the waybill's receiver (after the entry page took it).
     if (WaybillPage* waybills = waybillPage(*m_main))
         QObject::connect(m_main->customerTree(), &CustomerTreePanel::customerActivated, waybills,

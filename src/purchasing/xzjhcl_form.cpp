@@ -32,6 +32,9 @@ XzjhclForm::XzjhclForm(Db& db, QWidget* parent) : QDialog(parent), m_db(db) {
     setWindowTitle(QStringLiteral("选择材料"));
     setModal(false);
 
+    m_xz = new QLabel(QStringLiteral("pfcl"), this);
+    m_xz->setObjectName(QStringLiteral("xz"));
+    m_xz->hide();
     m_cploc = new QLineEdit(this);
     m_cploc->setObjectName(QStringLiteral("cploc"));
     m_cploc->setToolTip(QStringLiteral("材料编号、名称"));

@@ -5,6 +5,7 @@
 class DataGrid;
 class Db;
 class MaterialChooserModel;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -20,6 +21,8 @@ public:
     // Shows the chooser (not modal) for the BOM header with this idn.
     void openFor(qint64 bomId);
     qint64 bomId() const { return m_bomId; }
+    // The BOM window selected another header while the chooser is open: "确定&T" adds to it.
+    void setBomId(qint64 bomId) { m_bomId = bomId; }
 
     MaterialChooserModel* model() const { return m_model; }
     DataGrid* grid() const { return m_grid; }
@@ -37,6 +40,7 @@ private:
 
     Db& m_db;
     qint64 m_bomId = 0;
+    QLabel* m_xz; // the opener's mode, hidden: "pfcl" for the BOM window
     QLineEdit* m_cploc;
     QPushButton* m_toggle;
     DataGrid* m_grid;
