@@ -109,8 +109,10 @@ Statement plainGroupBy(const SqlDialect& d, const summaries::ReportType& t, int 
             keys << d.yearMonth(deliveries ? QStringLiteral("shd.日期2") : QStringLiteral("thm.日期"));
         if (t.product)
             keys << line + QStringLiteral("名称");
-        QString sql = QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", SUM(") + line +
-                      QStringLiteral("数量), SUM(") + line + QStringLiteral("金额)");
+        // A return's line counts against the notes'.
+        const QString sign = deliveries ? QString() : QStringLiteral("-");
+        QString sql = QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", SUM(") + sign +
+                      line + QStringLiteral("数量), SUM(") + sign + line + QStringLiteral("金额)");
         sql += deliveries ? QStringLiteral(" FROM shd INNER JOIN shdsp ON shdsp.送货单号 = shd.送货单号 WHERE "
                                            "shd.状态 <> '已作废'")
                           : QStringLiteral(" FROM thm INNER JOIN thd ON thd.单据编号 = thm.单据编号 WHERE 1 = 1");
