@@ -22,14 +22,16 @@ namespace {
 void addReturns(Db& db, int count) {
     const QList<Row> customers = db.rows(
         QStringLiteral("SELECT DISTINCT 客户名称 FROM shd WHERE 客户名称 IS NOT NULL ORDER BY 客户名称"));
-    const QList<Row> goods = db.rows(QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 售价 FROM cp ORDER BY 编号"));
-    const QList<Row> notes = db.rows(QStringLiteral("SELECT 送货单号 FROM shd ORDER BY 送货单号") + db.dialect().limit(count));
+    const QList<Row> goods =
+        db.rows(QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 售价 FROM cp ORDER BY 编号"));
+    const QList<Row> notes =
+        db.rows(QStringLiteral("SELECT 送货单号 FROM shd ORDER BY 送货单号") + db.dialect().limit(count));
     db.transaction([&] {
         PreparedStatement header = db.prepared(
             QStringLiteral("INSERT INTO thm (单据编号, 日期, 客户名称, 状态) VALUES (?, ?, ?, ?)"));
-        PreparedStatement line =
-            db.prepared(QStringLiteral("INSERT INTO thd (单据编号, 送货单号, 商品编号, 名称, 规格型号, 单位, 数量, "
-                                       "售价, 金额) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        PreparedStatement line = db.prepared(
+            QStringLiteral("INSERT INTO thd (单据编号, 送货单号, 商品编号, 名称, 规格型号, 单位, 数量, "
+                           "售价, 金额) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < count; ++i) {
             const QString number = QStringLiteral("TH%1").arg(i, 8, 10, QLatin1Char('0'));
             const QDate day = Clock::today().addDays(-(i * 7 % 1095));
@@ -41,9 +43,9 @@ void addReturns(Db& db, int count) {
             for (int l = 0; l < 5; ++l) {
                 const Row& g = goods.at((i * 5 + l) % goods.size());
                 const double price = g.num(QStringLiteral("售价"));
-                line.execInOrder({number, note, g.text(QStringLiteral("商品编号")), g.text(QStringLiteral("名称")),
-                                  g.text(QStringLiteral("规格型号")), g.text(QStringLiteral("单位")), 2, price,
-                                  price * 2});
+                line.execInOrder({number, note, g.text(QStringLiteral("商品编号")),
+                                  g.text(QStringLiteral("名称")), g.text(QStringLiteral("规格型号")),
+                                  g.text(QStringLiteral("单位")), 2, price, price * 2});
             }
         }
     });
@@ -111,11 +113,12 @@ Statement plainGroupBy(const SqlDialect& d, const summaries::ReportType& t, int 
             keys << line + QStringLiteral("名称");
         // A return's line counts against the notes'.
         const QString sign = deliveries ? QString() : QStringLiteral("-");
-        QString sql = QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", SUM(") + sign +
-                      line + QStringLiteral("数量), SUM(") + sign + line + QStringLiteral("金额)");
-        sql += deliveries ? QStringLiteral(" FROM shd INNER JOIN shdsp ON shdsp.送货单号 = shd.送货单号 WHERE "
-                                           "shd.状态 <> '已作废'")
-                          : QStringLiteral(" FROM thm INNER JOIN thd ON thd.单据编号 = thm.单据编号 WHERE 1 = 1");
+        QString sql = QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(", SUM(") +
+                      sign + line + QStringLiteral("数量), SUM(") + sign + line + QStringLiteral("金额)");
+        sql += deliveries
+                   ? QStringLiteral(" FROM shd INNER JOIN shdsp ON shdsp.送货单号 = shd.送货单号 WHERE "
+                                    "shd.状态 <> '已作废'")
+                   : QStringLiteral(" FROM thm INNER JOIN thd ON thd.单据编号 = thm.单据编号 WHERE 1 = 1");
         if (oneCustomer)
             sql += QStringLiteral(" AND ") + head + QStringLiteral("客户名称 = :kh");
         return sql + QStringLiteral(" GROUP BY ") + keys.join(QStringLiteral(", "));

@@ -43,16 +43,16 @@ QString side(const SqlDialect& d, const ReportType& type, bool deliveries, const
     if (type.month) {
         const QString month =
             d.yearMonth(deliveries ? QStringLiteral("shd.\"日期2\"") : QStringLiteral("thm.\"日期\""));
-        columns << QStringLiteral("CAST(") + month + QStringLiteral(" AS ") + d.text(7) + QStringLiteral(") AS ") +
-                       q("月份");
+        columns << QStringLiteral("CAST(") + month + QStringLiteral(" AS ") + d.text(7) +
+                       QStringLiteral(") AS ") + q("月份");
         groups << month;
     } else {
         columns << QStringLiteral("CAST('' AS ") + d.text(7) + QStringLiteral(") AS ") + q("月份");
     }
     if (type.product) {
         const QString name = deliveries ? QStringLiteral("shdsp.\"名称\"") : QStringLiteral("thd.\"名称\"");
-        columns << QStringLiteral("CAST(") + name + QStringLiteral(" AS ") + d.text(50) + QStringLiteral(") AS ") +
-                       q("名称");
+        columns << QStringLiteral("CAST(") + name + QStringLiteral(" AS ") + d.text(50) +
+                       QStringLiteral(") AS ") + q("名称");
         groups << name;
     }
     const QString line = deliveries ? QStringLiteral("shdsp.") : QStringLiteral("-thd.");
@@ -60,8 +60,8 @@ QString side(const SqlDialect& d, const ReportType& type, bool deliveries, const
         columns << QStringLiteral("CAST(SUM(") + line + q(sum) + QStringLiteral(") AS ") + d.doubleType() +
                        QStringLiteral(") AS ") + q(sum);
     columns << (deliveries ? QStringLiteral("0") : QStringLiteral("1")) + QStringLiteral(" AS part");
-    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + fromWhere + QStringLiteral(" GROUP BY ") +
-           groups.join(QStringLiteral(", "));
+    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + fromWhere +
+           QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
 }
 
 const QList<ReportType> kTypes = {

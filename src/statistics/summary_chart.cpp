@@ -6,11 +6,70 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
+
+namespace {
+
+// The series' two axes, made once with the chart: the months along the bottom, the amounts on
+// the left.
+struct Axes {
+    QBarCategoryAxis* x;
+    QValueAxis* y;
+};
+
+Axes attachAxes(QChart* c, QBarSeries* series) {
+    Axes a{new QBarCategoryAxis, new QValueAxis};
+    a.y->setLabelFormat(QStringLiteral("%.0f"));
+    c->addAxis(a.x, Qt::AlignBottom);
+    c->addAxis(a.y, Qt::AlignLeft);
+    series->attachAxis(a.x);
+    series->attachAxis(a.y);
+    return a;
+}
+
+// One red bar per entry, in order.
+void drawBars(QBarSeries* series, const Axes& axes, const QList<SummaryChart::Bar>& bars) {
+    series->clear();
+    auto* set = new QBarSet(QString());
+    set->setColor(Qt::red);
+    set->setBorderColor(Qt::darkRed);
+    // The category axis keeps each text once; months repeat (one row per product and month), so a
+    // repeated one is made distinct by invisible characters and every row keeps its own bar.
+    QStringList categories;
+    QHash<QString, int> seen;
+    double low = 0, high = 0;
+    for (const SummaryChart::Bar& b : bars) {
+        const int before = seen[b.label]++;
+        categories << b.label + QString(before, QChar(0x200B));
+        set->append(b.value);
+        low = std::min(low, b.value);
+        high = std::max(high, b.value);
+    }
+    series->append(set);
+    series->setBarWidth(0.7);
+    axes.x->clear();
+    axes.x->append(categories);
+    axes.x->setLabelsAngle(categories.size() > 24 ? -90 : 0);
+    axes.y->setRange(low, high > low ? high : low + 1);
+    axes.y->applyNiceNumbers();
+}
+
+// A chart without title or legend holding one bar series.
+QChart* newChart(QBarSeries** series) {
+    auto* c = new QChart;
+    c->legend()->hide();
+    c->setAnimationOptions(QChart::NoAnimation);
+    *series = new QBarSeries(c);
+    c->addSeries(*series);
+    return c;
+}
+
+} // namespace
 
 SummaryChart::SummaryChart(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DBChart1"));
@@ -24,12 +83,16 @@ SummaryChart::SummaryChart(QWidget* parent) : QWidget(parent) {
     big.setBold(true);
     m_tmc->setFont(big);
     layout->addWidget(m_tmc);
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("chartNote"));
+    m_note->setAlignment(Qt::AlignHCenter);
+    m_note->hide();
+    layout->addWidget(m_note);
 
-    auto* chart = new QChart;
-    chart->legend()->hide();
-    chart->setAnimationOptions(QChart::NoAnimation);
-    m_series = new QBarSeries(chart);
-    chart->addSeries(m_series);
+    QChart* chart = newChart(&m_series);
+    const Axes axes = attachAxes(chart, m_series);
+    m_x = axes.x;
+    m_y = axes.y;
     m_view = new QChartView(chart, this);
     m_view->setObjectName(QStringLiteral("chartView"));
     m_view->setRenderHint(QPainter::Antialiasing);
@@ -37,57 +100,20 @@ SummaryChart::SummaryChart(QWidget* parent) : QWidget(parent) {
     setBars(QString(), {});
 }
 
-namespace {
-
-// One red bar per entry on a chart without title or legend, the months along the bottom.
-void drawBars(QChart* c, QBarSeries* series, const QList<SummaryChart::Bar>& bars) {
-    series->clear();
-    for (QAbstractAxis* axis : c->axes()) {
-        c->removeAxis(axis);
-        delete axis;
-    }
-    auto* set = new QBarSet(QString());
-    set->setColor(Qt::red);
-    set->setBorderColor(Qt::darkRed);
-    // The category axis keeps each text once; months repeat (one row per product and month), so a
-    // repeated one is made distinct by invisible characters and every row keeps its own bar.
-    QStringList categories;
-    double low = 0, high = 0;
-    for (const SummaryChart::Bar& b : bars) {
-        QString text = b.label;
-        while (categories.contains(text))
-            text += QChar(0x200B);
-        categories << text;
-        set->append(b.value);
-        low = std::min(low, b.value);
-        high = std::max(high, b.value);
-    }
-    series->append(set);
-    series->setBarWidth(0.7);
-    auto* x = new QBarCategoryAxis;
-    x->append(categories);
-    if (categories.size() > 24)
-        x->setLabelsAngle(-90);
-    auto* y = new QValueAxis;
-    y->setRange(low, high > low ? high : low + 1);
-    y->applyNiceNumbers();
-    y->setLabelFormat(QStringLiteral("%.0f"));
-    c->addAxis(x, Qt::AlignBottom);
-    c->addAxis(y, Qt::AlignLeft);
-    series->attachAxis(x);
-    series->attachAxis(y);
-}
-
-} // namespace
-
-void SummaryChart::setBars(const QString& label, const QList<Bar>& bars) {
+void SummaryChart::setBars(const QString& label, const QList<Bar>& bars, bool more) {
     m_bars = bars;
     m_tmc->setText(label);
-    drawBars(m_view->chart(), m_series, bars);
+    m_note->setText(more ? QStringLiteral("行数太多，图中只画出前%1行。").arg(bars.size()) : QString());
+    m_note->setVisible(more);
+    drawBars(m_series, Axes{m_x, m_y}, bars);
 }
 
 QString SummaryChart::label() const {
     return m_tmc->text();
+}
+
+QString SummaryChart::note() const {
+    return m_note->text();
 }
 
 QChart* SummaryChart::chart() const {
@@ -98,13 +124,10 @@ QImage SummaryChart::picture(QSize size) const {
     // A chart of its own on a scene of its own, laid out at a screen-like width whatever the page
     // (the one on the page may never have been shown), then drawn scaled up to the pixels asked.
     QGraphicsScene scene;
-    auto* c = new QChart;
-    c->legend()->hide();
-    c->setAnimationOptions(QChart::NoAnimation);
+    QBarSeries* series = nullptr;
+    QChart* c = newChart(&series);
     c->setBackgroundRoundness(0);
-    auto* series = new QBarSeries(c);
-    c->addSeries(series);
-    drawBars(c, series, m_bars);
+    drawBars(series, attachAxes(c, series), m_bars);
     scene.addItem(c);
     const double scale = size.width() / 1200.0;
     const QSizeF logical(1200, size.height() / scale);

@@ -8,7 +8,9 @@
 
 class QChart;
 class QChartView;
+class QBarCategoryAxis;
 class QBarSeries;
+class QValueAxis;
 class QLabel;
 
 // The chart page of the statistics window: the label tmc naming the report on show above one
@@ -23,8 +25,14 @@ public:
 
     explicit SummaryChart(QWidget* parent = nullptr);
 
-    // Shows these bars in this order under the label text.
-    void setBars(const QString& label, const QList<Bar>& bars);
+    // The most bars a chart draws: ten years of a dozen products; past that no bar can be read,
+    // and the chart would take long to lay out.
+    static constexpr int kMostBars = 2000;
+
+    // Shows these bars in this order under the label text. more: the result had rows beyond
+    // these, which a note under the label says.
+    void setBars(const QString& label, const QList<Bar>& bars, bool more = false);
+    QString note() const;
     QString label() const;
     QList<Bar> bars() const { return m_bars; }
     QChart* chart() const;
@@ -33,7 +41,10 @@ public:
 
 private:
     QLabel* m_tmc = nullptr;
+    QLabel* m_note = nullptr;
     QChartView* m_view = nullptr;
     QBarSeries* m_series = nullptr;
+    QBarCategoryAxis* m_x = nullptr;
+    QValueAxis* m_y = nullptr;
     QList<Bar> m_bars;
 };

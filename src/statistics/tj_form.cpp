@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include "admin/interface_apply.h"
 #include "data/app_context.h"
@@ -417,16 +418,20 @@ bool TjForm::rerun(bool tell) {
     return true;
 }
 
-// One bar per result row, labelled by its month, as high as its amount.
+// One bar per result row, labelled by its month, as high as its amount; a result of more rows
+// than a chart can show draws its first ones (the grid reads on as it scrolls).
 void TjForm::bindChart(const summaries::ReportType& type) {
-    m_grid->fetchAll();
+    while (m_model->rowCount() <= SummaryChart::kMostBars && m_model->canFetchMore())
+        m_model->fetchMore();
+    const int shown = std::min(m_model->rowCount(), SummaryChart::kMostBars);
     QList<SummaryChart::Bar> bars;
+    bars.reserve(shown);
     const int month = m_model->record().indexOf(u("月份"));
     const int amount = m_model->record().indexOf(u("金额"));
-    for (int r = 0; r < m_model->rowCount(); ++r)
+    for (int r = 0; r < shown; ++r)
         bars << SummaryChart::Bar{m_model->index(r, month).data().toString(),
                                   m_model->index(r, amount).data().toDouble()};
-    m_chart->setBars(type.name, bars);
+    m_chart->setBars(type.name, bars, m_model->rowCount() > shown);
     m_chartPrint->setEnabled(true);
 }
 

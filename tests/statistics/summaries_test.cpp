@@ -31,7 +31,8 @@ protected:
         db.exec(QStringLiteral("UPDATE thd SET 送货单号 = 'N1' WHERE 单据编号 = 'TH1'"));
     }
 
-    void addNote(const char* number, const char* customer, QDate date, const char* plate, const char* salesman) {
+    void addNote(const char* number, const char* customer, QDate date, const char* plate,
+                 const char* salesman) {
         firm.db().exec(QStringLiteral("INSERT INTO shd (送货单号, 客户名称, 日期2, 状态, 送货车牌, 业务员) "
                                       "VALUES (:n, :c, :d, '已打印', :p, :y)"),
                        {{QStringLiteral("n"), StatementFirm::text(number)},

@@ -448,6 +448,34 @@ TEST_F(TjFormTest, TheMonthlySummariesDrawTheirRowsAsBars) {
     EXPECT_EQ(form.chart()->label(), QStringLiteral("送货统计报表(客户、月份)"));
 }
 
+// A monthly summary of more rows than a chart can show draws its first ones and says so; the grid
+// and its sums keep every row.
+TEST_F(TjFormTest, AVeryLongSummaryDrawsItsFirstRowsAndSaysSo) {
+    Db& db = firm.t.db();
+    const int products = SummaryChart::kMostBars + 10;
+    db.transaction([&] {
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO shd (送货单号, 客户名称, 日期2, 状态) VALUES ('L1', '大单客户', :d, '已打印')"),
+            {{QStringLiteral("d"), QDate(2026, 4, 1)}});
+        for (int i = 1; i <= products; ++i)
+            db.exec(QStringLiteral(
+                        "INSERT INTO shdsp (送货单号, id, 名称, 数量, 金额) VALUES ('L1', :i, :n, 1, 1)"),
+                    {{QStringLiteral("i"), i},
+                     {QStringLiteral("n"), QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0'))}});
+    });
+    form.openSummary(QStringLiteral("送货统计报表(客户、月份)"));
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("大单客户"));
+    EXPECT_EQ(form.chart()->bars().size(), SummaryChart::kMostBars);
+    EXPECT_EQ(form.chart()->note(),
+              QStringLiteral("行数太多，图中只画出前%1行。").arg(SummaryChart::kMostBars));
+    EXPECT_EQ(rows(), products);
+    // A short one again: every row, no note.
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("远方"));
+    EXPECT_EQ(form.chart()->bars().size(), 1);
+    EXPECT_TRUE(form.chart()->note().isEmpty());
+}
+
 TEST_F(TjFormTest, ASummaryKeepsItsRowsOnABadDateAndExportsUnderItsType) {
     const QString plate = QStringLiteral("送货统计报表(车牌)");
     form.openSummary(plate);
