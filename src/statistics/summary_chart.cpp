@@ -129,8 +129,8 @@ QImage SummaryChart::picture(QSize size) const {
     c->setBackgroundRoundness(0);
     drawBars(series, attachAxes(c, series), m_bars);
     scene.addItem(c);
-    const double scale = size.width() / 1200.0;
-    const QSizeF logical(1200, size.height() / scale);
+    const double scale = size.width() / 1000.0;
+    const QSizeF logical(1000, size.height() / scale);
     c->setGeometry(QRectF(QPointF(0, 0), logical));
     QImage image(size, QImage::Format_ARGB32);
     image.fill(Qt::white);

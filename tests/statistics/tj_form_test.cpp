@@ -559,6 +559,17 @@ TEST_F(TjFormTest, Screenshot) {
     QApplication::processEvents();
     EXPECT_TRUE(form.grab().save(shots.filePath(QStringLiteral("tj_form_chart_page.png"))));
     form.openStatement();
+    // Ten years of months on one chart.
+    SummaryChart tenYears;
+    QList<SummaryChart::Bar> bars;
+    for (int m = 0; m < 120; ++m)
+        bars << SummaryChart::Bar{QDate(2017, 1, 1).addMonths(m).toString(QStringLiteral("yyyy-MM")),
+                                  1000.0 + (m * 37 % 500)};
+    tenYears.setBars(QStringLiteral("送货统计报表(月份)"), bars);
+    tenYears.resize(1100, 500);
+    tenYears.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(tenYears.grab().save(shots.filePath(QStringLiteral("chart_120_months.png"))));
     // The printout of one customer's March in its preview.
     child<QTabWidget>("PageControl1")->setCurrentIndex(0);
     child<QComboBox>("khedit")->setEditText(QStringLiteral("华美"));
