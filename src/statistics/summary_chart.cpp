@@ -1,12 +1,11 @@
 #include "statistics/summary_chart.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsScene>
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -18,12 +17,13 @@ namespace {
 // The series' two axes, made once with the chart: the months along the bottom, the amounts on
 // the left.
 struct Axes {
-    QBarCategoryAxis* x;
+    QCategoryAxis* x;
     QValueAxis* y;
 };
 
 Axes attachAxes(QChart* c, QBarSeries* series) {
-    Axes a{new QBarCategoryAxis, new QValueAxis};
+    Axes a{new QCategoryAxis, new QValueAxis};
+    a.x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     a.y->setLabelFormat(QStringLiteral("%.0f"));
     c->addAxis(a.x, Qt::AlignBottom);
     c->addAxis(a.y, Qt::AlignLeft);
@@ -32,29 +32,46 @@ Axes attachAxes(QChart* c, QBarSeries* series) {
     return a;
 }
 
-// One red bar per entry, in order.
+// A text nobody sees that differs for each n: the axis keeps each label once, and months repeat
+// (one row per product and month).
+QString invisible(int n) {
+    static const QChar marks[] = {QChar(0x200B), QChar(0x200C), QChar(0x200D), QChar(0x2060)};
+    QString out;
+    do {
+        out += marks[n % 4];
+        n /= 4;
+    } while (n > 0);
+    return out;
+}
+
+// At most this many month labels under the bars, so each stays readable however many bars.
+constexpr int kMostLabels = 24;
+
+// One red bar per entry, in order, at 0, 1, 2 … along the bottom. Each label stands under its bar,
+// or, past kMostLabels bars, under a run of bars and names the first one's month.
 void drawBars(QBarSeries* series, const Axes& axes, const QList<SummaryChart::Bar>& bars) {
     series->clear();
     auto* set = new QBarSet(QString());
     set->setColor(Qt::red);
     set->setBorderColor(Qt::darkRed);
-    // The category axis keeps each text once; months repeat (one row per product and month), so a
-    // repeated one is made distinct by invisible characters and every row keeps its own bar.
-    QStringList categories;
-    QHash<QString, int> seen;
     double low = 0, high = 0;
     for (const SummaryChart::Bar& b : bars) {
-        const int before = seen[b.label]++;
-        categories << b.label + QString(before, QChar(0x200B));
         set->append(b.value);
         low = std::min(low, b.value);
         high = std::max(high, b.value);
     }
     series->append(set);
     series->setBarWidth(0.7);
-    axes.x->clear();
-    axes.x->append(categories);
-    axes.x->setLabelsAngle(categories.size() > 24 ? -90 : 0);
+
+    const int n = int(bars.size());
+    const int run = std::max(1, (n + kMostLabels - 1) / kMostLabels);
+    for (const QString& label : axes.x->categoriesLabels())
+        axes.x->remove(label);
+    axes.x->setStartValue(-0.5);
+    for (int i = 0; i < n; i += run)
+        axes.x->append(bars[i].label + invisible(i), std::min(i + run, n) - 0.5);
+    axes.x->setRange(-0.5, std::max(n, 1) - 0.5);
+    axes.x->setLabelsAngle(n / run > 12 ? -90 : 0);
     axes.y->setRange(low, high > low ? high : low + 1);
     axes.y->applyNiceNumbers();
 }

@@ -8,8 +8,8 @@
 
 class QChart;
 class QChartView;
-class QBarCategoryAxis;
 class QBarSeries;
+class QCategoryAxis;
 class QValueAxis;
 class QLabel;
 
@@ -44,7 +44,7 @@ private:
     QLabel* m_note = nullptr;
     QChartView* m_view = nullptr;
     QBarSeries* m_series = nullptr;
-    QBarCategoryAxis* m_x = nullptr;
+    QCategoryAxis* m_x = nullptr;
     QValueAxis* m_y = nullptr;
     QList<Bar> m_bars;
 };

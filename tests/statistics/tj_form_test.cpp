@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QComboBox>
 #include <QDir>
@@ -435,6 +436,28 @@ TEST_F(TjFormTest, TheMonthlySummariesDrawTheirRowsAsBars) {
     ASSERT_EQ(series->count(), 1);
     EXPECT_EQ(series->barSets().first()->color(), QColor(Qt::red));
     EXPECT_EQ(series->barSets().first()->count(), bars.size());
+    // Each bar's month under it; ten years of bars get a label under each run of five.
+    const auto monthLabels = [](const SummaryChart& chart) {
+        QStringList out;
+        for (QAbstractAxis* axis : chart.chart()->axes(Qt::Horizontal))
+            if (auto* months = qobject_cast<QCategoryAxis*>(axis))
+                for (const QString& l : months->categoriesLabels())
+                    out << l.left(7);
+        return out;
+    };
+    QStringList months;
+    for (const SummaryChart::Bar& b : bars)
+        months << b.label;
+    EXPECT_EQ(monthLabels(*form.chart()), months);
+    SummaryChart tenYears;
+    QList<SummaryChart::Bar> many;
+    for (int m = 0; m < 120; ++m)
+        many << SummaryChart::Bar{QDate(2017, 1, 1).addMonths(m).toString(QStringLiteral("yyyy-MM")), 1};
+    tenYears.setBars(month, many);
+    const QStringList labels = monthLabels(tenYears);
+    ASSERT_EQ(labels.size(), 24);
+    EXPECT_EQ(labels.first(), QStringLiteral("2017-01"));
+    EXPECT_EQ(labels[1], QStringLiteral("2017-06"));
 
     // A summary without a chart leaves the last one as it was.
     form.openSummary(QStringLiteral("送货统计报表(产品)"));
