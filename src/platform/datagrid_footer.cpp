@@ -261,7 +261,8 @@ void DataGridFooter::paintEvent(QPaintEvent*) {
     const int first = firstVisibleColumn();
     bool ownLabel = false;
     for (int c = 0; c < m_model->columnCount(); ++c)
-        ownLabel = ownLabel || !m_model->columnAt(c).footerLabel.isEmpty();
+        // A label under a hidden column shows nowhere: the first column takes the grid's then.
+        ownLabel = ownLabel || (m_model->columnAt(c).visible && !m_model->columnAt(c).footerLabel.isEmpty());
     for (int c = 0; c < m_model->columnCount(); ++c) {
         const QRect cell = cellRect(c);
         if (cell.isEmpty())

@@ -128,7 +128,17 @@ void contains(const SqlDialect& d, const QString& value, const QString& column, 
 // empty); a sum leaves it out, it adds nothing.
 Statement unionOf(const SqlDialect& d, const Filters& f, const std::function<QString(bool)>& select,
                   bool everyNote) {
-    Statement s;
+    const Sides sides = FilteredSides(d, f, everyNote, false);
+    // Every row counts, also two equal return lines: UNION ALL, never a distinct union.
+    return {QStringLiteral("SELECT ") + select(true) + sides.deliveries +
+                QStringLiteral(" UNION ALL SELECT ") + select(false) + sides.returns,
+            sides.params};
+}
+
+} // namespace
+
+Sides FilteredSides(const SqlDialect& d, const Filters& f, bool everyNote, bool returnsThroughNote) {
+    Sides s;
     QStringList delivered = {QStringLiteral("COALESCE(shd.\"状态\", '') <> '已作废'")};
     QStringList returned;
     dateLimits(f, QStringLiteral("shd.\"日期2\""), &delivered, &s.params);
@@ -151,22 +161,28 @@ Statement unionOf(const SqlDialect& d, const Filters& f, const std::function<QSt
     contains(d, f.model, QStringLiteral("thd.\"规格型号\""), QStringLiteral("gg"), &returned, &s.params);
     contains(d, f.plate, QStringLiteral("shd.\"送货车牌\""), QStringLiteral("cp"), &delivered, &s.params);
     contains(d, f.salesman, QStringLiteral("shd.\"业务员\""), QStringLiteral("yw"), &delivered, &s.params);
+    if (returnsThroughNote && (!f.plate.isEmpty() || !f.salesman.isEmpty())) {
+        // The note the return names carries the plate and the salesman; a return naming no note
+        // (or one not stored) belongs to neither.
+        QStringList ofNote;
+        contains(d, f.plate, QStringLiteral("rn.\"送货车牌\""), QStringLiteral("cp"), &ofNote, &s.params);
+        contains(d, f.salesman, QStringLiteral("rn.\"业务员\""), QStringLiteral("yw"), &ofNote, &s.params);
+        returned << QStringLiteral(
+                        "EXISTS (SELECT 1 FROM shd AS rn WHERE rn.\"送货单号\" = thd.\"送货单号\" AND ") +
+                        ofNote.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    }
 
     const auto where = [](const QStringList& conditions) {
         return conditions.isEmpty() ? QString()
                                     : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
     };
-    // Every row counts, also two equal return lines: UNION ALL, never a distinct union.
-    s.sql = QStringLiteral("SELECT ") + select(true) + QStringLiteral(" FROM shd ") +
-            (everyNote ? QStringLiteral("LEFT JOIN") : QStringLiteral("INNER JOIN")) +
-            QStringLiteral(" shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\"") + where(delivered) +
-            QStringLiteral(" UNION ALL SELECT ") + select(false) +
-            QStringLiteral(" FROM thm INNER JOIN thd ON thd.\"单据编号\" = thm.\"单据编号\"") +
-            where(returned);
+    s.deliveries = QStringLiteral(" FROM shd ") +
+                   (everyNote ? QStringLiteral("LEFT JOIN") : QStringLiteral("INNER JOIN")) +
+                   QStringLiteral(" shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\"") + where(delivered);
+    s.returns =
+        QStringLiteral(" FROM thm INNER JOIN thd ON thd.\"单据编号\" = thm.\"单据编号\"") + where(returned);
     return s;
 }
-
-} // namespace
 
 const QStringList& ResultColumns() {
     static const QStringList columns = [] {

@@ -38,6 +38,20 @@ struct Filters {
     QString salesman; // ywEdit: 业务员 contains (deliveries only)
 };
 
+// The two sides the statement and the summaries are made of, with the filters: " FROM … WHERE …"
+// of the notes with their lines (voided notes left out) and of the returns with their lines, the
+// parameters shared. everyNote: a note without lines takes part, its line columns empty.
+// returnsThroughNote: the plate and salesman boxes reach a return through the note it names
+// (thd.送货单号), and a return naming no stored note is left out while either holds text;
+// otherwise those two boxes limit the notes alone.
+struct Sides {
+    QString deliveries;
+    QString returns;
+    Params params;
+};
+Sides FilteredSides(const SqlDialect& dialect, const Filters& filters, bool everyNote,
+                    bool returnsThroughNote);
+
 // The columns of a statement row, in order.
 const QStringList& ResultColumns();
 

@@ -3,14 +3,31 @@
 #include "data/app_context.h"
 #include "platform/dialogs.h"
 #include "platform/window_host.h"
+#include "statistics/summaries.h"
 #include "statistics/tj_form.h"
+
+namespace {
+
+// The one statistics window, made once and kept, in the report type the launcher asks for.
+TjForm* statisticsWindow(WindowHost& host, AppContext& ctx) {
+    auto* form = host.keptWindow<TjForm>(QStringLiteral("tj_Form"));
+    return form ? form : new TjForm(ctx, host.hostWidget());
+}
+
+} // namespace
 
 void installStatisticsWindows(WindowHost& host, AppContext& ctx) {
     host.registerWindow(QStringLiteral("tj_Form"), [&host, &ctx] {
-        auto* form = host.keptWindow<TjForm>(QStringLiteral("tj_Form"));
-        if (!form)
-            form = new TjForm(ctx, host.hostWidget());
+        TjForm* form = statisticsWindow(host, ctx);
         form->openStatement();
         Dialogs::showModal(form);
     });
+    for (const summaries::ReportType& type : summaries::Types()) {
+        const QString name = type.name;
+        host.registerWindow(QStringLiteral("tj_Form:") + name, [&host, &ctx, name] {
+            TjForm* form = statisticsWindow(host, ctx);
+            form->openSummary(name);
+            Dialogs::showModal(form);
+        });
+    }
 }

@@ -4,5 +4,5 @@ struct AppContext;
 class WindowHost;
 
 // The statistics window tj_Form (modal, made once and kept), opened by the launchers of
-// "tj_Form" on the customer statement.
+// "tj_Form" on the customer statement and of "tj_Form:<report type>" on each delivery summary.
 void installStatisticsWindows(WindowHost& host, AppContext& ctx);

@@ -10,10 +10,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSqlQueryModel>
+#include <QSqlRecord>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
+#include <algorithm>
 
 #include "admin/interface_apply.h"
 #include "data/app_context.h"
@@ -28,6 +30,7 @@
 #include "platform/report/report_preview.h"
 #include "printing/records_search.h"
 #include "printing/report_formats.h"
+#include "statistics/summary_chart.h"
 
 namespace {
 
@@ -270,18 +273,22 @@ void TjForm::buildPages() {
     dv->addWidget(m_grid);
     m_pages->addTab(data, QStringLiteral("统计资料"));
 
-    // The chart of the summaries comes with them; until then its page stays empty.
+    // The monthly summaries' bars; the page keeps the last chart drawn until another one is.
     auto* chart = new QWidget(m_pages);
     chart->setObjectName(QStringLiteral("TabSheet2"));
     auto* cv = new QVBoxLayout(chart);
+    cv->setContentsMargins(2, 2, 2, 2);
     m_chartPrint = new QPushButton(QStringLiteral("打印统计图&T"), chart);
     m_chartPrint->setObjectName(QStringLiteral("BitBtn3"));
-    m_chartPrint->setEnabled(false);
+    m_chartPrint->setAutoDefault(false);
+    m_chartPrint->setEnabled(false); // until a chart is drawn
+    connect(m_chartPrint, &QPushButton::clicked, this, [this] { printChart(); });
     auto* row = new QHBoxLayout;
     row->addWidget(m_chartPrint);
     row->addStretch(1);
     cv->addLayout(row);
-    cv->addStretch(1);
+    m_chart = new SummaryChart(chart);
+    cv->addWidget(m_chart, 1);
     m_pages->addTab(chart, QStringLiteral("统计资料图形"));
 
     static_cast<QVBoxLayout*>(layout())->addWidget(m_pages, 1);
@@ -299,7 +306,36 @@ void TjForm::openStatement() {
     layOutStatementColumns();
 }
 
+void TjForm::openSummary(const QString& reportType) {
+    const summaries::ReportType* type = summaries::Find(reportType);
+    if (!type)
+        return;
+    m_ptype->setText(type->name);
+    m_pdzbtn->setEnabled(false); // only the statement prints
+    m_pages->setCurrentIndex(0);
+    layOutSummaryColumns(*type);
+    rerun(false);
+}
+
+void TjForm::layOutSummaryColumns(const summaries::ReportType& type) {
+    const QStringList own = summaries::ResultColumns(type);
+    for (const QString& field : m_grid->columnFields()) {
+        m_grid->setColumnVisible(field, own.contains(field));
+        m_grid->setColumnTitle(field, field);
+    }
+    if (type.key != summaries::Key::None)
+        m_grid->setColumnTitle(u("客户名称"), type.keyTitle);
+    // A summary without a month keeps the column's empty text out of sight.
+    m_grid->setColumnVisible(u("月份"), type.month);
+}
+
 void TjForm::layOutStatementColumns() {
+    // Back from a summary: every column as designed, titled by its field.
+    for (const QString& field : m_grid->columnFields()) {
+        m_grid->setColumnVisible(field, field != QLatin1String("id"));
+        m_grid->setColumnTitle(field, field);
+    }
+    m_grid->setColumnTitle(u("日期2"), u("日期"));
     for (const char* shown : {"日期2", "送货单号", "客户名称"})
         m_grid->setColumnVisible(u(shown), true);
     for (const char* hidden : {"月份", "送货车牌", "业务员"})
@@ -330,7 +366,8 @@ QLineEdit* TjForm::dateBox(const QString& caption) const {
 }
 
 bool TjForm::rerun(bool tell) {
-    if (reportType() != statement::kStatementType)
+    const summaries::ReportType* summary = summaries::Find(reportType());
+    if (!summary && reportType() != statement::kStatementType)
         return false;
     const statement::Filters f = filters();
     const QString bad = statement::InvalidDateBox(f);
@@ -344,7 +381,8 @@ bool TjForm::rerun(bool tell) {
         return false;
     }
     try {
-        m_ctx.db.fill(*m_model, statement::Query(m_ctx.db.dialect(), f));
+        m_ctx.db.fill(*m_model, summary ? summaries::Query(m_ctx.db.dialect(), *summary, f)
+                                        : statement::Query(m_ctx.db.dialect(), f));
     } catch (const DbError& e) {
         Dialogs::error(kInfo, e.message(), this);
         return false;
@@ -357,14 +395,15 @@ bool TjForm::rerun(bool tell) {
     m_grid->setFooterWaiting(!whole);
     if (!whole)
         background::read<QHash<QString, qint64>>(
-            m_ctx.db, this, [f](Db& own) { return statement::Sums(own, f); },
-            [this, run, f](std::optional<QHash<QString, qint64>> sums) {
+            m_ctx.db, this,
+            [f, summary](Db& own) { return summary ? summaries::Sums(own, f) : statement::Sums(own, f); },
+            [this, run, f, summary](std::optional<QHash<QString, qint64>> sums) {
                 if (run != m_sumsRun)
                     return;
                 if (!sums) {
                     // Without a connection of its own, the program's connection adds them up.
                     try {
-                        sums = statement::Sums(m_ctx.db, f);
+                        sums = summary ? summaries::Sums(m_ctx.db, f) : statement::Sums(m_ctx.db, f);
                     } catch (const DbError& e) {
                         Dialogs::error(kInfo, e.message(), this);
                         sums = QHash<QString, qint64>{};
@@ -374,7 +413,67 @@ bool TjForm::rerun(bool tell) {
                 m_grid->setFooterWaiting(false);
             });
     m_grid->refreshFooter();
+    if (summary && summary->chart)
+        bindChart(*summary);
     return true;
+}
+
+// One bar per result row, labelled by its month, as high as its amount; a result of more rows
+// than a chart can show draws its first ones (the grid reads on as it scrolls).
+void TjForm::bindChart(const summaries::ReportType& type) {
+    while (m_model->rowCount() <= SummaryChart::kMostBars && m_model->canFetchMore())
+        m_model->fetchMore();
+    const int shown = std::min(m_model->rowCount(), SummaryChart::kMostBars);
+    QList<SummaryChart::Bar> bars;
+    bars.reserve(shown);
+    const int month = m_model->record().indexOf(u("月份"));
+    const int amount = m_model->record().indexOf(u("金额"));
+    for (int r = 0; r < shown; ++r)
+        bars << SummaryChart::Bar{m_model->index(r, month).data().toString(),
+                                  m_model->index(r, amount).data().toDouble()};
+    m_chart->setBars(type.name, bars, m_model->rowCount() > shown);
+    m_chartPrint->setEnabled(true);
+}
+
+void TjForm::printChart() {
+    if (m_chart->label().isEmpty())
+        return;
+    // One landscape page: the report type above the chart, drawn at print resolution.
+    report::PreparedReport doc;
+    doc.title = m_chart->label();
+    doc.page.widthMm = 297;
+    doc.page.heightMm = 210;
+    doc.page.landscape = true;
+    report::PreparedPage page;
+    page.sizeMm = QSizeF(doc.page.widthMm, doc.page.heightMm);
+    const QSizeF area = doc.page.printableSize();
+    report::PreparedItem title;
+    title.kind = report::ObjectKind::Text;
+    title.name = QStringLiteral("tmc");
+    title.band = report::BandKind::PageHeader;
+    title.rect = QRectF(doc.page.leftMm, doc.page.topMm, area.width(), 10);
+    title.text = m_chart->label();
+    title.style.pointSize = 16;
+    title.style.bold = true;
+    title.alignment = Qt::AlignCenter;
+    page.items << title;
+    report::PreparedItem picture;
+    picture.kind = report::ObjectKind::Picture;
+    picture.name = QStringLiteral("chart");
+    picture.band = report::BandKind::PageHeader;
+    picture.rect = QRectF(doc.page.leftMm, doc.page.topMm + 12, area.width(), area.height() - 12);
+    // About 200 dots per inch on the page.
+    const double dotsPerMm = 200 / 25.4;
+    picture.picture = m_chart->picture(
+        QSize(qRound(picture.rect.width() * dotsPerMm), qRound(picture.rect.height() * dotsPerMm)));
+    picture.keepAspect = true;
+    page.items << picture;
+    doc.pages << page;
+    ReportPreview preview(doc,
+                          ReportPreview::Buttons(ReportPreview::Button::Print) |
+                              ReportPreview::Button::Export | ReportPreview::Button::Zoom,
+                          m_ctx.dataFolder, this);
+    Dialogs::showModal(&preview);
 }
 
 void TjForm::printStatement() {
@@ -439,6 +538,11 @@ void TjForm::printStatement() {
     }
 }
 
+// The statement's files are named after its format, a summary's after its report type.
+QString TjForm::exportName() const {
+    return reportType() == statement::kStatementType ? statement::kFormatName : reportType();
+}
+
 QString TjForm::exportFolder() const {
     const QString base = m_ctx.dataFolder.isEmpty() ? QDir::tempPath() : m_ctx.dataFolder;
     const QString folder = QDir(base).filePath(QStringLiteral("导出"));
@@ -453,7 +557,7 @@ void TjForm::exportSpreadsheet() {
     GridExport::Options options;
     options.title = reportType(); // row 1, third column; the titles follow in row 2
     options.titleColumn = 2;
-    GridExport::toSpreadsheet(m_grid, exportFolder(), statement::kFormatName, options, this);
+    GridExport::toSpreadsheet(m_grid, exportFolder(), exportName(), options, this);
 }
 
 void TjForm::exportWps() {
@@ -462,12 +566,12 @@ void TjForm::exportWps() {
     m_grid->fetchAll();
     if (m_grid->rowCount() == 0)
         return;
-    GridExport::toWps(m_grid, exportFolder(), statement::kFormatName, this);
+    GridExport::toWps(m_grid, exportFolder(), exportName(), this);
 }
 
 void TjForm::exportFile() {
     if (!rerun(true))
         return;
     m_grid->fetchAll();
-    GridExport::toFile(m_grid, statement::kFormatName, this);
+    GridExport::toFile(m_grid, exportName(), this);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "statistics/statement.h"
+#include "statistics/summaries.h"
 
 struct AppContext;
 class DataGrid;
@@ -15,10 +16,12 @@ class QPushButton;
 class QSqlQueryModel;
 class QTabWidget;
 class QToolButton;
+class SummaryChart;
 
 // The statistics window "送货统计报表": filters over the delivered and returned lines, the
 // result in tjgrid with its sums, printing and the three exports. The report on show is its
-// mode (the hidden label Ptype); today the window shows the customer statement.
+// mode (the hidden label Ptype): the customer statement or one of the delivery summaries, whose
+// monthly kinds also draw their rows as bars on the page "统计资料图形".
 class TjForm : public QDialog {
     Q_OBJECT
 public:
@@ -27,6 +30,9 @@ public:
     // Shows the customer statement: mode 送货对账单, the grid's columns as the interface
     // settings want them, the rows for the filters as they stand.
     void openStatement();
+    // Shows the summary of that report type (one of summaries::Types): its own columns only,
+    // the statement's print button disabled, the chart bound to the rows where the type has one.
+    void openSummary(const QString& reportType);
     QString reportType() const;
 
     // The filters as the boxes hold them (the customer resolved against the stored names).
@@ -39,14 +45,19 @@ public:
     void exportSpreadsheet(); // 导出Excel
     void exportWps();         // 导出&WPS
     void exportFile();        // 导出Excel2
+    void printChart();        // 打印统计图&T: the chart in a print preview
 
     DataGrid* grid() const { return m_grid; }
     QSqlQueryModel* model() const { return m_model; }
+    SummaryChart* chart() const { return m_chart; }
 
 private:
     void buildFilters();
     void buildPages();
     void layOutStatementColumns();
+    void layOutSummaryColumns(const summaries::ReportType& type);
+    void bindChart(const summaries::ReportType& type);
+    QString exportName() const;
     QToolButton* datePicker(const char* name, const char* accessible, QLineEdit* target, int daysBack);
     QComboBox* filterList(const char* name, statement::PickList list, int width);
     QLineEdit* dateBox(const QString& caption) const;
@@ -75,4 +86,5 @@ private:
     DataGrid* m_grid = nullptr;
     QSqlQueryModel* m_model = nullptr;
     QPushButton* m_chartPrint = nullptr;
+    SummaryChart* m_chart = nullptr;
 };

@@ -44,7 +44,6 @@ public:
 
     TempDb t;
 
-private:
     static QVariant text(const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(); }
 
     void note(const char* number, const char* customer, QDate date, const char* state, const char* plate,

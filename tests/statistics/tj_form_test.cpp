@@ -1,10 +1,16 @@
-// The statistics window on the customer statement: its grid and footer, the filter boxes, the
-// printout through "客户对账单" and the exports.
+// The statistics window on the customer statement and the delivery summaries: its grid and footer,
+// the filter boxes, the printout through "客户对账单", the exports and the summaries' chart.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QChart>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -23,6 +29,7 @@
 #include "platform/sheets.h"
 #include "statistics/statement_fixture.h"
 #include "statistics/statistics_windows.h"
+#include "statistics/summary_chart.h"
 #include "statistics/tj_form.h"
 #include "support/scripted_dialogs.h"
 
@@ -308,9 +315,9 @@ TEST_F(TjFormTest, ExportsTheShownColumnsOrEveryColumn) {
         EXPECT_FALSE(shown.table.columns.contains(QString::fromUtf8(c))) << c;
 }
 
-// B2 and "客户对账单" open the window on the statement after the right check; the summaries,
-// which come later, still say so.
-TEST_F(TjFormTest, TheStatementLaunchersOpenItAndTheSummariesWait) {
+// B2 and "客户对账单" open the window on the statement after the right check, the summaries' labels
+// and pictures on their report type.
+TEST_F(TjFormTest, TheLaunchersOpenTheStatementAndTheSummaries) {
     GridRegistry grids(QDir(firm.t.folder()).filePath(QStringLiteral("kvjxc.ini")));
     MainWindow main(ctx, grids);
     installStatisticsWindows(main, ctx);
@@ -340,8 +347,12 @@ TEST_F(TjFormTest, TheStatementLaunchersOpenItAndTheSummariesWait) {
         {"会计", "Label24", "送货对账单:8", ""},
         {"会计", "Image3", "送货对账单:8", ""},
         {"开单", "B2", "", "您没有权限使用此功能！"},
-        {"Admin", "Label25", "", "此功能尚在开发中。"},
-        {"Admin", "Image12", "", "此功能尚在开发中。"},
+        {"Admin", "Label25", "送货统计报表(客户):6", ""},
+        {"会计", "Image4", "送货统计报表(客户):6", ""},
+        {"Admin", "Label32", "送货统计报表(月份):6", ""},
+        {"Admin", "Image12", "送货统计报表(产品):6", ""},
+        {"Admin", "B2", "送货对账单:8", ""},
+        {"开单", "Label22", "", "您没有权限使用此功能！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.user) + " " + c.launcher);
@@ -351,6 +362,200 @@ TEST_F(TjFormTest, TheStatementLaunchersOpenItAndTheSummariesWait) {
         main.launch(QString::fromUtf8(c.launcher));
         EXPECT_EQ(shown, *c.shown ? QStringList{QString::fromUtf8(c.shown)} : QStringList());
         EXPECT_EQ(dialogs.lastText(), QString::fromUtf8(c.message));
+    }
+}
+
+TEST_F(TjFormTest, SummariesShowTheirOwnColumnsAndTheStatementComesBack) {
+    const auto shownFields = [this] {
+        QStringList out;
+        for (const QString& f : form.grid()->columnFields())
+            if (form.grid()->isColumnVisible(f))
+                out << f;
+        return out;
+    };
+    struct Case {
+        const char* type;
+        const char* shown; // the visible fields, comma-separated
+        const char* keyTitle;
+    };
+    const Case cases[] = {
+        {"送货统计报表(客户)", "客户名称,名称,数量,金额", "客户名称"},
+        {"送货统计报表(客户、月份)", "客户名称,月份,名称,数量,金额", "客户名称"},
+        {"送货统计报表(车牌)", "客户名称,名称,数量,金额", "送货车牌"},
+        {"送货统计报表(车牌、月份)", "客户名称,月份,名称,数量,金额", "送货车牌"},
+        {"送货统计报表(业务员)", "客户名称,名称,数量,金额", "业务员"},
+        {"送货统计报表(业务员、月份)", "客户名称,月份,名称,数量,金额", "业务员"},
+        {"送货统计报表(月份)", "月份,名称,数量,金额", "客户名称"},
+        {"送货统计报表(产品)", "客户名称,月份,数量,金额", "产品名称"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        form.openSummary(QString::fromUtf8(c.type));
+        EXPECT_EQ(form.reportType(), QString::fromUtf8(c.type));
+        EXPECT_EQ(shownFields().join(QLatin1Char(',')), QString::fromUtf8(c.shown));
+        EXPECT_EQ(form.grid()->titleOf(QStringLiteral("客户名称")), QString::fromUtf8(c.keyTitle));
+        EXPECT_FALSE(child<QPushButton>("pdzbtn")->isEnabled());
+        EXPECT_GT(rows(), 0);
+    }
+    // The net sums under the summary: 21 and 39, as in the statement.
+    form.openSummary(QStringLiteral("送货统计报表(客户)"));
+    EXPECT_EQ(form.grid()->footerText(QStringLiteral("数量")), QStringLiteral("21"));
+    EXPECT_EQ(form.grid()->footerText(QStringLiteral("金额")), QStringLiteral("39.00"));
+
+    form.openStatement();
+    const QStringList shown = shownFields();
+    for (const char* f : {"日期2", "送货单号", "客户名称", "名称", "规格型号", "单位", "售价", "状态"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(f))) << f;
+    for (const char* f : {"月份", "送货车牌", "业务员", "id"})
+        EXPECT_FALSE(shown.contains(QString::fromUtf8(f))) << f;
+    EXPECT_EQ(form.grid()->titleOf(QStringLiteral("客户名称")), QStringLiteral("客户名称"));
+    EXPECT_EQ(form.grid()->titleOf(QStringLiteral("日期2")), QStringLiteral("日期"));
+    EXPECT_TRUE(child<QPushButton>("pdzbtn")->isEnabled());
+    EXPECT_EQ(rows(), 8);
+}
+
+TEST_F(TjFormTest, TheMonthlySummariesDrawTheirRowsAsBars) {
+    EXPECT_FALSE(child<QPushButton>("BitBtn3")->isEnabled()); // nothing drawn yet
+    const QString month = QStringLiteral("送货统计报表(月份)");
+    form.openSummary(month);
+    EXPECT_TRUE(child<QPushButton>("BitBtn3")->isEnabled());
+    EXPECT_EQ(form.chart()->label(), month);
+    EXPECT_EQ(child<QLabel>("tmc")->text(), month);
+    const QList<SummaryChart::Bar> bars = form.chart()->bars();
+    ASSERT_EQ(bars.size(), rows());
+    for (int r = 0; r < bars.size(); ++r) {
+        EXPECT_EQ(bars[r].label, form.grid()->value(r, QStringLiteral("月份")).toString()) << r;
+        EXPECT_DOUBLE_EQ(bars[r].value, form.grid()->value(r, QStringLiteral("金额")).toDouble()) << r;
+    }
+    // In time order: March's bars before April's.
+    EXPECT_EQ(bars.first().label, QStringLiteral("2026-03"));
+    EXPECT_EQ(bars.last().label, QStringLiteral("2026-04"));
+    EXPECT_EQ(form.chart()->chart()->title(), QString());
+    auto* series = qobject_cast<QBarSeries*>(form.chart()->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->count(), 1);
+    EXPECT_EQ(series->barSets().first()->color(), QColor(Qt::red));
+    EXPECT_EQ(series->barSets().first()->count(), bars.size());
+    // Each bar's month under it; ten years of bars get a label under each run of five.
+    const auto monthLabels = [](const SummaryChart& chart) {
+        QStringList out;
+        for (QAbstractAxis* axis : chart.chart()->axes(Qt::Horizontal))
+            if (auto* months = qobject_cast<QCategoryAxis*>(axis))
+                for (const QString& l : months->categoriesLabels())
+                    out << l.left(7);
+        return out;
+    };
+    QStringList months;
+    for (const SummaryChart::Bar& b : bars)
+        months << b.label;
+    EXPECT_EQ(monthLabels(*form.chart()), months);
+    SummaryChart tenYears;
+    QList<SummaryChart::Bar> many;
+    for (int m = 0; m < 120; ++m)
+        many << SummaryChart::Bar{QDate(2017, 1, 1).addMonths(m).toString(QStringLiteral("yyyy-MM")), 1};
+    tenYears.setBars(month, many);
+    const QStringList labels = monthLabels(tenYears);
+    ASSERT_EQ(labels.size(), 24);
+    EXPECT_EQ(labels.first(), QStringLiteral("2017-01"));
+    EXPECT_EQ(labels[1], QStringLiteral("2017-06"));
+
+    // A summary without a chart leaves the last one as it was.
+    form.openSummary(QStringLiteral("送货统计报表(产品)"));
+    EXPECT_EQ(form.chart()->label(), month);
+    EXPECT_EQ(form.chart()->bars().size(), bars.size());
+    // A filter box changed re-draws a monthly summary.
+    form.openSummary(QStringLiteral("送货统计报表(客户、月份)"));
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("远方"));
+    ASSERT_EQ(form.chart()->bars().size(), 1);
+    EXPECT_EQ(form.chart()->bars().first().label, QStringLiteral("2026-04"));
+    EXPECT_EQ(form.chart()->label(), QStringLiteral("送货统计报表(客户、月份)"));
+}
+
+// A monthly summary of more rows than a chart can show draws its first ones and says so; the grid
+// and its sums keep every row.
+TEST_F(TjFormTest, AVeryLongSummaryDrawsItsFirstRowsAndSaysSo) {
+    Db& db = firm.t.db();
+    const int products = SummaryChart::kMostBars + 10;
+    db.transaction([&] {
+        db.exec(
+            QStringLiteral(
+                "INSERT INTO shd (送货单号, 客户名称, 日期2, 状态) VALUES ('L1', '大单客户', :d, '已打印')"),
+            {{QStringLiteral("d"), QDate(2026, 4, 1)}});
+        for (int i = 1; i <= products; ++i)
+            db.exec(QStringLiteral(
+                        "INSERT INTO shdsp (送货单号, id, 名称, 数量, 金额) VALUES ('L1', :i, :n, 1, 1)"),
+                    {{QStringLiteral("i"), i},
+                     {QStringLiteral("n"), QStringLiteral("P%1").arg(i, 5, 10, QLatin1Char('0'))}});
+    });
+    form.openSummary(QStringLiteral("送货统计报表(客户、月份)"));
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("大单客户"));
+    EXPECT_EQ(form.chart()->bars().size(), SummaryChart::kMostBars);
+    EXPECT_EQ(form.chart()->note(),
+              QStringLiteral("行数太多，图中只画出前%1行。").arg(SummaryChart::kMostBars));
+    EXPECT_EQ(rows(), products);
+    // A short one again: every row, no note.
+    child<QComboBox>("khedit")->setEditText(QStringLiteral("远方"));
+    EXPECT_EQ(form.chart()->bars().size(), 1);
+    EXPECT_TRUE(form.chart()->note().isEmpty());
+}
+
+TEST_F(TjFormTest, ASummaryKeepsItsRowsOnABadDateAndExportsUnderItsType) {
+    const QString plate = QStringLiteral("送货统计报表(车牌)");
+    form.openSummary(plate);
+    const int before = rows();
+    child<QLineEdit>("tedit")->setText(QStringLiteral("三月底"));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    click("tbtn");
+    EXPECT_EQ(dialogs.lastText(), QStringLiteral("“到”不是有效的日期，请重新输入。"));
+    EXPECT_EQ(rows(), before);
+    // An export re-runs the query first: with the bad date nothing is written.
+    click("BitBtn2");
+    EXPECT_TRUE(opened.isEmpty());
+
+    child<QLineEdit>("tedit")->clear();
+    click("BitBtn2");
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(QFileInfo(opened.first()).fileName().startsWith(plate)) << opened.first().toStdString();
+    Sheets::ReadResult sheet = Sheets::readSheet(opened.first(), QString());
+    ASSERT_TRUE(sheet.ok) << sheet.error.toStdString();
+    EXPECT_EQ(sheet.table.columns.value(2), plate);
+    // The reader takes the title row's width (three cells) and skips the row of the note without
+    // lines, which is empty in every column: the titles and the other rows are there.
+    EXPECT_EQ(sheet.table.rows.first(),
+              QStringList({QStringLiteral("送货车牌"), QStringLiteral("名称"), QStringLiteral("数量")}));
+    EXPECT_EQ(sheet.table.rows.size(), before);
+}
+
+TEST_F(TjFormTest, TheChartPrintsFromItsPreview) {
+    Printing::setForcePdf(true);
+    form.openSummary(QStringLiteral("送货统计报表(月份)"));
+    QString pdf;
+    int previews = 0;
+    dialogs.onModal([&](QDialog* d) {
+        auto* preview = qobject_cast<ReportPreview*>(d);
+        if (!preview)
+            return 0;
+        ++previews;
+        EXPECT_EQ(preview->pageCount(), 1);
+        const report::PreparedPage& page = preview->pages().pages.first();
+        EXPECT_NE(page.firstNamed(QStringLiteral("chart")), nullptr);
+        EXPECT_FALSE(page.firstNamed(QStringLiteral("chart"))->picture.isNull());
+        const Printing::Outcome out =
+            Printing::printReport(preview->pages(), firm.t.folder(), QStringLiteral("统计图"));
+        EXPECT_TRUE(out.ok) << out.message.toStdString();
+        pdf = out.pdfPath;
+        return 0;
+    });
+    click("BitBtn3");
+    EXPECT_EQ(previews, 1);
+    ASSERT_TRUE(QFileInfo::exists(pdf)) << pdf.toStdString();
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("送货统计报表(月份)")));
+    const QByteArray dir = qgetenv("TRFP_SHOTS");
+    if (!dir.isEmpty()) {
+        QDir().mkpath(QString::fromLocal8Bit(dir));
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), pdf,
+                           QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("tj_form_chart_pdf"))});
     }
 }
 
@@ -366,8 +571,28 @@ TEST_F(TjFormTest, Screenshot) {
     const QDir shots(QString::fromLocal8Bit(dir));
     QDir().mkpath(shots.path());
     EXPECT_TRUE(form.grab().save(shots.filePath(QStringLiteral("tj_form_statement.png"))));
+    // Two summaries, and the chart of the monthly one.
+    form.openSummary(QStringLiteral("送货统计报表(产品)"));
+    QApplication::processEvents();
+    EXPECT_TRUE(form.grab().save(shots.filePath(QStringLiteral("tj_form_summary_product.png"))));
+    form.openSummary(QStringLiteral("送货统计报表(客户、月份)"));
+    QApplication::processEvents();
+    EXPECT_TRUE(form.grab().save(shots.filePath(QStringLiteral("tj_form_summary_customer_month.png"))));
     child<QTabWidget>("PageControl1")->setCurrentIndex(1);
+    QApplication::processEvents();
     EXPECT_TRUE(form.grab().save(shots.filePath(QStringLiteral("tj_form_chart_page.png"))));
+    form.openStatement();
+    // Ten years of months on one chart.
+    SummaryChart tenYears;
+    QList<SummaryChart::Bar> bars;
+    for (int m = 0; m < 120; ++m)
+        bars << SummaryChart::Bar{QDate(2017, 1, 1).addMonths(m).toString(QStringLiteral("yyyy-MM")),
+                                  1000.0 + (m * 37 % 500)};
+    tenYears.setBars(QStringLiteral("送货统计报表(月份)"), bars);
+    tenYears.resize(1100, 500);
+    tenYears.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(tenYears.grab().save(shots.filePath(QStringLiteral("chart_120_months.png"))));
     // The printout of one customer's March in its preview.
     child<QTabWidget>("PageControl1")->setCurrentIndex(0);
     child<QComboBox>("khedit")->setEditText(QStringLiteral("华美"));
