@@ -496,8 +496,8 @@ void migrationOrders(Transaction& tx) {
 }
 
 const std::function<void(Transaction&)> kMigrations[] = {
-    migration1,       migration2, migration3, migration4, migration5,
-    migration6,       migration7, migration8, migration9, migrationPurchaseNumbers,
+    migration1,        migration2,     migration3, migration4, migration5,
+    migration6,        migration7,     migration8, migration9, migrationPurchaseNumbers,
     migrationCouriers, migrationOrders};
 // The version that has the trigram indexes.
 constexpr int kTrigramMigration = 6;

@@ -21,14 +21,16 @@ bool isSortable(const QString& field) {
 
 Statement OrderChooserFilter(const SqlDialect& d, const QString& customer, const QString& text,
                              const QString& sortField, bool descending) {
-    QString where = QStringLiteral("WHERE xdm.客户名称 = :kh AND EXISTS (SELECT 1 FROM xdd WHERE xdd.订单号 = "
-                                   "xdm.订单号 AND COALESCE(xdd.数量, 0) - COALESCE(xdd.送货数量, 0) > 0)");
+    QString where =
+        QStringLiteral("WHERE xdm.客户名称 = :kh AND EXISTS (SELECT 1 FROM xdd WHERE xdd.订单号 = "
+                       "xdm.订单号 AND COALESCE(xdd.数量, 0) - COALESCE(xdd.送货数量, 0) > 0)");
     Params params = {{QStringLiteral("kh"), customer}};
     if (!text.isEmpty()) {
         const SqlDialect like = d.forPatternsOf(text);
         QStringList tests;
         for (const char* c : {"订单号", "付款方式", "业务员", "备注"})
-            tests << like.likeNoCase(QStringLiteral("xdm.") + SqlDialect::quoteIdentifier(QString::fromUtf8(c)),
+            tests << like.likeNoCase(QStringLiteral("xdm.") +
+                                         SqlDialect::quoteIdentifier(QString::fromUtf8(c)),
                                      QStringLiteral("t"));
         for (const char* c : {"订单日期", "送货日期"})
             tests << like.likeNoCase(QStringLiteral("CAST(xdm.%1 AS VARCHAR(30))")
@@ -62,10 +64,10 @@ Qt::ItemFlags ChooserOrdersModel::flags(const QModelIndex& index) const {
 
 ChooserOrderLinesModel::ChooserOrderLinesModel(Db& db, QObject* parent) : TickSetModel(db, parent) {
     setTable(QStringLiteral("xdd"), QStringLiteral("ID"), {},
-             {QStringLiteral("ID"), QStringLiteral("选择"), QStringLiteral("产品编号"), QStringLiteral("产品名称"),
-              QStringLiteral("规格"), QStringLiteral("颜色"), QStringLiteral("单位"), QStringLiteral("单价"),
-              QStringLiteral("数量"), QStringLiteral("送货数量"), QStringLiteral("剩余数量"),
-              QStringLiteral("备注")});
+             {QStringLiteral("ID"), QStringLiteral("选择"), QStringLiteral("产品编号"),
+              QStringLiteral("产品名称"), QStringLiteral("规格"), QStringLiteral("颜色"),
+              QStringLiteral("单位"), QStringLiteral("单价"), QStringLiteral("数量"),
+              QStringLiteral("送货数量"), QStringLiteral("剩余数量"), QStringLiteral("备注")});
     setReadWhole(true);
 }
 
@@ -86,7 +88,8 @@ QList<QVariant> ChooserOrderLinesModel::shownKeys() {
     return keys;
 }
 
-int TakeOrderLines(Db& db, WorkingListModel& list, const QString& orderNumber, const QList<qint64>& lineKeys) {
+int TakeOrderLines(Db& db, WorkingListModel& list, const QString& orderNumber,
+                   const QList<qint64>& lineKeys) {
     const QString customer = list.customerName();
     if (customer.isEmpty())
         return 0;
@@ -99,14 +102,16 @@ int TakeOrderLines(Db& db, WorkingListModel& list, const QString& orderNumber, c
     const AmountFormula formula = list.formula();
     int added = 0;
     db.transaction([&] {
-        db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :kh AND 名称 IS NULL AND 规格型号 IS NULL"),
-                {{QStringLiteral("kh"), customer}});
+        db.exec(
+            QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :kh AND 名称 IS NULL AND 规格型号 IS NULL"),
+            {{QStringLiteral("kh"), customer}});
         if (lineKeys.isEmpty())
             return;
         Statement keys = KeyList(lineKeys);
         keys.params.insert(QStringLiteral("no"), orderNumber);
         const QList<Row> lines = db.rows(
-            QStringLiteral("SELECT * FROM dd WHERE 订单号 = :no AND 数量 > 0 AND ID IN (%1) ORDER BY ID").arg(keys.sql),
+            QStringLiteral("SELECT * FROM dd WHERE 订单号 = :no AND 数量 > 0 AND ID IN (%1) ORDER BY ID")
+                .arg(keys.sql),
             keys.params);
         auto number = [](const std::optional<double>& v) {
             return v ? QVariant(*v) : QVariant(QMetaType(QMetaType::Double));
@@ -117,10 +122,11 @@ int TakeOrderLines(Db& db, WorkingListModel& list, const QString& orderNumber, c
             values.price = numberOf(line.value(QStringLiteral("售价")));
             values.discount = numberOf(line.value(QStringLiteral("折扣")));
             ComputeLine(values, formula);
-            db.exec(QStringLiteral("INSERT INTO cust_sp (订单号, 商品编号, 名称, 规格型号, 颜色, 类别, 产地, 单位, 数量,"
-                                   " 售价, 折扣, 金额, 税额, 面积, 客户名称, psid, 备注)"
-                                   " VALUES (:dd, :bh, :mc, :xh, :ys, :lb, :cd, :dw, :sl, :sj, :zk, :je, :se, :mj,"
-                                   " :kh, :ps, :bz)"),
+            db.exec(QStringLiteral(
+                        "INSERT INTO cust_sp (订单号, 商品编号, 名称, 规格型号, 颜色, 类别, 产地, 单位, 数量,"
+                        " 售价, 折扣, 金额, 税额, 面积, 客户名称, psid, 备注)"
+                        " VALUES (:dd, :bh, :mc, :xh, :ys, :lb, :cd, :dw, :sl, :sj, :zk, :je, :se, :mj,"
+                        " :kh, :ps, :bz)"),
                     {{QStringLiteral("dd"), orderNumber},
                      {QStringLiteral("bh"), line.value(QStringLiteral("产品编号"))},
                      {QStringLiteral("mc"), line.value(QStringLiteral("产品名称"))},

@@ -20,7 +20,8 @@ const QString kDate = QStringLiteral("送货日期");
 // The optional text columns, named alike in the sheet and in xdd.
 const QStringList& textColumns() {
     static const QStringList columns = {QStringLiteral("产品编号"), QStringLiteral("产品名称"),
-                                        QStringLiteral("规格"), QStringLiteral("单位"), QStringLiteral("备注")};
+                                        QStringLiteral("规格"), QStringLiteral("单位"),
+                                        QStringLiteral("备注")};
     return columns;
 }
 
@@ -81,8 +82,9 @@ Prepared prepareLines(const QString& path, const Sheets::Limits& limits, ReadSta
         }
         const QStringList& cells = table.rows.at(r);
         const auto fail = [&](const QString& column, const QString& what) {
-            out.error = QStringLiteral("第%1条记录的“%2”%3：%4").arg(r + 1).arg(column, what, cells.value(
-                                                                                                table.columnIndex(column)));
+            out.error = QStringLiteral("第%1条记录的“%2”%3：%4")
+                            .arg(r + 1)
+                            .arg(column, what, cells.value(table.columnIndex(column)));
             out.lines.clear();
         };
         bool ok = true;
@@ -194,17 +196,20 @@ ImportResult ImportOrderLines(Db& db, const QString& path, const QString& orderN
                 if (progress && !progress(ImportStage::Writing, at + 1, total))
                     throw Cancelled{};
             }
-            db.exec(QStringLiteral("UPDATE xdm SET 订单金额 = (SELECT %1 FROM xdd WHERE 订单号 = :no) WHERE 订单号 = :no")
-                        .arg(db.dialect().roundMoney(QStringLiteral("SUM(金额)"), 4)),
-                    {{QStringLiteral("no"), orderNumber}});
+            db.exec(
+                QStringLiteral(
+                    "UPDATE xdm SET 订单金额 = (SELECT %1 FROM xdd WHERE 订单号 = :no) WHERE 订单号 = :no")
+                    .arg(db.dialect().roundMoney(QStringLiteral("SUM(金额)"), 4)),
+                {{QStringLiteral("no"), orderNumber}});
         });
     } catch (const Cancelled&) {
         result.cancelled = true;
         return result;
     } catch (const DbError& e) {
         result.databaseFailed = true;
-        result.detail = at < 0 || at >= total ? e.message()
-                                              : QStringLiteral("第%1条记录无法写入：%2").arg(at + 1).arg(e.message());
+        result.detail = at < 0 || at >= total
+                            ? e.message()
+                            : QStringLiteral("第%1条记录无法写入：%2").arg(at + 1).arg(e.message());
         return result;
     }
     result.added = int(total);

@@ -35,7 +35,8 @@ QString PrepareOrderPrintout(Db& db, const SettingsRecord& seller, const QString
     const QList<Row> head = db.rows(QStringLiteral("SELECT * FROM xdm WHERE 订单号 = :no"), byNumber);
     if (head.isEmpty())
         return QStringLiteral("找不到单号为%1的订单。").arg(number);
-    const QList<Row> lines = db.rows(QStringLiteral("SELECT * FROM xdd WHERE 订单号 = :no ORDER BY ID"), byNumber);
+    const QList<Row> lines =
+        db.rows(QStringLiteral("SELECT * FROM xdd WHERE 订单号 = :no ORDER BY ID"), byNumber);
     // Dates print as the window shows them.
     const auto datesAsText = [](report::Dataset& d, std::initializer_list<const char*> columns) {
         for (const char* column : columns) {

@@ -75,7 +75,8 @@ bool numberTaken(Db& db, const QString& number, const QVariant& key) {
 
 // Writes the header row under number (insert or update); returns its key. A number another
 // order has is refused, whether found first or by the unique index.
-QVariant writeHeader(Transaction& tx, const OrderHeader& header, const QString& number, const QVariant& amount) {
+QVariant writeHeader(Transaction& tx, const OrderHeader& header, const QString& number,
+                     const QVariant& amount) {
     Db& db = tx.db();
     const PurchaseKind& kind = CustomerOrder();
     if (numberTaken(db, number, header.key))
@@ -151,8 +152,7 @@ void adopt(OrderHeader& header, const Written& w) {
 }
 
 // Runs fn in one transaction; a refusal or a database failure writes nothing and says why.
-template <typename Fn>
-Outcome inTransaction(Db& db, Fn fn) {
+template <typename Fn> Outcome inTransaction(Db& db, Fn fn) {
     try {
         db.transaction([&](Transaction& tx) { fn(tx); });
     } catch (const Refusal& r) {
@@ -248,7 +248,8 @@ Outcome UnauditOrder(Db& db, const QString& number, const QString& right) {
     return inTransaction(db, [&](Transaction&) {
         if (storedState(db, number, true) != kAudited)
             throw Refusal(kNotAudited);
-        db.exec(QStringLiteral("UPDATE xdm SET 状态 = '' WHERE 订单号 = :no"), {{QStringLiteral("no"), number}});
+        db.exec(QStringLiteral("UPDATE xdm SET 状态 = '' WHERE 订单号 = :no"),
+                {{QStringLiteral("no"), number}});
     });
 }
 
@@ -286,7 +287,8 @@ Statement SearchOrders(const SqlDialect& dialect, const QString& text) {
         tests << d.likeNoCase(
             QStringLiteral("CAST(%1 AS VARCHAR(30))").arg(SqlDialect::quoteIdentifier(QString::fromUtf8(c))),
             QStringLiteral("t"));
-    return {QStringLiteral("SELECT * FROM xdm WHERE %1 ORDER BY 订单号 DESC").arg(tests.join(QStringLiteral(" OR "))),
+    return {QStringLiteral("SELECT * FROM xdm WHERE %1 ORDER BY 订单号 DESC")
+                .arg(tests.join(QStringLiteral(" OR "))),
             {{QStringLiteral("t"), SqlDialect::containsPattern(text)}}};
 }
 
@@ -327,11 +329,12 @@ Outcome OrderQuickEntry(Db& db, OrderHeader& header, OrderLinesModel& lines, con
             {{QStringLiteral("code"), goodsCode}, {QStringLiteral("no"), w.number}});
         if (line.has(QStringLiteral("ID"))) {
             const double quantity = line.num(QStringLiteral("数量")) + q;
-            db.exec(QStringLiteral("UPDATE xdd SET 数量 = :q, 金额 = :a WHERE ID = :id"),
-                    {{QStringLiteral("q"), quantity},
-                     {QStringLiteral("a"), purchasing::LineAmount(quantity, line.value(QStringLiteral("单价")),
-                                                                  line.value(QStringLiteral("折扣")))},
-                     {QStringLiteral("id"), line.value(QStringLiteral("ID"))}});
+            db.exec(
+                QStringLiteral("UPDATE xdd SET 数量 = :q, 金额 = :a WHERE ID = :id"),
+                {{QStringLiteral("q"), quantity},
+                 {QStringLiteral("a"), purchasing::LineAmount(quantity, line.value(QStringLiteral("单价")),
+                                                              line.value(QStringLiteral("折扣")))},
+                 {QStringLiteral("id"), line.value(QStringLiteral("ID"))}});
         } else {
             ChosenColumns values = OrderLineValues(goods);
             values.prepend({kNumber, w.number});

@@ -40,8 +40,9 @@ XsddForm* orderWindow() {
     return w.form;
 }
 
-void installOrderWindows(WindowHost& host, AppContext& ctx, std::function<QString(const QPoint&)> findCustomer,
-                         ProductChooserMaker makeChooser, std::function<void(DataGrid*)> customiseLines) {
+void installOrderWindows(WindowHost& host, AppContext& ctx,
+                         std::function<QString(const QPoint&)> findCustomer, ProductChooserMaker makeChooser,
+                         std::function<void(DataGrid*)> customiseLines) {
     OrderWindows& w = windows();
     if (w.host != &host || w.hostWidget != host.hostWidget())
         w.form.clear();

@@ -17,5 +17,6 @@ XsddForm* orderWindow();
 // start-page tile, which first customises the line grid through customiseLines). The product
 // chooser of the lines is made by makeChooser and opened in mode "xsd"; findCustomer is the
 // customer finder in mode "xsd".
-void installOrderWindows(WindowHost& host, AppContext& ctx, std::function<QString(const QPoint&)> findCustomer,
-                         ProductChooserMaker makeChooser, std::function<void(DataGrid*)> customiseLines);
+void installOrderWindows(WindowHost& host, AppContext& ctx,
+                         std::function<QString(const QPoint&)> findCustomer, ProductChooserMaker makeChooser,
+                         std::function<void(DataGrid*)> customiseLines);

@@ -22,12 +22,12 @@
 
 #include "data/app_context.h"
 #include "data/dictionaries.h"
+#include "orders/order_import.h"
+#include "orders/order_printing.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/header_panel.h"
 #include "platform/report/report_preview.h"
-#include "orders/order_import.h"
-#include "orders/order_printing.h"
 #include "platform/task_progress.h"
 
 using namespace orders;
@@ -474,8 +474,8 @@ bool XsddForm::headerChanged() const {
             continue;
         const QVariant v = m_header.values.value(column);
         const QString stored = kDateColumns.contains(column) ? purchasing::DateText(v)
-                               : column == m_kind.number           ? m_header.storedNumber
-                                                                   : v.toString();
+                               : column == m_kind.number     ? m_header.storedNumber
+                                                             : v.toString();
         if (boxText(column).trimmed() != stored.trimmed())
             return true;
     }
@@ -651,8 +651,7 @@ void XsddForm::unaudit() {
         return;
     }
     try {
-        const orders::Outcome out =
-            UnauditOrder(m_ctx.db, m_header.storedNumber, m_ctx.session.right());
+        const orders::Outcome out = UnauditOrder(m_ctx.db, m_header.storedNumber, m_ctx.session.right());
         if (!out.done) {
             if (out.message == orders::kNoRight)
                 Dialogs::warn(kInfo, out.message, this);
@@ -690,8 +689,7 @@ void XsddForm::print() {
     }
     report::PreparedReport pages;
     try {
-        const QString message =
-            PrepareOrderPrintout(m_ctx.db, m_ctx.settings, m_header.storedNumber, &pages);
+        const QString message = PrepareOrderPrintout(m_ctx.db, m_ctx.settings, m_header.storedNumber, &pages);
         if (!message.isEmpty()) {
             Dialogs::warn(kInfo, message, this);
             return;
@@ -755,21 +753,19 @@ void XsddForm::importOrder() {
         TaskProgress progress(QStringLiteral("importProgress"), QStringLiteral("导入订单"),
                               QStringLiteral("正在读取文件……"), this);
         try {
-            result = ImportOrderLines(m_ctx.db, path, m_header.storedNumber,
-                                      [&](ImportStage stage, qint64 done, qint64 total) {
-                                          if (stage == ImportStage::Writing) {
-                                              m_progress->setMaximum(int(total));
-                                              m_progress->setValue(int(done));
-                                          }
-                                          if (!progress.due())
-                                              return true;
-                                          if (stage == ImportStage::Reading)
-                                              return progress.update(QStringLiteral("正在读取文件……"), done,
-                                                                     total);
-                                          return progress.update(
-                                              QStringLiteral("正在导入：%1 / %2").arg(done).arg(total), done,
-                                              total);
-                                      });
+            result = ImportOrderLines(
+                m_ctx.db, path, m_header.storedNumber, [&](ImportStage stage, qint64 done, qint64 total) {
+                    if (stage == ImportStage::Writing) {
+                        m_progress->setMaximum(int(total));
+                        m_progress->setValue(int(done));
+                    }
+                    if (!progress.due())
+                        return true;
+                    if (stage == ImportStage::Reading)
+                        return progress.update(QStringLiteral("正在读取文件……"), done, total);
+                    return progress.update(QStringLiteral("正在导入：%1 / %2").arg(done).arg(total), done,
+                                           total);
+                });
         } catch (const DbError& e) {
             result = ImportResult();
             result.databaseFailed = true;
@@ -890,8 +886,7 @@ void XsddForm::quickEntry() {
     m_lineGrid->commitOpenEditor();
     if (!readBoxes())
         return;
-    const orders::Outcome out =
-        OrderQuickEntry(m_ctx.db, m_header, *m_lines, code, m_tempedit->text());
+    const orders::Outcome out = OrderQuickEntry(m_ctx.db, m_header, *m_lines, code, m_tempedit->text());
     if (!out.done) {
         if (!out.message.isEmpty()) {
             Dialogs::warn(kInfo, out.message, this);

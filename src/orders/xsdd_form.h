@@ -60,7 +60,7 @@ public:
     void print();          // 打印订单
     void toggleBrowse();   // 浏览 / 编辑
     void chooseCustomer(const QPoint& mouse);
-    void importOrder();    // 导入订单
+    void importOrder(); // 导入订单
     // --- the lines
     void addLine();
     void removeLine();
@@ -91,7 +91,7 @@ private:
     void fillBoxes();
     bool readBoxes();
     void applyLock();
-        bool approved() const;
+    bool approved() const;
     bool headerChanged() const;
     bool settlePending();
     void loadDocument(const QVariant& key);

@@ -12,11 +12,11 @@
 #include "data/db.h"
 #include "delivery/delivery_entry.h"
 #include "delivery/working_list_model.h"
+#include "orders/order_chooser.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/grid_registry.h"
 #include "platform/window_host.h"
-#include "orders/order_chooser.h"
 
 namespace {
 

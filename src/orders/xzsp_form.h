@@ -27,10 +27,10 @@ public:
     DataGrid* linesGrid() const { return m_ddgrid; }
 
     // The controls' actions.
-    void search(const QString& text);                              // every change of ledit
+    void search(const QString& text);                           // every change of ledit
     void sortOrders(const QString& field, Qt::SortOrder order); // a title click above
-    void toggleTicks();                                            // the title of the tick column
-    void confirm();                                                // 确定
+    void toggleTicks();                                         // the title of the tick column
+    void confirm();                                             // 确定
     QString currentOrder() const;
 
 protected:

@@ -23,19 +23,22 @@ void storeOrder(Db& db, const QString& number, const QString& customer = QString
 
 qint64 storeLine(Db& db, const QString& number, const QString& code, double quantity, double price,
                  const QVariant& discount = {}, const QVariant& delivered = {}) {
-    const auto nullable = [](const QVariant& v) { return v.isValid() ? v : QVariant(QMetaType(QMetaType::Double)); };
+    const auto nullable = [](const QVariant& v) {
+        return v.isValid() ? v : QVariant(QMetaType(QMetaType::Double));
+    };
     return db
-        .insertReturningKey(QStringLiteral("INSERT INTO xdd (订单号, 产品编号, 产品名称, 规格, 单位, 数量, 单价, 折扣,"
-                                           " 金额, 送货数量) VALUES (:n, :c, :m, '大号', '个', :q, :p, :d, :a, :s)"),
-                            {{QStringLiteral("n"), number},
-                             {QStringLiteral("c"), code},
-                             {QStringLiteral("m"), code + QStringLiteral("名")},
-                             {QStringLiteral("q"), quantity},
-                             {QStringLiteral("p"), price},
-                             {QStringLiteral("d"), nullable(discount)},
-                             {QStringLiteral("a"), purchasing::LineAmount(quantity, price, discount)},
-                             {QStringLiteral("s"), nullable(delivered)}},
-                            QStringLiteral("ID"))
+        .insertReturningKey(
+            QStringLiteral("INSERT INTO xdd (订单号, 产品编号, 产品名称, 规格, 单位, 数量, 单价, 折扣,"
+                           " 金额, 送货数量) VALUES (:n, :c, :m, '大号', '个', :q, :p, :d, :a, :s)"),
+            {{QStringLiteral("n"), number},
+             {QStringLiteral("c"), code},
+             {QStringLiteral("m"), code + QStringLiteral("名")},
+             {QStringLiteral("q"), quantity},
+             {QStringLiteral("p"), price},
+             {QStringLiteral("d"), nullable(discount)},
+             {QStringLiteral("a"), purchasing::LineAmount(quantity, price, discount)},
+             {QStringLiteral("s"), nullable(delivered)}},
+            QStringLiteral("ID"))
         .toLongLong();
 }
 
@@ -192,7 +195,8 @@ TEST(OrderAudit, LocksTheOrderAndOnlyManagementTakesItBack) {
         bool done;
         QString message;
     };
-    const Case cases[] = {{"一般", false, kNoRight}, {"", false, kNoRight}, {"管理", true, {}}, {"管理", false, kNotAudited}};
+    const Case cases[] = {
+        {"一般", false, kNoRight}, {"", false, kNoRight}, {"管理", true, {}}, {"管理", false, kNotAudited}};
     for (const Case& c : cases) {
         const Outcome out = UnauditOrder(db, QStringLiteral("000001"), QString::fromUtf8(c.right));
         EXPECT_EQ(out.done, c.done) << c.right;
@@ -231,7 +235,7 @@ TEST(OrderSearch, FindsTextInAnyColumnNewestFirst) {
         const char* text;
         QStringList numbers;
     };
-    const Case cases[] = {{"", {"000002", "000001"}}, {"甲", {"000001"}},  {"张三", {"000002"}},
+    const Case cases[] = {{"", {"000002", "000001"}}, {"甲", {"000001"}},   {"张三", {"000002"}},
                           {"2026-12", {"000002"}},    {"0001", {"000001"}}, {"%", {}}};
     for (const Case& c : cases) {
         QStringList got;
@@ -268,7 +272,8 @@ TEST(OrderQuickEntry, AddsToTheFirstLineOfTheCode) {
         {"M1", "", false, {}, {"P1 4.333 8.67", "P1 1 2.5", "P2 3 3.75"}},
     };
     for (const Case& c : cases) {
-        const Outcome out = OrderQuickEntry(db, o.header, *o.lines, QString::fromUtf8(c.code), QString::fromUtf8(c.quantity));
+        const Outcome out =
+            OrderQuickEntry(db, o.header, *o.lines, QString::fromUtf8(c.code), QString::fromUtf8(c.quantity));
         EXPECT_EQ(out.done, c.done) << c.code;
         EXPECT_EQ(out.message, c.message) << c.code;
         EXPECT_EQ(linesOf(db, QStringLiteral("000001")), c.lines) << c.code;
@@ -314,7 +319,8 @@ QString workbook(const QTemporaryDir& dir, const QString& name, const QStringLis
 
 TEST(OrderImport, TakesRowsWithAQuantityFromEachKindOfFile) {
     QTemporaryDir dir;
-    const QStringList header = {"产品编号", "产品名称", "规格", "单位", "订单数量", "单价", "送货日期", "备注"};
+    const QStringList header = {"产品编号", "产品名称", "规格",     "单位",
+                                "订单数量", "单价",     "送货日期", "备注"};
     const QList<QStringList> rows = {{"P1", "水杯", "大", "个", "3", "2.5", "2026-12-20", "急"},
                                      {"P2", "茶壶", "", "个", "0", "9", "", ""},
                                      {"P3", "碗", "", "个", "", "9", "", ""},
@@ -332,11 +338,14 @@ TEST(OrderImport, TakesRowsWithAQuantityFromEachKindOfFile) {
         ASSERT_TRUE(r.ok) << path.toStdString() << r.detail.toStdString();
         EXPECT_EQ(r.added, 2);
         EXPECT_EQ(r.skipped, 2);
-        EXPECT_EQ(linesOf(db, QStringLiteral("000001")), (QStringList{"P1 3 7.5", "P4 2 0"})) << path.toStdString();
+        EXPECT_EQ(linesOf(db, QStringLiteral("000001")), (QStringList{"P1 3 7.5", "P4 2 0"}))
+            << path.toStdString();
         const Row first = db.first(QStringLiteral("SELECT * FROM xdd ORDER BY ID"));
-        EXPECT_EQ(purchasing::DateText(first.value(QStringLiteral("送货日期"))), QStringLiteral("2026-12-20"));
+        EXPECT_EQ(purchasing::DateText(first.value(QStringLiteral("送货日期"))),
+                  QStringLiteral("2026-12-20"));
         EXPECT_EQ(first.text(QStringLiteral("备注")), QStringLiteral("急"));
-        EXPECT_TRUE(db.first(QStringLiteral("SELECT 单价 FROM xdd WHERE 产品编号 = 'P4'")).isNull(QStringLiteral("单价")));
+        EXPECT_TRUE(db.first(QStringLiteral("SELECT 单价 FROM xdd WHERE 产品编号 = 'P4'"))
+                        .isNull(QStringLiteral("单价")));
         EXPECT_DOUBLE_EQ(db.scalar(QStringLiteral("SELECT 订单金额 FROM xdm")).toDouble(), 7.5);
     }
 }
@@ -360,8 +369,8 @@ TEST(OrderImport, AFailedImportLeavesNoLines) {
     for (const Case& c : cases) {
         TempDb t;
         storeOrder(t.db(), QStringLiteral("000001"));
-        const ImportResult r =
-            ImportOrderLines(t.db(), workbook(dir, QString::fromUtf8(c.name), c.header, c.rows), QStringLiteral("000001"));
+        const ImportResult r = ImportOrderLines(
+            t.db(), workbook(dir, QString::fromUtf8(c.name), c.header, c.rows), QStringLiteral("000001"));
         EXPECT_FALSE(r.ok) << c.name;
         EXPECT_TRUE(r.detail.contains(QString::fromUtf8(c.detail))) << r.detail.toStdString();
         EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM xdd")).toInt(), 0) << c.name;
@@ -369,12 +378,13 @@ TEST(OrderImport, AFailedImportLeavesNoLines) {
     TempDb t;
     Db& db = t.db();
     storeOrder(db, QStringLiteral("000001"));
-    const QString path = workbook(dir, QStringLiteral("好.csv"), {"产品编号", "订单数量"}, {{"P1", "1"}, {"BAD", "2"}});
+    const QString path =
+        workbook(dir, QStringLiteral("好.csv"), {"产品编号", "订单数量"}, {{"P1", "1"}, {"BAD", "2"}});
     // Cancelled while writing.
-    const ImportResult cancelled = ImportOrderLines(db, path, QStringLiteral("000001"),
-                                                    [](ImportStage stage, qint64 done, qint64) {
-                                                        return !(stage == ImportStage::Writing && done == 2);
-                                                    });
+    const ImportResult cancelled =
+        ImportOrderLines(db, path, QStringLiteral("000001"), [](ImportStage stage, qint64 done, qint64) {
+            return !(stage == ImportStage::Writing && done == 2);
+        });
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM xdd")).toInt(), 0);
     refuseWrites(db, QStringLiteral("refuse_line"), QStringLiteral("BEFORE INSERT ON xdd"),
@@ -402,11 +412,12 @@ protected:
         a = storeLine(db(), QStringLiteral("000001"), QStringLiteral("P1"), 3, 2.5, 80.0);
         b = storeLine(db(), QStringLiteral("000001"), QStringLiteral("P2"), 10, 1, {}, 4.0);
         c = storeLine(db(), QStringLiteral("000001"), QStringLiteral("P3"), 2, 1, {}, 2.0); // delivered
-        storeLine(db(), QStringLiteral("000002"), QStringLiteral("P1"), 5, 1, {}, 5.0);    // delivered
+        storeLine(db(), QStringLiteral("000002"), QStringLiteral("P1"), 5, 1, {}, 5.0);     // delivered
         storeLine(db(), QStringLiteral("000003"), QStringLiteral("P1"), 5, 1);
         // An empty row of this customer and one of another customer.
-        db().exec(QStringLiteral("INSERT INTO cust_sp (客户名称, psid) VALUES ('甲商行', :p), ('乙公司', 99)"),
-                  {{QStringLiteral("p"), psid}});
+        db().exec(
+            QStringLiteral("INSERT INTO cust_sp (客户名称, psid) VALUES ('甲商行', :p), ('乙公司', 99)"),
+            {{QStringLiteral("p"), psid}});
         list.setCustomer(QStringLiteral("甲商行"), psid);
     }
     Db& db() { return temp.db(); }
@@ -423,10 +434,16 @@ protected:
         QStringList out;
         for (const Row& r : db().rows(QStringLiteral("SELECT * FROM cust_sp ORDER BY id"))) {
             const auto n = [&](const char* f) {
-                return r.isNull(QString::fromUtf8(f)) ? QStringLiteral("-") : QString::number(r.num(QString::fromUtf8(f)));
+                return r.isNull(QString::fromUtf8(f)) ? QStringLiteral("-")
+                                                      : QString::number(r.num(QString::fromUtf8(f)));
             };
-            out << QStringList{r.text(QStringLiteral("客户名称")), r.text(QStringLiteral("商品编号")), n("数量"),
-                               n("售价"), n("折扣"), n("金额"), QString::number(r.integer(QStringLiteral("psid"))),
+            out << QStringList{r.text(QStringLiteral("客户名称")),
+                               r.text(QStringLiteral("商品编号")),
+                               n("数量"),
+                               n("售价"),
+                               n("折扣"),
+                               n("金额"),
+                               QString::number(r.integer(QStringLiteral("psid"))),
                                r.text(QStringLiteral("订单号"))}
                        .join(QLatin1Char(' '));
         }
@@ -449,10 +466,7 @@ TEST_F(OrderChooserTest, ListsTheCustomersOrdersWithSomethingLeft) {
     };
     const Case cases[] = {
         {"甲商行", "", {"000001"}}, // 000002 is fully delivered
-        {"甲商行", "张三", {"000001"}},
-        {"甲商行", "李四", {}},
-        {"乙公司", "", {"000003"}},
-        {"丙", "", {}},
+        {"甲商行", "张三", {"000001"}}, {"甲商行", "李四", {}}, {"乙公司", "", {"000003"}}, {"丙", "", {}},
     };
     for (const Case& k : cases)
         EXPECT_EQ(listed(QString::fromUtf8(k.customer), QString::fromUtf8(k.text)), k.numbers) << k.text;
@@ -469,12 +483,17 @@ TEST_F(OrderChooserTest, TakesTheRestAtTheOrderPriceAndPrintingCreditsTheOrder) 
     EXPECT_EQ(list.rowCount(), 2);
     // The ticks never touch xdd.
     EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM xdd WHERE 选择 = TRUE")).toInt(), 0);
-    db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 商品编号, 数量, 订单号)"
-                             " SELECT 'N1', 商品编号, 数量, 订单号 FROM cust_sp WHERE 客户名称 = '甲商行' ORDER BY id"));
+    db().exec(QStringLiteral(
+        "INSERT INTO shdsp (送货单号, 商品编号, 数量, 订单号)"
+        " SELECT 'N1', 商品编号, 数量, 订单号 FROM cust_sp WHERE 客户名称 = '甲商行' ORDER BY id"));
     ApplyDeliveryEffects(db(), QStringLiteral("N1"));
     QStringList credited;
-    for (const Row& r : db().rows(QStringLiteral("SELECT 产品编号, 送货数量, 剩余数量 FROM xdd WHERE 订单号 = '000001' ORDER BY ID")))
-        credited << QStringLiteral("%1 %2 %3").arg(r.text(QStringLiteral("产品编号"))).arg(r.num(QStringLiteral("送货数量"))).arg(r.num(QStringLiteral("剩余数量")));
+    for (const Row& r : db().rows(QStringLiteral(
+             "SELECT 产品编号, 送货数量, 剩余数量 FROM xdd WHERE 订单号 = '000001' ORDER BY ID")))
+        credited << QStringLiteral("%1 %2 %3")
+                        .arg(r.text(QStringLiteral("产品编号")))
+                        .arg(r.num(QStringLiteral("送货数量")))
+                        .arg(r.num(QStringLiteral("剩余数量")));
     EXPECT_EQ(credited, (QStringList{"P1 3 0", "P2 10 0", "P3 2 0"}));
     EXPECT_TRUE(listed(QStringLiteral("甲商行"), {}).isEmpty());
 }
