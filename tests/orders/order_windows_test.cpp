@@ -34,12 +34,14 @@ protected:
         ctx->settings.load(t.db());
         t.db().exec(QStringLiteral(
             "INSERT INTO cust (客户编号, 客户名称, 联系电话) VALUES ('K01', '甲商行', '020-66668888')"));
-        t.db().exec(QStringLiteral("INSERT INTO xdm (订单号, 客户编号, 客户名称, 订单日期, 送货日期, 业务员) VALUES"
-                                   " ('000002', 'K01', '甲商行', :d, :d, '张三')"),
-                    {{QStringLiteral("d"), QDate(2026, 12, 13)}});
-        t.db().exec(QStringLiteral("INSERT INTO xdd (订单号, 产品编号, 产品名称, 规格, 单位, 数量, 单价, 折扣, 金额, 送货数量)"
-                                   " VALUES ('000002', 'A1', '不锈钢六角螺栓', 'M6×30', '个', 12, 2.5, 80, 24, 4),"
-                                   " ('000002', 'A2', '平垫圈', 'M6', '个', 100, 0.25, NULL, 25, NULL)"));
+        t.db().exec(
+            QStringLiteral("INSERT INTO xdm (订单号, 客户编号, 客户名称, 订单日期, 送货日期, 业务员) VALUES"
+                           " ('000002', 'K01', '甲商行', :d, :d, '张三')"),
+            {{QStringLiteral("d"), QDate(2026, 12, 13)}});
+        t.db().exec(QStringLiteral(
+            "INSERT INTO xdd (订单号, 产品编号, 产品名称, 规格, 单位, 数量, 单价, 折扣, 金额, 送货数量)"
+            " VALUES ('000002', 'A1', '不锈钢六角螺栓', 'M6×30', '个', 12, 2.5, 80, 24, 4),"
+            " ('000002', 'A2', '平垫圈', 'M6', '个', 100, 0.25, NULL, 25, NULL)"));
     }
     void logIn(const QString& right) {
         t.db().exec(QStringLiteral("INSERT INTO usertable (用户, 权限) VALUES (:u, :r)"),
@@ -114,7 +116,8 @@ TEST_F(OrderWindowTest, EntersAndSavesAnOrder) {
     f.lines()->setValue(r, QStringLiteral("单价"), 2.5);
     EXPECT_TRUE(f.saveDocument());
     EXPECT_EQ(dialogs.messages().last().text, kSaved);
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 订单金额 FROM xdm WHERE 订单号 = '000003'")).toDouble(), 7.5);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 订单金额 FROM xdm WHERE 订单号 = '000003'")).toDouble(),
+              7.5);
     // The import needs a customer: the message, nothing changes.
     f.addDocument();
     f.importOrder();
@@ -164,8 +167,8 @@ TEST_F(OrderWindowTest, PrintsAnOrderToPdf) {
     ASSERT_EQ(report::exportPdf(pages, pdf), QString());
     const QString text = pdfText(pdf);
     ASSERT_FALSE(text.isEmpty()) << "pdftotext gave nothing";
-    for (const char* expected : {"客户订单", "甲商行", "020-66668888", "000002", "2026-12-13", "不锈钢六角螺栓",
-                                 "平垫圈", "24.00", "49.00", "张三"})
+    for (const char* expected : {"客户订单", "甲商行", "020-66668888", "000002", "2026-12-13",
+                                 "不锈钢六角螺栓", "平垫圈", "24.00", "49.00", "张三"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
     if (QDir().mkpath(kShots))
         QFile::copy(pdf, kShots + QStringLiteral("/order.pdf"));
@@ -191,5 +194,6 @@ TEST_F(OrderWindowTest, ChooserTakesTickedLines) {
         chooser.grab().save(kShots + QStringLiteral("/xzspform.png"));
     chooser.confirm();
     EXPECT_EQ(list.rowCount(), 2);
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 金额 FROM cust_sp WHERE 商品编号 = 'A1'")).toDouble(), 16.0);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 金额 FROM cust_sp WHERE 商品编号 = 'A1'")).toDouble(),
+              16.0);
 }

@@ -327,9 +327,7 @@ TEST(OrderImport, TakesRowsWithAQuantityFromEachKindOfFile) {
                                      {"P4", "碟", "", "个", "2", "", "", ""}};
     QStringList files = {workbook(dir, QStringLiteral("订单.xlsx"), header, rows),
                          workbook(dir, QStringLiteral("订单.csv"), header, rows)};
-    const QString xls = QStringLiteral(TRFP_FIXTURES) + QStringLiteral("/订单.xls");
-    if (QFileInfo::exists(xls))
-        files << xls;
+    files << QStringLiteral(TRFP_FIXTURES) + QStringLiteral("/订单.xls"); // the same rows, saved as .xls
     for (const QString& path : files) {
         TempDb t;
         Db& db = t.db();
