@@ -253,7 +253,7 @@ TEST(ShippedFormatsTest, ANewDatabaseHasThemWithADefault) {
     // Installing again adds nothing and keeps a chosen default.
     t.db().exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = 'Castell塑胶格式'"));
     formats::InstallShippedFormats(t.db());
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc")).toInt(), 9);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc")).toInt(), 10);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(),
               QStringLiteral("Castell塑胶格式"));
 }
