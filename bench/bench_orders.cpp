@@ -46,9 +46,9 @@ QString customer(int c) {
 // Orders of 500 customers; seven in ten are delivered in full, the others in part.
 void fillOrders(Db& db) {
     db.transaction([&] {
-        PreparedStatement header = db.prepared(
-            QStringLiteral("INSERT INTO xdm (订单号, 订单日期, 送货日期, 客户编号, 客户名称, 业务员, 付款方式, 状态)"
-                           " VALUES (?, ?, ?, ?, ?, '张三', '现金', '')"));
+        PreparedStatement header = db.prepared(QStringLiteral(
+            "INSERT INTO xdm (订单号, 订单日期, 送货日期, 客户编号, 客户名称, 业务员, 付款方式, 状态)"
+            " VALUES (?, ?, ?, ?, ?, '张三', '现金', '')"));
         PreparedStatement line = db.prepared(QStringLiteral(
             "INSERT INTO xdd (订单号, 产品编号, 产品名称, 规格, 单位, 数量, 单价, 金额, 送货数量, 剩余数量)"
             " VALUES (?, ?, ?, '标准', '个', ?, 5, ?, ?, ?)"));
@@ -72,7 +72,8 @@ void fillOrders(Db& db) {
 Firm& firm() {
     static Firm* f = [] {
         auto* firm = new Firm;
-        OpenDatabaseResult r = openDatabase(firm->dir.filePath(QStringLiteral("trfp.db")), QStringLiteral("bench"));
+        OpenDatabaseResult r =
+            openDatabase(firm->dir.filePath(QStringLiteral("trfp.db")), QStringLiteral("bench"));
         if (!r.db)
             qFatal("%s", qPrintable(r.error));
         firm->db = std::move(r.db);
@@ -103,8 +104,7 @@ public:
     WorkingListModel list;
 };
 
-template <typename Fn>
-double seconds(Fn fn, int times = 5) {
+template <typename Fn> double seconds(Fn fn, int times = 5) {
     fn();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < times; ++i)
@@ -123,31 +123,34 @@ qint64 readAll(Db& db, const QString& sql, const Params& params = {}) {
 // Plain selects of the rows shown: the customer's orders; every order.
 double customerReadSeconds() {
     static const double s = seconds([] {
-        benchmark::DoNotOptimize(readAll(*firm().db,
-                                         QStringLiteral("SELECT * FROM xdm WHERE 客户名称 = :kh ORDER BY 订单号"),
-                                         {{QStringLiteral("kh"), kCustomer}}));
+        benchmark::DoNotOptimize(
+            readAll(*firm().db, QStringLiteral("SELECT * FROM xdm WHERE 客户名称 = :kh ORDER BY 订单号"),
+                    {{QStringLiteral("kh"), kCustomer}}));
     });
     return s;
 }
 
 double ordersReadSeconds() {
-    static const double s = seconds(
-        [] { benchmark::DoNotOptimize(readAll(*firm().db, QStringLiteral("SELECT * FROM xdm ORDER BY 订单号 DESC"))); });
+    static const double s = seconds([] {
+        benchmark::DoNotOptimize(
+            readAll(*firm().db, QStringLiteral("SELECT * FROM xdm ORDER BY 订单号 DESC")));
+    });
     return s;
 }
 
 void BM_ReadCustomerOrders(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(readAll(*firm().db,
-                                         QStringLiteral("SELECT * FROM xdm WHERE 客户名称 = :kh ORDER BY 订单号"),
-                                         {{QStringLiteral("kh"), kCustomer}}));
+        benchmark::DoNotOptimize(
+            readAll(*firm().db, QStringLiteral("SELECT * FROM xdm WHERE 客户名称 = :kh ORDER BY 订单号"),
+                    {{QStringLiteral("kh"), kCustomer}}));
     state.counters["ms"] = customerReadSeconds() * 1000.0;
 }
 BENCHMARK(BM_ReadCustomerOrders)->Unit(benchmark::kMillisecond);
 
 void BM_ReadAllOrders(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(readAll(*firm().db, QStringLiteral("SELECT * FROM xdm ORDER BY 订单号 DESC")));
+        benchmark::DoNotOptimize(
+            readAll(*firm().db, QStringLiteral("SELECT * FROM xdm ORDER BY 订单号 DESC")));
     state.counters["ms"] = ordersReadSeconds() * 1000.0;
 }
 BENCHMARK(BM_ReadAllOrders)->Unit(benchmark::kMillisecond);
@@ -175,8 +178,8 @@ void BM_ChooserOpen(benchmark::State& state) {
 BENCHMARK(BM_ChooserOpen)->Unit(benchmark::kMillisecond);
 
 const char* const kTypings[] = {
-    "客户123", // a customer: a hundred matches
-    "049999",  // a number: one match
+    "客户123",  // a customer: a hundred matches
+    "049999",   // a number: one match
     "无此订单", // nothing: every order looked at
 };
 

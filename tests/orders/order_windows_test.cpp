@@ -18,6 +18,7 @@
 #include "platform/header_panel.h"
 #include "platform/report/prepared_report.h"
 #include "platform/report/report_output.h"
+#include "platform/window_host.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_db.h"
 
@@ -82,7 +83,20 @@ public:
     bool applySaveResult(const SaveResult&, bool) override { return true; }
     void setPrintHandler(std::function<void()>) override {}
     void onNoteSaved(QObject*, std::function<void(const QString&)>) override {}
+    void setMenuChooser(const QString& entry, std::function<void()> open) override { menu[entry] = open; }
     WorkingListModel& list;
+    QMap<QString, std::function<void()>> menu;
+};
+
+class TestFrame : public WindowHost {
+public:
+    QWidget* hostWidget() override { return &widget; }
+    void registerWindow(const QString&, std::function<void()>) override {}
+    QWidget* page(const QString&) const override { return nullptr; }
+    void showPage(const QString&) override {}
+    DataGrid* grid(const QString&) const override { return nullptr; }
+    GridRegistry* grids() const override { return nullptr; }
+    QWidget widget;
 };
 
 QString pdfText(const QString& pdf) {
@@ -122,6 +136,10 @@ TEST_F(OrderWindowTest, EntersAndSavesAnOrder) {
     f.addDocument();
     f.importOrder();
     EXPECT_EQ(dialogs.messages().last().text, kNoCustomer);
+    box("cgno")->clear();
+    f.importOrder();
+    EXPECT_EQ(dialogs.messages().last().text, kNoNumber);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM xdm")).toInt(), 2);
 }
 
 // An audited order shows every box read-only and refuses 修改 and 删除; only 管理 takes the audit
@@ -194,6 +212,10 @@ TEST_F(OrderWindowTest, ChooserTakesTickedLines) {
         chooser.grab().save(kShots + QStringLiteral("/xzspform.png"));
     chooser.confirm();
     EXPECT_EQ(list.rowCount(), 2);
+    // The entry page's menu entry opens it.
+    TestFrame frame;
+    installOrderChooser(frame, *ctx, entry);
+    ASSERT_TRUE(entry.menu.value(QStringLiteral("选择订单商品")));
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 金额 FROM cust_sp WHERE 商品编号 = 'A1'")).toDouble(),
               16.0);
 }
