@@ -53,6 +53,15 @@ protected:
     XsddForm& open() {
         XsddFormHooks hooks;
         hooks.findCustomer = [](const QPoint&) { return QStringLiteral("甲商行"); };
+        // The product chooser hands over the products ticked there.
+        hooks.chooseProducts = [this](const QString& customer, std::function<bool(const GoodsChoice&)> take) {
+            chooserCustomers << customer;
+            GoodsChoice choice;
+            choice.mode = QStringLiteral("xsd");
+            choice.ticked = true;
+            choice.rows = t.db().rows(QStringLiteral("SELECT * FROM cp ORDER BY 商品编号"));
+            take(choice);
+        };
         form = std::make_unique<XsddForm>(*ctx, hooks);
         form->resize(1100, 660);
         form->show();
@@ -65,6 +74,7 @@ protected:
     ScriptedDialogs dialogs;
     std::unique_ptr<AppContext> ctx;
     std::unique_ptr<XsddForm> form;
+    QStringList chooserCustomers;
 };
 
 class TestEntry : public DeliveryEntry {
