@@ -36,7 +36,10 @@
 #include "masterdata/goods_form.h"
 #include "masterdata/goods_windows.h"
 #include "masterdata/gys_form.h"
+#include "masterdata/scust_form.h"
 #include "masterdata/sgys_form.h"
+#include "orders/orders_windows.h"
+#include "orders/xzsp_form.h"
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
@@ -262,6 +265,19 @@ QString Application::openChosenDatabase() {
     installPurchaseWindows(*m_main, *m_ctx, purchaseHooks(*m_ctx, frame), [&db](DataGrid* lines) {
         InterfaceSettings::applyTo(db, lines, QStringLiteral("cgingrid"));
     });
+    installOrderChooser(*m_main, *m_ctx, *entry);
+    {
+        auto finder = std::make_shared<QPointer<ScustForm>>();
+        installOrderWindows(
+            *m_main, *m_ctx,
+            [&db, frame, finder](const QPoint& mouse) {
+                if (!*finder)
+                    *finder = new ScustForm(db, frame);
+                return (*finder)->choose(QStringLiteral("xsd"), mouse);
+            },
+            makeChooser,
+            [&db](DataGrid* lines) { InterfaceSettings::applyTo(db, lines, QStringLiteral("xsddgrid")); });
+    }
     installWaybillPages(*m_main, *m_ctx, entry);
     installBomWindows(*m_main, db, bomHooks(db, makeChooser));
     // A customer chosen in the tree is the waybill's receiver (after the entry page took it).

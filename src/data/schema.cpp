@@ -468,10 +468,37 @@ void migrationCouriers(Transaction& tx) {
                 {{QStringLiteral("n"), name}});
 }
 
+// Customer orders: an order number names one order only (see makeDocumentNumbersUnique; the
+// lines of a number shared by several headers stay with the first of them). Order lines get the
+// columns their grid shows; dd also offers the line's 折扣, so that a delivery takes an order line
+// at its discounted price. The order format "客户订单" joins a database's own.
+void migrationOrders(Transaction& tx) {
+    Db& db = tx.db();
+    const SqlDialect d = db.dialect();
+    makeDocumentNumbersUnique(tx);
+    const QStringList have = db.columns(QStringLiteral("xdd"));
+    for (const char* added : {"项次 t50", "产品料号 t50", "长 dbl", "宽 dbl", "高 dbl", "面积 dbl"}) {
+        const QStringList nameType = QString::fromUtf8(added).split(QLatin1Char(' '));
+        if (!have.contains(nameType.at(0), Qt::CaseInsensitive))
+            db.exec(QStringLiteral("ALTER TABLE xdd ADD COLUMN %1 %2")
+                        .arg(d.createdName(nameType.at(0)), columnType(d, nameType.at(1))));
+    }
+    db.exec(QStringLiteral("DROP VIEW IF EXISTS dd"));
+    db.exec(QStringLiteral(
+        "CREATE VIEW dd AS SELECT xdd.ID AS ID, xdd.订单号 AS 订单号, xdd.产品编号 AS 产品编号,"
+        " xdd.产品名称 AS 产品名称, xdd.规格 AS 规格, xdd.颜色 AS 颜色, xdd.类别 AS 类别, xdd.产地 AS 产地,"
+        " xdd.单位 AS 单位, COALESCE(xdd.数量, 0) - COALESCE(xdd.送货数量, 0) AS 数量, xdd.单价 AS 售价,"
+        " xdd.折扣 AS 折扣, xdm.客户名称 AS 客户名称, xdd.备注 AS 备注, xdd.选择 AS 选择"
+        " FROM xdm INNER JOIN xdd ON xdm.订单号 = xdd.订单号"
+        " WHERE COALESCE(xdd.数量, 0) - COALESCE(xdd.送货数量, 0) > 0"));
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_xdm_客户名称\" ON xdm (客户名称)"));
+    migration2(tx);
+}
+
 const std::function<void(Transaction&)> kMigrations[] = {
-    migration1,       migration2, migration3, migration4, migration5,
-    migration6,       migration7, migration8, migration9, migrationPurchaseNumbers,
-    migrationCouriers};
+    migration1,        migration2,     migration3, migration4, migration5,
+    migration6,        migration7,     migration8, migration9, migrationPurchaseNumbers,
+    migrationCouriers, migrationOrders};
 // The version that has the trigram indexes.
 constexpr int kTrigramMigration = 6;
 
@@ -505,7 +532,8 @@ int runMigrations(Db& db) {
 void makeDocumentNumbersUnique(Transaction& tx) {
     Db& db = tx.db();
     const SqlDialect d = db.dialect();
-    const std::pair<const char*, const char*> headers[] = {{"cim", "单据编号"}, {"cginm", "订单号"}};
+    const std::pair<const char*, const char*> headers[] = {
+        {"cim", "单据编号"}, {"cginm", "订单号"}, {"xdm", "订单号"}};
     for (const auto& [t, c] : headers) {
         const QString table = SqlDialect::quoteIdentifier(QString::fromUtf8(t));
         const QString column = SqlDialect::quoteIdentifier(QString::fromUtf8(c));

@@ -158,9 +158,9 @@ void ScustForm::search(const QString& text) {
 void ScustForm::chooseRow(int row) {
     if (row < 0 || row >= m_model->rowCount())
         return;
-    if (mode() != QLatin1String("shd"))
-        return; // the customer-order header ("xsd") takes its choice when orders arrive
     m_chosenName = m_grid->value(row, QStringLiteral("客户名称")).toString();
-    Q_EMIT customerChosen(m_chosenName);
+    // The order header ("xsd") takes the name from choose(); the entry page hears of it.
+    if (mode() == QLatin1String("shd"))
+        Q_EMIT customerChosen(m_chosenName);
     accept();
 }

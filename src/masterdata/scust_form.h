@@ -10,7 +10,7 @@ class QSqlQueryModel;
 
 // The customer finder "客户查找": a borderless pop-up that picks one customer by search.
 // The hidden label sop holds the caller's mode: "shd" for the delivery entry page (the chosen
-// customer becomes current there).
+// customer becomes current there), "xsd" for the customer-order header.
 class ScustForm : public QDialog {
     Q_OBJECT
 public:

@@ -240,11 +240,12 @@ TEST(ShippedFormatsTest, ANewDatabaseHasThemWithADefault) {
         report::ReportDocument doc;
         EXPECT_TRUE(doc.loadXml(formats::TemplateOf(t.db(), f.name).value())) << f.name.toStdString();
     }
-    EXPECT_EQ(names, QStringList(
-                         {QStringLiteral("送货单(三联241×93)"), QStringLiteral("送货单(A4)"),
-                          QStringLiteral("Oberlin科技格式"), QStringLiteral("Oberlin科技格式(不打单价)"),
-                          QStringLiteral("Castell塑胶格式"), QStringLiteral("客户对账单"),
-                          QStringLiteral("退货单"), QStringLiteral("产品入库单"), QStringLiteral("入库单")}));
+    EXPECT_EQ(names,
+              QStringList({QStringLiteral("送货单(三联241×93)"), QStringLiteral("送货单(A4)"),
+                           QStringLiteral("Oberlin科技格式"), QStringLiteral("Oberlin科技格式(不打单价)"),
+                           QStringLiteral("Castell塑胶格式"), QStringLiteral("客户对账单"),
+                           QStringLiteral("退货单"), QStringLiteral("产品入库单"), QStringLiteral("入库单"),
+                           QStringLiteral("客户订单")}));
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(),
               formats::kDefaultFormat);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 类别 FROM bbmc WHERE 报表名称 = '客户对账单'")).toString(),
@@ -252,7 +253,7 @@ TEST(ShippedFormatsTest, ANewDatabaseHasThemWithADefault) {
     // Installing again adds nothing and keeps a chosen default.
     t.db().exec(QStringLiteral("UPDATE 销货单位 SET 默认格式 = 'Castell塑胶格式'"));
     formats::InstallShippedFormats(t.db());
-    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc")).toInt(), 9);
+    EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM bbmc")).toInt(), 10);
     EXPECT_EQ(t.db().scalar(QStringLiteral("SELECT 默认格式 FROM 销货单位")).toString(),
               QStringLiteral("Castell塑胶格式"));
 }

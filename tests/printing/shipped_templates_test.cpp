@@ -287,11 +287,11 @@ bool isStatement(const Shipped& s) {
     return s.name == QString::fromUtf8("客户对账单");
 }
 
-// Formats of other documents (returns, purchases), laid out and read back by the tests of their own
+// Formats of other documents (returns, purchases, orders), laid out and read back by the tests of their own
 // windows.
 bool printedElsewhere(const Shipped& s) {
     return s.name == QString::fromUtf8("退货单") || s.name == QString::fromUtf8("产品入库单") ||
-           s.name == QString::fromUtf8("入库单");
+           s.name == QString::fromUtf8("入库单") || s.name == QString::fromUtf8("客户订单");
 }
 
 // Loads a shipped template and fills it the way the program does before printing.
