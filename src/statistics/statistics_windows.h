@@ -4,5 +4,5 @@ struct AppContext;
 class WindowHost;
 
 // The statistics window tj_Form (modal, made once and kept), opened by the launchers of
-// "tj_Form" on the customer statement.
+// "tj_Form" on the customer statement; the profit window lrform (modeless, maximised, kept).
 void installStatisticsWindows(WindowHost& host, AppContext& ctx);
