@@ -130,9 +130,10 @@ LrForm::LrForm(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), 
     note->setObjectName(QStringLiteral("Label7"));
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: blue;"));
-    note->setText(QStringLiteral("不选择条件则查询所有出货利润，查询条件可以按要求增减，不要的查询条件清空即可。\n"
-                                 "利润 = 金额 − 进价 × 数量（散数按单位数量折算）；进价取原材料的进价，没有时取商品的进价；"
-                                 "已审核的退货按退货数量从该送货单同一商品的第一行按比例扣除。"));
+    note->setText(QStringLiteral(
+        "不选择条件则查询所有出货利润，查询条件可以按要求增减，不要的查询条件清空即可。\n"
+        "利润 = 金额 − 进价 × 数量（散数按单位数量折算）；进价取原材料的进价，没有时取商品的进价；"
+        "已审核的退货按退货数量从该送货单同一商品的第一行按比例扣除。"));
     g->addWidget(note, 2, 0, 1, 8);
 
     m_grid = new DataGrid(QStringLiteral("lrgrid"), this);

@@ -42,7 +42,7 @@ private:
     AppContext& m_ctx;
     bool m_ran = false;
     std::optional<QHash<QString, qint64>> m_sums;
-    int m_sumsRun = 0; // the query whose sums a read in the background brings
+    int m_sumsRun = 0;           // the query whose sums a read in the background brings
     QLineEdit* m_from = nullptr; // Fqedit
     QLineEdit* m_to = nullptr;   // TqEdit
     QLineEdit* m_customer = nullptr;

@@ -25,11 +25,10 @@ QString halfEven(const SqlDialect& d, const QString& expr, int places) {
 // The quantity a line moves: 数量 plus 散数 ÷ 单位数量 to two decimals; loose pieces without a
 // usable 单位数量 count as none; a line with neither moves nothing (empty).
 QString lineQuantity(const SqlDialect& d) {
-    const QString loose = QStringLiteral(
-                              "CASE WHEN shdsp.\"散数\" IS NOT NULL AND shdsp.\"单位数量\" IS NOT NULL AND "
-                              "shdsp.\"单位数量\" <> 0 THEN ") +
-                          halfEven(d, QStringLiteral("shdsp.\"散数\" / shdsp.\"单位数量\""), 2) +
-                          QStringLiteral(" ELSE 0 END");
+    const QString loose =
+        QStringLiteral("CASE WHEN shdsp.\"散数\" IS NOT NULL AND shdsp.\"单位数量\" IS NOT NULL AND "
+                       "shdsp.\"单位数量\" <> 0 THEN ") +
+        halfEven(d, QStringLiteral("shdsp.\"散数\" / shdsp.\"单位数量\""), 2) + QStringLiteral(" ELSE 0 END");
     return QStringLiteral("(CASE WHEN shdsp.\"数量\" IS NULL AND shdsp.\"散数\" IS NULL THEN NULL"
                           " ELSE COALESCE(shdsp.\"数量\", 0) + ") +
            loose + QStringLiteral(" END)");
@@ -40,10 +39,10 @@ QString lineQuantity(const SqlDialect& d) {
 QString lineProfit(const SqlDialect& d) {
     const QString q = lineQuantity(d);
     const QString cost = QStringLiteral("COALESCE(sp.\"进价\", cp.\"进价\")");
-    const QString earned = QStringLiteral("(shdsp.\"金额\" - ") + cost + QStringLiteral(" * ") + q +
-                           QLatin1Char(')');
-    return QStringLiteral("CASE WHEN shdsp.\"金额\" IS NULL OR ") + cost + QStringLiteral(" IS NULL OR ") + q +
-           QStringLiteral(" IS NULL THEN NULL WHEN r.\"数量\" IS NULL OR r.\"数量\" = 0 THEN ") + earned +
+    const QString earned =
+        QStringLiteral("(shdsp.\"金额\" - ") + cost + QStringLiteral(" * ") + q + QLatin1Char(')');
+    return QStringLiteral("CASE WHEN shdsp.\"金额\" IS NULL OR ") + cost + QStringLiteral(" IS NULL OR ") +
+           q + QStringLiteral(" IS NULL THEN NULL WHEN r.\"数量\" IS NULL OR r.\"数量\" = 0 THEN ") + earned +
            QStringLiteral(" WHEN ") + q + QStringLiteral(" = 0 THEN NULL ELSE ") + earned +
            QStringLiteral(" * (") + q + QStringLiteral(" - r.\"数量\") / ") + q + QStringLiteral(" END");
 }
@@ -61,7 +60,8 @@ void contains(const SqlDialect& d, const QString& value, const QString& column, 
 Statement body(const SqlDialect& d, const Filters& f) {
     Statement s;
     QStringList where = {QStringLiteral("shd.\"状态\" IS NOT NULL"),
-                         QStringLiteral("shd.\"状态\" <> '已作废'"), QStringLiteral("shd.\"状态\" <> '未打印'")};
+                         QStringLiteral("shd.\"状态\" <> '已作废'"),
+                         QStringLiteral("shd.\"状态\" <> '未打印'")};
     // Either end alone limits its side; the day after the last day as an open end, so a time of
     // day stored on the last day still counts.
     if (const std::optional<QDate> from = records::ParseShortDate(f.dateFrom)) {
@@ -89,8 +89,9 @@ Statement body(const SqlDialect& d, const Filters& f) {
     // One purchase price per code: the material's where it has one, else the goods'. A code kept
     // twice in a table still gives one row.
     const auto prices = [](const char* table) {
-        return QStringLiteral("(SELECT \"商品编号\", MAX(\"进价\") AS \"进价\" FROM %1 WHERE \"进价\" IS NOT NULL"
-                              " GROUP BY \"商品编号\")")
+        return QStringLiteral(
+                   "(SELECT \"商品编号\", MAX(\"进价\") AS \"进价\" FROM %1 WHERE \"进价\" IS NOT NULL"
+                   " GROUP BY \"商品编号\")")
             .arg(QString::fromLatin1(table));
     };
     s.sql = QStringLiteral(" FROM shd LEFT JOIN shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\""
@@ -124,23 +125,25 @@ QString InvalidDateBox(const Filters& filters) {
 
 Statement Query(const SqlDialect& dialect, const Filters& filters) {
     Statement s = body(dialect, filters);
-    s.sql = QStringLiteral("SELECT shd.\"日期2\", shd.\"送货单号\", shd.\"客户名称\", shd.\"送货车牌\","
-                           " shd.\"业务员\", shd.\"状态\", shdsp.\"商品编号\", shdsp.\"名称\", shdsp.\"数量\","
-                           " r.\"数量\" AS \"退货数量\", shdsp.\"售价\", shdsp.\"折扣\","
-                           " COALESCE(sp.\"进价\", cp.\"进价\") AS \"进价\", ") +
-            lineProfit(dialect) + QStringLiteral(" AS \"利润\"") + s.sql +
-            QStringLiteral(" ORDER BY shd.\"送货单号\", shdsp.spid NULLS FIRST, shd.\"客户名称\"");
+    s.sql =
+        QStringLiteral("SELECT shd.\"日期2\", shd.\"送货单号\", shd.\"客户名称\", shd.\"送货车牌\","
+                       " shd.\"业务员\", shd.\"状态\", shdsp.\"商品编号\", shdsp.\"名称\", shdsp.\"数量\","
+                       " r.\"数量\" AS \"退货数量\", shdsp.\"售价\", shdsp.\"折扣\","
+                       " COALESCE(sp.\"进价\", cp.\"进价\") AS \"进价\", ") +
+        lineProfit(dialect) + QStringLiteral(" AS \"利润\"") + s.sql +
+        QStringLiteral(" ORDER BY shd.\"送货单号\", shdsp.spid NULLS FIRST, shd.\"客户名称\"");
     return s;
 }
 
 QHash<QString, qint64> Sums(Db& db, const Filters& filters) {
     const Statement s = body(db.dialect(), filters);
     const auto sum = [](const QString& expr) {
-        return QStringLiteral("COALESCE(SUM(CAST(ROUND((") + expr + QStringLiteral(") * 10000) AS BIGINT)), 0)");
+        return QStringLiteral("COALESCE(SUM(CAST(ROUND((") + expr +
+               QStringLiteral(") * 10000) AS BIGINT)), 0)");
     };
     const Row r = db.first(QStringLiteral("SELECT ") + sum(QStringLiteral("shdsp.\"数量\"")) +
-                               QStringLiteral(", ") + sum(QStringLiteral("r.\"数量\"")) + QStringLiteral(", ") +
-                               sum(lineProfit(db.dialect())) + s.sql,
+                               QStringLiteral(", ") + sum(QStringLiteral("r.\"数量\"")) +
+                               QStringLiteral(", ") + sum(lineProfit(db.dialect())) + s.sql,
                            s.params);
     return {{QStringLiteral("数量"), r.record().value(0).toLongLong()},
             {QStringLiteral("退货数量"), r.record().value(1).toLongLong()},

@@ -32,17 +32,17 @@ protected:
         Clock::setFixed(QDateTime(QDate(2026, 4, 10), QTime(9, 0)));
         Db& db = t.db();
         db.exec(QStringLiteral("INSERT INTO sp (商品编号, 进价) VALUES ('P1', 3)"));
-        db.exec(QStringLiteral(
-            "INSERT INTO shd (送货单号, 状态, 日期2, 客户名称, 送货车牌, 业务员) VALUES "
-            "('N1', '已打印', :d1, '华美', '粤A1', '张三'), ('N2', '已收款', :d2, '远方', '粤B2', '李四'), "
-            "('N3', '未打印', :d3, '远方', NULL, NULL)"),
-            {{QStringLiteral("d1"), QDate(2026, 3, 1)},
-             {QStringLiteral("d2"), QDate(2026, 4, 1)},
-             {QStringLiteral("d3"), QDate(2026, 4, 2)}});
-        db.exec(QStringLiteral(
-            "INSERT INTO shdsp (送货单号, 商品编号, 名称, 数量, 售价, 折扣, 金额) VALUES "
-            "('N1', 'P1', '螺丝', 10, 5, 90, 45), ('N1', 'P9', '样品', 1, 2, NULL, 2), "
-            "('N2', 'P1', '螺丝', 4, 5, NULL, 20), ('N3', 'P1', '螺丝', 50, 5, NULL, 250)"));
+        db.exec(QStringLiteral("INSERT INTO shd (送货单号, 状态, 日期2, 客户名称, 送货车牌, 业务员) VALUES "
+                               "('N1', '已打印', :d1, '华美', '粤A1', '张三'), ('N2', '已收款', :d2, '远方', "
+                               "'粤B2', '李四'), "
+                               "('N3', '未打印', :d3, '远方', NULL, NULL)"),
+                {{QStringLiteral("d1"), QDate(2026, 3, 1)},
+                 {QStringLiteral("d2"), QDate(2026, 4, 1)},
+                 {QStringLiteral("d3"), QDate(2026, 4, 2)}});
+        db.exec(
+            QStringLiteral("INSERT INTO shdsp (送货单号, 商品编号, 名称, 数量, 售价, 折扣, 金额) VALUES "
+                           "('N1', 'P1', '螺丝', 10, 5, 90, 45), ('N1', 'P9', '样品', 1, 2, NULL, 2), "
+                           "('N2', 'P1', '螺丝', 4, 5, NULL, 20), ('N3', 'P1', '螺丝', 50, 5, NULL, 250)"));
         db.exec(QStringLiteral("INSERT INTO thm (单据编号, 日期, 客户名称, 状态) VALUES "
                                "('TH1', :d, '华美', '已审核')"),
                 {{QStringLiteral("d"), QDate(2026, 3, 5)}});
@@ -167,9 +167,9 @@ TEST_F(LrFormTest, ExportsTheListOnShowAndNothingBeforeTheFirstQuery) {
     EXPECT_EQ(dialogs.lastText(), QStringLiteral("资料已导出到WPS！"));
     Sheets::ReadResult shown = Sheets::readSheet(opened.first(), QString());
     ASSERT_TRUE(shown.ok) << shown.error.toStdString();
-    EXPECT_EQ(shown.table.columns, QStringList({"日期", "送货单号", "客户名称", "送货车牌", "业务员", "状态",
-                                                "商品编号", "名称", "数量", "退货数量", "售价", "折扣", "进价",
-                                                "利润"}));
+    EXPECT_EQ(shown.table.columns,
+              QStringList({"日期", "送货单号", "客户名称", "送货车牌", "业务员", "状态", "商品编号", "名称",
+                           "数量", "退货数量", "售价", "折扣", "进价", "利润"}));
     ASSERT_EQ(shown.table.rows.size(), 2);
     EXPECT_EQ(shown.table.rows.first().value(13).toDouble(), 12);
     EXPECT_EQ(shown.table.rows.at(1).value(13), QString()); // no purchase price
@@ -180,7 +180,8 @@ TEST_F(LrFormTest, TheLauncherOpensItMaximisedForManagersAndAccountants) {
     GridRegistry grids(QDir(t.folder()).filePath(QStringLiteral("kvjxc.ini")));
     MainWindow main(ctx, grids);
     installStatisticsWindows(main, ctx);
-    t.db().exec(QStringLiteral("INSERT INTO usertable (用户, 权限) VALUES ('会计', '财务'), ('开单', '操作')"));
+    t.db().exec(
+        QStringLiteral("INSERT INTO usertable (用户, 权限) VALUES ('会计', '财务'), ('开单', '操作')"));
     struct Case {
         const char* user;
         const char* launcher;

@@ -45,10 +45,11 @@ class ProfitTest : public ::testing::Test {
 protected:
     ProfitTest() {
         Db& db = t.db();
-        for (const auto& [table, code, price] : {std::tuple{"sp", "P1", 3.0}, std::tuple{"sp", "P2", 8.0},
-                                                 std::tuple{"cp", "P3", 4.0}, std::tuple{"sp", "P5", kNone},
-                                                 std::tuple{"cp", "P5", 1.0}, std::tuple{"cp", "P1", 99.0}})
-            db.exec(QStringLiteral("INSERT INTO %1 (商品编号, 进价) VALUES (:c, :p)").arg(QString::fromLatin1(table)),
+        for (const auto& [table, code, price] :
+             {std::tuple{"sp", "P1", 3.0}, std::tuple{"sp", "P2", 8.0}, std::tuple{"cp", "P3", 4.0},
+              std::tuple{"sp", "P5", kNone}, std::tuple{"cp", "P5", 1.0}, std::tuple{"cp", "P1", 99.0}})
+            db.exec(QStringLiteral("INSERT INTO %1 (商品编号, 进价) VALUES (:c, :p)")
+                        .arg(QString::fromLatin1(table)),
                     {{QStringLiteral("c"), text(code)}, {QStringLiteral("p"), num(price)}});
         note("N01", "已打印", QDate(2026, 3, 1), "华美", "粤A1", "张三");
         line("N01", "P1", 10, 5, 90, 45);
@@ -109,23 +110,25 @@ private:
     }
     void line(const char* number, const char* code, double quantity, double price, double discount,
               double amount, double loose = kNone, double perUnit = kNone) {
-        t.db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 商品编号, 名称, 数量, 售价, 折扣, 金额, 散数, "
-                                   "单位数量) VALUES (:n, :c, :m, :q, :p, :f, :a, :l, :u)"),
-                    {{QStringLiteral("n"), text(number)},
-                     {QStringLiteral("c"), text(code)},
-                     {QStringLiteral("m"), QStringLiteral("品") + text(code).toString()},
-                     {QStringLiteral("q"), quantity},
-                     {QStringLiteral("p"), price},
-                     {QStringLiteral("f"), num(discount)},
-                     {QStringLiteral("a"), amount},
-                     {QStringLiteral("l"), num(loose)},
-                     {QStringLiteral("u"), num(perUnit)}});
+        t.db().exec(
+            QStringLiteral("INSERT INTO shdsp (送货单号, 商品编号, 名称, 数量, 售价, 折扣, 金额, 散数, "
+                           "单位数量) VALUES (:n, :c, :m, :q, :p, :f, :a, :l, :u)"),
+            {{QStringLiteral("n"), text(number)},
+             {QStringLiteral("c"), text(code)},
+             {QStringLiteral("m"), QStringLiteral("品") + text(code).toString()},
+             {QStringLiteral("q"), quantity},
+             {QStringLiteral("p"), price},
+             {QStringLiteral("f"), num(discount)},
+             {QStringLiteral("a"), amount},
+             {QStringLiteral("l"), num(loose)},
+             {QStringLiteral("u"), num(perUnit)}});
     }
     void returned(const char* number, const char* state) {
-        t.db().exec(QStringLiteral("INSERT INTO thm (单据编号, 日期, 客户名称, 状态) VALUES (:n, :d, '华美', :s)"),
-                    {{QStringLiteral("n"), text(number)},
-                     {QStringLiteral("d"), QDate(2026, 4, 1)},
-                     {QStringLiteral("s"), text(state)}});
+        t.db().exec(
+            QStringLiteral("INSERT INTO thm (单据编号, 日期, 客户名称, 状态) VALUES (:n, :d, '华美', :s)"),
+            {{QStringLiteral("n"), text(number)},
+             {QStringLiteral("d"), QDate(2026, 4, 1)},
+             {QStringLiteral("s"), text(state)}});
     }
     void returnLine(const char* number, const char* note, const char* code, double quantity, double amount) {
         t.db().exec(QStringLiteral("INSERT INTO thd (单据编号, 送货单号, 商品编号, 数量, 金额) "
@@ -259,7 +262,9 @@ TEST_F(ProfitTest, PickListsHoldTheStoredValues) {
         values.sort();
         return values;
     };
-    EXPECT_EQ(sorted(profit::PickList::Customers), QStringList({QStringLiteral("华美"), QStringLiteral("远方")}));
-    EXPECT_EQ(sorted(profit::PickList::Salesmen), QStringList({QStringLiteral("张三"), QStringLiteral("李四")}));
+    EXPECT_EQ(sorted(profit::PickList::Customers),
+              QStringList({QStringLiteral("华美"), QStringLiteral("远方")}));
+    EXPECT_EQ(sorted(profit::PickList::Salesmen),
+              QStringList({QStringLiteral("张三"), QStringLiteral("李四")}));
     EXPECT_TRUE(profit::PickListValues(t.db(), profit::PickList::States).contains(QStringLiteral("外发单")));
 }
