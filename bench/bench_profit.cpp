@@ -24,14 +24,14 @@ namespace {
 
 // Every 40th stored line returned, five lines to a return; two returns in three audited.
 void addReturns(Db& db) {
-    const QList<Row> lines = db.rows(QStringLiteral(
-        "SELECT 送货单号, 商品编号, 名称, 售价 FROM shdsp WHERE spid % 40 = 0 ORDER BY spid"));
+    const QList<Row> lines = db.rows(
+        QStringLiteral("SELECT 送货单号, 商品编号, 名称, 售价 FROM shdsp WHERE spid % 40 = 0 ORDER BY spid"));
     db.transaction([&] {
         PreparedStatement header = db.prepared(
             QStringLiteral("INSERT INTO thm (单据编号, 日期, 客户名称, 状态) VALUES (?, ?, '退货客户', ?)"));
-        PreparedStatement line = db.prepared(
-            QStringLiteral("INSERT INTO thd (单据编号, 送货单号, 商品编号, 名称, 数量, 售价, 金额) VALUES (?, ?, "
-                           "?, ?, ?, ?, ?)"));
+        PreparedStatement line = db.prepared(QStringLiteral(
+            "INSERT INTO thd (单据编号, 送货单号, 商品编号, 名称, 数量, 售价, 金额) VALUES (?, ?, "
+            "?, ?, ?, ?, ?)"));
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString number = QStringLiteral("TH%1").arg(i / 5, 8, 10, QLatin1Char('0'));
             if (i % 5 == 0)
