@@ -38,7 +38,7 @@ QString lineQuantity(const SqlDialect& d) {
 // when the line has no amount, no quantity or no purchase price.
 QString lineProfit(const SqlDialect& d) {
     const QString q = lineQuantity(d);
-    const QString cost = QStringLiteral("COALESCE(sp.\"进价\", cp.\"进价\")");
+    const QString cost = QStringLiteral("pr.\"进价\"");
     const QString earned =
         QStringLiteral("(shdsp.\"金额\" - ") + cost + QStringLiteral(" * ") + q + QLatin1Char(')');
     return QStringLiteral("CASE WHEN shdsp.\"金额\" IS NULL OR ") + cost + QStringLiteral(" IS NULL OR ") +
@@ -78,28 +78,36 @@ Statement body(const SqlDialect& d, const Filters& f) {
     contains(d, f.salesman, QStringLiteral("shd.\"业务员\""), QStringLiteral("yw"), &where, &s.params);
 
     // The audited returns of each (note, goods code) added up, so that two return lines give one
-    // row with their sum, and put on the first line of that code in the note only.
+    // row with their sum, and put on the first line of that code in the note only. That line is
+    // looked up by the note's number (a handful of lines), never by the code, which a busy
+    // product has on thousands of lines: the code is compared through COALESCE, which no index
+    // serves. The list meets them by number and code, which the embedded database indexes on the
+    // fly.
     const QString returns = QStringLiteral(
-        "SELECT (SELECT MIN(l.spid) FROM shdsp l WHERE l.\"送货单号\" = t.\"送货单号\""
-        " AND l.\"商品编号\" = t.\"商品编号\") AS spid, t.\"数量\" FROM ("
+        "SELECT t.\"送货单号\", t.\"商品编号\", MIN(l.spid) AS spid, t.\"数量\" FROM ("
         "SELECT thd.\"送货单号\", thd.\"商品编号\", SUM(thd.\"数量\") AS \"数量\""
         " FROM thd INNER JOIN thm ON thm.\"单据编号\" = thd.\"单据编号\""
         " WHERE thm.\"状态\" = '已审核' AND thd.\"送货单号\" IS NOT NULL AND thd.\"商品编号\" IS NOT NULL"
-        " GROUP BY thd.\"送货单号\", thd.\"商品编号\") t");
-    // One purchase price per code: the material's where it has one, else the goods'. A code kept
-    // twice in a table still gives one row.
-    const auto prices = [](const char* table) {
-        return QStringLiteral(
-                   "(SELECT \"商品编号\", MAX(\"进价\") AS \"进价\" FROM %1 WHERE \"进价\" IS NOT NULL"
-                   " GROUP BY \"商品编号\")")
-            .arg(QString::fromLatin1(table));
-    };
-    s.sql = QStringLiteral(" FROM shd LEFT JOIN shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\""
-                           " LEFT JOIN (") +
-            returns + QStringLiteral(") r ON r.spid = shdsp.spid LEFT JOIN ") + prices("sp") +
-            QStringLiteral(" sp ON sp.\"商品编号\" = shdsp.\"商品编号\" LEFT JOIN ") + prices("cp") +
-            QStringLiteral(" cp ON cp.\"商品编号\" = shdsp.\"商品编号\" WHERE ") +
-            where.join(QStringLiteral(" AND "));
+        " GROUP BY thd.\"送货单号\", thd.\"商品编号\") t"
+        " INNER JOIN shdsp l ON l.\"送货单号\" = t.\"送货单号\" AND COALESCE(l.\"商品编号\", '') = "
+        "t.\"商品编号\""
+        " GROUP BY t.\"送货单号\", t.\"商品编号\", t.\"数量\"");
+    // One purchase price per code: the material's where it has one, else the goods'; a code kept
+    // twice in a table still gives one price.
+    const QString none = QStringLiteral("CAST(NULL AS ") + d.doubleType() + QLatin1Char(')');
+    const QString prices =
+        QStringLiteral("SELECT \"商品编号\", COALESCE(MAX(m), MAX(g)) AS \"进价\" FROM ("
+                       "SELECT \"商品编号\", \"进价\" AS m, %1 AS g FROM sp WHERE \"进价\" IS NOT NULL"
+                       " UNION ALL SELECT \"商品编号\", %1, \"进价\" FROM cp WHERE \"进价\" IS NOT NULL) p"
+                       " GROUP BY \"商品编号\"")
+            .arg(none);
+    s.sql =
+        QStringLiteral(" FROM shd LEFT JOIN shdsp ON shdsp.\"送货单号\" = shd.\"送货单号\" LEFT JOIN (") +
+        returns +
+        QStringLiteral(") r ON r.\"送货单号\" = shdsp.\"送货单号\" AND r.\"商品编号\" = shdsp.\"商品编号\""
+                       " AND r.spid = shdsp.spid LEFT JOIN (") +
+        prices + QStringLiteral(") pr ON pr.\"商品编号\" = shdsp.\"商品编号\" WHERE ") +
+        where.join(QStringLiteral(" AND "));
     return s;
 }
 
@@ -129,7 +137,7 @@ Statement Query(const SqlDialect& dialect, const Filters& filters) {
         QStringLiteral("SELECT shd.\"日期2\", shd.\"送货单号\", shd.\"客户名称\", shd.\"送货车牌\","
                        " shd.\"业务员\", shd.\"状态\", shdsp.\"商品编号\", shdsp.\"名称\", shdsp.\"数量\","
                        " r.\"数量\" AS \"退货数量\", shdsp.\"售价\", shdsp.\"折扣\","
-                       " COALESCE(sp.\"进价\", cp.\"进价\") AS \"进价\", ") +
+                       " pr.\"进价\", ") +
         lineProfit(dialect) + QStringLiteral(" AS \"利润\"") + s.sql +
         QStringLiteral(" ORDER BY shd.\"送货单号\", shdsp.spid NULLS FIRST, shd.\"客户名称\"");
     return s;
