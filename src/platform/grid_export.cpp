@@ -190,6 +190,8 @@ QString toSpreadsheet(DataGrid* grid, const QString& folder, const QString& base
     Sheets::Output output = gridContent(grid, grid->visibleColumnFields(), options.removeBlanksFromTitles);
     output.title = options.title;
     output.titleColumn = options.titleColumn;
+    if (options.headerOnlyWithRows && output.rows.isEmpty())
+        output.header.clear();
     bool opened = false;
     return exportAndOpen(folder, baseName, output, parent, opened);
 }

@@ -13,6 +13,7 @@ struct Options {
     QString title;                      // a title in the first row (empty: none); the header then follows it
     int titleColumn = 0;                // zero-based column of the title
     bool removeBlanksFromTitles = true; // "客 户" -> "客户" in the header row
+    bool headerOnlyWithRows = false;    // an empty grid: no header row either, only the title
 };
 
 // "导出Excel": the visible columns in their shown order, one row per record, written as an .xlsx

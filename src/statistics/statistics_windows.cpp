@@ -3,6 +3,7 @@
 #include "data/app_context.h"
 #include "platform/dialogs.h"
 #include "platform/window_host.h"
+#include "statistics/lr_form.h"
 #include "statistics/summaries.h"
 #include "statistics/tj_form.h"
 
@@ -30,4 +31,15 @@ void installStatisticsWindows(WindowHost& host, AppContext& ctx) {
             Dialogs::showModal(form);
         });
     }
+    // The profit window stays open beside the others, maximised from the start.
+    host.registerWindow(QStringLiteral("lrform"), [&host, &ctx] {
+        auto* form = host.keptWindow<LrForm>(QStringLiteral("lrform"));
+        if (!form)
+            form = new LrForm(ctx, host.hostWidget());
+        if (!form->isVisible() || form->isMinimized()) {
+            form->setWindowState(Qt::WindowMaximized);
+            form->show();
+        }
+        Dialogs::showModeless(form);
+    });
 }
