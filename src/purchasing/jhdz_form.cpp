@@ -31,7 +31,8 @@ namespace {
 
 const QString kInfo = QStringLiteral("信息");
 
-DataGridColumn col(const QString& field, const QString& title, int width, FooterKind footer = FooterKind::None) {
+DataGridColumn col(const QString& field, const QString& title, int width,
+                   FooterKind footer = FooterKind::None) {
     DataGridColumn c;
     c.field = field;
     c.title = title.isEmpty() ? field : title;
@@ -67,14 +68,16 @@ JhdzForm::JhdzForm(AppContext& ctx, const StatementKind& kind, QWidget* parent)
     dateBox("fedit", "fd", &m_from, &m_fromPick);
     dateBox("tedit", "td", &m_to, &m_toPick);
     // A name chosen in the drop-down goes into the box beside it, which can be typed in too.
-    const auto listBox = [this](const char* editName, const char* listName, QLineEdit** edit, QComboBox** list) {
+    const auto listBox = [this](const char* editName, const char* listName, QLineEdit** edit,
+                                QComboBox** list) {
         *edit = FormWidgets::lineEdit(QString::fromUtf8(editName), this);
         (*edit)->setMinimumWidth(150);
         *list = new QComboBox(this);
         (*list)->setObjectName(QString::fromUtf8(listName));
         (*list)->setMinimumWidth(160);
         QLineEdit* target = *edit;
-        connect(*list, &QComboBox::activated, this, [target, l = *list](int) { target->setText(l->currentText()); });
+        connect(*list, &QComboBox::activated, this,
+                [target, l = *list](int) { target->setText(l->currentText()); });
     };
     listBox("gyedit", "sgy", &m_supplier, &m_supplierList);
     listBox("hpedit", "shp", &m_article, &m_articleList);
@@ -123,13 +126,14 @@ JhdzForm::JhdzForm(AppContext& ctx, const StatementKind& kind, QWidget* parent)
     unit.footerLabel = QStringLiteral("合计：");
     DataGridColumn amount = col(QStringLiteral("金额"), {}, 90, FooterKind::Sum);
     amount.decimals = 2;
-    m_grid->setColumns({col(QStringLiteral("订单日期"), {}, 84), col(kind.numberColumn, kind.numberTitle, 110),
-                        col(QStringLiteral("供应商名称"), QStringLiteral("供应商"), 160),
-                        col(kind.articleColumn, kind.articleNumberTitle, 110),
-                        col(QStringLiteral("产品名称"), kind.articleNameTitle, 140), col(QStringLiteral("规格"), {}, 100),
-                        unit, col(QStringLiteral("数量"), {}, 70, FooterKind::Sum), col(QStringLiteral("单价"), {}, 70),
-                        col(QStringLiteral("折扣"), {}, 50), amount, col(QStringLiteral("备注"), {}, 120),
-                        col(QStringLiteral("类别"), {}, 70), col(QStringLiteral("产地"), {}, 70)});
+    m_grid->setColumns(
+        {col(QStringLiteral("订单日期"), {}, 84), col(kind.numberColumn, kind.numberTitle, 110),
+         col(QStringLiteral("供应商名称"), QStringLiteral("供应商"), 160),
+         col(kind.articleColumn, kind.articleNumberTitle, 110),
+         col(QStringLiteral("产品名称"), kind.articleNameTitle, 140), col(QStringLiteral("规格"), {}, 100),
+         unit, col(QStringLiteral("数量"), {}, 70, FooterKind::Sum), col(QStringLiteral("单价"), {}, 70),
+         col(QStringLiteral("折扣"), {}, 50), amount, col(QStringLiteral("备注"), {}, 120),
+         col(QStringLiteral("类别"), {}, 70), col(QStringLiteral("产地"), {}, 70)});
     m_grid->setReadOnly(true);
     m_grid->setRowSelect(true);
     // A statement may hold every line ever bought: a title click would have to read them all.
@@ -248,10 +252,9 @@ void JhdzForm::print() {
     report::PreparedReport pages;
     QString message;
     try {
-        message = PrepareStatementPrint(m_ctx.dataFolder, m_kind,
-                                        m_ctx.db.rows(StatementQuery(m_ctx.db.dialect(), m_kind, m_shown)),
-                                        HeadingOf(m_ctx.settings.text(QStringLiteral("中文名称")), m_shown),
-                                        &pages);
+        message = PrepareStatementPrint(
+            m_ctx.dataFolder, m_kind, m_ctx.db.rows(StatementQuery(m_ctx.db.dialect(), m_kind, m_shown)),
+            HeadingOf(m_ctx.settings.text(QStringLiteral("中文名称")), m_shown), &pages);
     } catch (const DbError& e) {
         message = e.message();
     }

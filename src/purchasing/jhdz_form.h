@@ -66,7 +66,7 @@ private:
     DataGrid* m_grid = nullptr;
     QSqlQueryModel* m_model = nullptr;
     std::optional<QHash<QString, qint64>> m_sums;
-    int m_run = 0; // the query whose sums a read in the background brings
+    int m_run = 0;                       // the query whose sums a read in the background brings
     purchasing::StatementFilter m_shown; // the filter of the rows on show
     std::function<void(const report::PreparedReport&)> m_preview;
 };

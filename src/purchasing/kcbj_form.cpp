@@ -44,8 +44,10 @@ KcbjForm::KcbjForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
         bar->addWidget(b);
         return b;
     };
-    connect(button("lowbtn", "低于下限&D"), &QPushButton::clicked, this, [this] { showList(AlertList::BelowLower); });
-    connect(button("highbtn", "高于上限&C"), &QPushButton::clicked, this, [this] { showList(AlertList::AboveUpper); });
+    connect(button("lowbtn", "低于下限&D"), &QPushButton::clicked, this,
+            [this] { showList(AlertList::BelowLower); });
+    connect(button("highbtn", "高于上限&C"), &QPushButton::clicked, this,
+            [this] { showList(AlertList::AboveUpper); });
     connect(button("excelbtn", "导出&Excel "), &QPushButton::clicked, this, &KcbjForm::exportSpreadsheet);
     connect(button("wpsbtn", "导出&WPS"), &QPushButton::clicked, this, &KcbjForm::exportWps);
     connect(button("closebtn", "关闭 &X"), &QPushButton::clicked, this, &QDialog::close);

@@ -37,8 +37,8 @@ const QStringList& lineColumns() {
 // FROM, the join and the conditions the filter sets; the parameters go into *params.
 QString fromWhere(const SqlDialect& d, const StatementKind& k, const StatementFilter& f, Params* params) {
     QString sql = QStringLiteral(" FROM ") + k.header + QStringLiteral(" LEFT JOIN ") + k.lines +
-                  QStringLiteral(" ON ") + h(k, k.numberColumn) + QStringLiteral(" = ") + l(k, k.numberColumn) +
-                  QStringLiteral(" WHERE (1=1)");
+                  QStringLiteral(" ON ") + h(k, k.numberColumn) + QStringLiteral(" = ") +
+                  l(k, k.numberColumn) + QStringLiteral(" WHERE (1=1)");
     const QString date = h(k, QStringLiteral("订单日期"));
     // Either box alone limits its side; the day after the last day as an open end, so a time of
     // day stored on the last day still counts.
@@ -52,8 +52,9 @@ QString fromWhere(const SqlDialect& d, const StatementKind& k, const StatementFi
     }
     // A typed % or _ is a character like any other.
     if (!f.supplier.isEmpty()) {
-        sql += QStringLiteral(" AND ") +
-               d.forPatternsOf(f.supplier).likeNoCase(h(k, QStringLiteral("供应商名称")), QStringLiteral("gys"));
+        sql +=
+            QStringLiteral(" AND ") +
+            d.forPatternsOf(f.supplier).likeNoCase(h(k, QStringLiteral("供应商名称")), QStringLiteral("gys"));
         params->insert(QStringLiteral("gys"), SqlDialect::containsPattern(f.supplier));
     }
     if (!f.article.isEmpty()) {
@@ -85,9 +86,9 @@ StatementKind makeKind(bool goods) {
 QStringList distinctTexts(Db& db, const QString& table, const QString& column) {
     const QString c = q(column);
     QStringList out;
-    for (const Row& r : db.rows(QStringLiteral("SELECT DISTINCT ") + c + QStringLiteral(" AS v FROM ") + table +
-                                QStringLiteral(" WHERE ") + c + QStringLiteral(" IS NOT NULL AND ") + c +
-                                QStringLiteral(" <> '' ORDER BY ") + c))
+    for (const Row& r : db.rows(QStringLiteral("SELECT DISTINCT ") + c + QStringLiteral(" AS v FROM ") +
+                                table + QStringLiteral(" WHERE ") + c + QStringLiteral(" IS NOT NULL AND ") +
+                                c + QStringLiteral(" <> '' ORDER BY ") + c))
         out << r.text(QStringLiteral("v"));
     return out;
 }
@@ -131,21 +132,24 @@ QStringList StatementColumns(const StatementKind& kind) {
            lineColumns();
 }
 
-Statement StatementQuery(const SqlDialect& dialect, const StatementKind& kind, const StatementFilter& filter) {
+Statement StatementQuery(const SqlDialect& dialect, const StatementKind& kind,
+                         const StatementFilter& filter) {
     Statement s;
-    QStringList select = {dialect.day(h(kind, QStringLiteral("订单日期"))) + QStringLiteral(" AS ") +
-                              q(QStringLiteral("订单日期")),
-                          h(kind, kind.numberColumn) + QStringLiteral(" AS ") + q(kind.numberColumn),
-                          h(kind, QStringLiteral("供应商名称")) + QStringLiteral(" AS ") +
-                              q(QStringLiteral("供应商名称")),
-                          l(kind, kind.articleColumn) + QStringLiteral(" AS ") + q(kind.articleColumn),
-                          l(kind, QStringLiteral("产品名称")) + QStringLiteral(" AS ") + q(QStringLiteral("产品名称"))};
+    QStringList select = {
+        dialect.day(h(kind, QStringLiteral("订单日期"))) + QStringLiteral(" AS ") +
+            q(QStringLiteral("订单日期")),
+        h(kind, kind.numberColumn) + QStringLiteral(" AS ") + q(kind.numberColumn),
+        h(kind, QStringLiteral("供应商名称")) + QStringLiteral(" AS ") + q(QStringLiteral("供应商名称")),
+        l(kind, kind.articleColumn) + QStringLiteral(" AS ") + q(kind.articleColumn),
+        l(kind, QStringLiteral("产品名称")) + QStringLiteral(" AS ") + q(QStringLiteral("产品名称"))};
     for (const QString& c : lineColumns())
         select << l(kind, c) + QStringLiteral(" AS ") + q(c);
-    s.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + fromWhere(dialect, kind, filter, &s.params) +
-            QStringLiteral(" ORDER BY ") + h(kind, QStringLiteral("订单日期")) + QStringLiteral(", ") +
-            h(kind, QStringLiteral("供应商名称")) + QStringLiteral(" NULLS FIRST, ") + h(kind, kind.numberColumn) +
-            QStringLiteral(", ") + l(kind, QStringLiteral("ID")) + QStringLiteral(" NULLS FIRST");
+    s.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+            fromWhere(dialect, kind, filter, &s.params) + QStringLiteral(" ORDER BY ") +
+            h(kind, QStringLiteral("订单日期")) + QStringLiteral(", ") +
+            h(kind, QStringLiteral("供应商名称")) + QStringLiteral(" NULLS FIRST, ") +
+            h(kind, kind.numberColumn) + QStringLiteral(", ") + l(kind, QStringLiteral("ID")) +
+            QStringLiteral(" NULLS FIRST");
     return s;
 }
 

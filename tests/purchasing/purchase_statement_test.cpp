@@ -19,8 +19,11 @@
 #include "platform/report/prepared_report.h"
 #include "platform/report/report_output.h"
 #include "platform/sheets.h"
+#include "platform/window_host.h"
 #include "purchasing/jhdz_form.h"
+#include "purchasing/kcbj_form.h"
 #include "purchasing/purchase_statement.h"
+#include "purchasing/purchase_windows.h"
 #include "support/scripted_dialogs.h"
 #include "support/temp_db.h"
 
@@ -41,12 +44,13 @@ struct Line {
     double price;
 };
 
-void addDocument(Db& db, const StatementKind& k, const char* number, const QDateTime& date, const char* supplier,
-                 const char* state, const QList<Line>& lines) {
+void addDocument(Db& db, const StatementKind& k, const char* number, const QDateTime& date,
+                 const char* supplier, const char* state, const QList<Line>& lines) {
     const QString n = SqlDialect::quoteIdentifier(k.numberColumn);
-    db.exec(QStringLiteral("INSERT INTO %1 (%2, \"状态\", \"订单日期\", \"供应商名称\") VALUES (:n, :s, :d, :g)")
-                .arg(k.header, n),
-            {{u("n"), u(number)}, {u("s"), u(state)}, {u("d"), date}, {u("g"), u(supplier)}});
+    db.exec(
+        QStringLiteral("INSERT INTO %1 (%2, \"状态\", \"订单日期\", \"供应商名称\") VALUES (:n, :s, :d, :g)")
+            .arg(k.header, n),
+        {{u("n"), u(number)}, {u("s"), u(state)}, {u("d"), date}, {u("g"), u(supplier)}});
     for (const Line& l : lines)
         db.exec(QStringLiteral("INSERT INTO %1 (%2, %3, \"产品名称\", \"单位\", \"数量\", \"单价\", \"金额\")"
                                " VALUES (:n, :c, :p, '个', :q, :u, :a)")
@@ -67,7 +71,8 @@ QDateTime at(int month, int day, int hour = 9, int minute = 0) {
 // without lines, one on the last day of March late in the day, and one in April; two suppliers
 // whose names hold a % and an _.
 void addFirm(Db& db, const StatementKind& k) {
-    db.exec(u("INSERT INTO gys (编号, 名称) VALUES ('G1', '华南五金'), ('G2', '东方100%材料'), ('G3', '东方_材料')"));
+    db.exec(u("INSERT INTO gys (编号, 名称) VALUES ('G1', '华南五金'), ('G2', '东方100%材料'), ('G3', "
+              "'东方_材料')"));
     addDocument(db, k, "P1", at(3, 1), "华南五金", "已审核", {{"A", "螺丝", 2, 1.5}, {"B", "螺母", 4, 0.5}});
     addDocument(db, k, "P2", at(3, 15), "华南五金", "未审核", {});
     addDocument(db, k, "P3", at(3, 31, 17, 30), "东方100%材料", "未审核", {{"C", "垫片", 10, 0.25}});
@@ -103,7 +108,9 @@ TEST(PurchaseStatement, FiltersListTheLinesOfEveryDocument) {
         {"a typed supplier matching no name", {{}, {}, u("华南五金厂"), {}}, {}},
         {"a typed % is no wildcard", {{}, {}, u("华南%"), {}}, {}},
         {"a typed _ is no wildcard", {{}, {}, u("东方_"), {}}, {u("P4:A")}},
-        {"an article, a document without lines drops out", {{}, {}, {}, u("螺")}, {u("P1:A"), u("P1:B"), u("P4:A")}},
+        {"an article, a document without lines drops out",
+         {{}, {}, {}, u("螺")},
+         {u("P1:A"), u("P1:B"), u("P4:A")}},
         {"everything at once", {u("2026/3/1"), u("2026/3/31"), u("华南"), u("螺母")}, {u("P1:B")}},
     };
     for (const StatementKind* k : kKinds) {
@@ -157,8 +164,8 @@ TEST(PurchaseStatement, PrintsThroughItsFileInTheDataFolder) {
         const QString folder = QDir(t.folder()).filePath(u("数据"));
         const QList<Row> rows = t.db().rows(StatementQuery(t.db().dialect(), *k, {}));
         report::PreparedReport pages;
-        ASSERT_EQ(PrepareStatementPrint(folder, *k, rows, HeadingOf(u("顺达贸易"), {u("2026/3/1"), {}, {}, {}}),
-                                        &pages),
+        ASSERT_EQ(PrepareStatementPrint(folder, *k, rows,
+                                        HeadingOf(u("顺达贸易"), {u("2026/3/1"), {}, {}, {}}), &pages),
                   QString());
         EXPECT_TRUE(QFile::exists(QDir(folder).filePath(k->templateFile)));
         Printing::setForcePdf(true);
@@ -166,10 +173,9 @@ TEST(PurchaseStatement, PrintsThroughItsFileInTheDataFolder) {
         Printing::setForcePdf(false);
         ASSERT_TRUE(out.ok && out.toPdf) << out.message.toStdString();
         const QString text = fixture::pdfText(out.pdfPath);
-        for (const QString& expected : {k->caption,
-                                        u("顺达贸易"), u("供应商: 全部"), u("日期: 2026/3/1 到"), u("P1"), u("P2"),
-                                        u("P4"), u("东方100%材料"), u("螺母"), u("2026-03-31"), u("共5行"), u("9.00"),
-                                        k->articleNameTitle})
+        for (const QString& expected :
+             {k->caption, u("顺达贸易"), u("供应商: 全部"), u("日期: 2026/3/1 到"), u("P1"), u("P2"), u("P4"),
+              u("东方100%材料"), u("螺母"), u("2026-03-31"), u("共5行"), u("9.00"), k->articleNameTitle})
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
         const QByteArray shots = qgetenv("TRFP_SHOTS");
         if (!shots.isEmpty())
@@ -215,7 +221,9 @@ protected:
         QApplication::processEvents();
         return *form;
     }
-    template <typename W> W* child(const char* name) { return form->findChild<W*>(QString::fromLatin1(name)); }
+    template <typename W> W* child(const char* name) {
+        return form->findChild<W*>(QString::fromLatin1(name));
+    }
     void click(const char* button) { child<QPushButton>(button)->click(); }
     int rows() {
         form->grid()->fetchAll();
@@ -345,4 +353,55 @@ TEST_F(JhdzFormTest, Screenshot) {
         QApplication::processEvents();
         EXPECT_TRUE(form->grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(k->windowName + u(".png"))));
     }
+}
+
+namespace {
+
+// A frame of the test's own that keeps the launchers by name.
+class LauncherFrame : public QWidget, public WindowHost {
+public:
+    QWidget* hostWidget() override { return this; }
+    void registerWindow(const QString& windowName, std::function<void()> open) override {
+        launchers.insert(windowName, std::move(open));
+    }
+    QWidget* page(const QString&) const override { return nullptr; }
+    void showPage(const QString&) override {}
+    DataGrid* grid(const QString&) const override { return nullptr; }
+    GridRegistry* grids() const override { return nullptr; }
+
+    QHash<QString, std::function<void()>> launchers;
+};
+
+} // namespace
+
+// The statements open modally, the goods one maximised; the stock alerts stay open beside the
+// frame and come to the front when launched again.
+TEST(PurchaseStatementLaunchers, OpenTheirWindows) {
+    TempDb t;
+    AppContext ctx(t.db(), t.folder());
+    ScriptedDialogs dialogs;
+    LauncherFrame frame;
+    installPurchaseWindows(frame, ctx, {}, {});
+    QStringList modal;
+    dialogs.onModal([&](QDialog* d) {
+        modal << d->objectName() + (d->isMaximized() || d->windowState().testFlag(Qt::WindowMaximized)
+                                        ? u(" maximised")
+                                        : QString());
+        return 0;
+    });
+    for (const char* name : {"jhdzForm", "cldzForm", "kcbjForm"})
+        ASSERT_TRUE(frame.launchers.contains(u(name))) << name;
+    frame.launchers.value(u("jhdzForm"))();
+    frame.launchers.value(u("cldzForm"))();
+    EXPECT_EQ(modal, (QStringList{u("jhdzForm maximised"), u("cldzForm")}));
+
+    frame.launchers.value(u("kcbjForm"))();
+    QApplication::processEvents();
+    const QList<KcbjForm*> alerts = frame.findChildren<KcbjForm*>();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_TRUE(alerts.first()->isVisible());
+    frame.launchers.value(u("kcbjForm"))();
+    EXPECT_EQ(frame.findChildren<KcbjForm*>().size(), 1);
+    EXPECT_EQ(modal.size(), 2);
+    delete alerts.first();
 }
