@@ -1,14 +1,17 @@
 // The purchase statement and the stock alerts on a firm of 100,000 raw materials and 500,000
 // goods purchase lines (50,000 purchases of 10 lines, 20 suppliers, three years): the statement
 // for one supplier and the last month and the unfiltered one, and each alert list, as the window
-// shows them (the query and the first rows painted through grab(); the statement's footer sums
-// follow from one aggregate read in the background) beside the same rows read by plain SQL in the
-// same run ("*_Plain*"). Each query's plan is printed once, so a missing index shows.
+// shows them beside the same rows read by plain SQL in the same run ("*_PlainFirstRows"): the
+// window's time is its query until the first rows are in its grid's model (the grid fetches the
+// rest as it scrolls); painting them (grab(), "paint_ms") and the statement's footer sums, read
+// by one aggregate statement in the background ("sums_ms"), are reported beside it. Each query's
+// plan is printed once, so a missing index shows.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QSqlQueryModel>
 #include <chrono>
 #include <cstdio>
 
@@ -46,13 +49,14 @@ QString supplierName(int i) {
 }
 
 void addPurchases(Db& db) {
-    const QList<Row> goods = db.rows(QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 进价 FROM cp ORDER BY 编号"));
+    const QList<Row> goods =
+        db.rows(QStringLiteral("SELECT 商品编号, 名称, 规格型号, 单位, 进价 FROM cp ORDER BY 编号"));
     db.transaction([&] {
         PreparedStatement header = db.prepared(
             QStringLiteral("INSERT INTO cim (单据编号, 状态, 订单日期, 供应商名称) VALUES (?, ?, ?, ?)"));
-        PreparedStatement line = db.prepared(
-            QStringLiteral("INSERT INTO cid (单据编号, 商品编号, 产品名称, 规格, 单位, 数量, 单价, 金额) VALUES "
-                           "(?, ?, ?, ?, ?, ?, ?, ?)"));
+        PreparedStatement line = db.prepared(QStringLiteral(
+            "INSERT INTO cid (单据编号, 商品编号, 产品名称, 规格, 单位, 数量, 单价, 金额) VALUES "
+            "(?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 0; i < kPurchases; ++i) {
             const QString number = QStringLiteral("CG%1").arg(i, 8, 10, QLatin1Char('0'));
             const QDateTime day(Clock::today().addDays(-(i * 7 % 1095)), QTime(9 + i % 8, 0));
@@ -62,8 +66,8 @@ void addPurchases(Db& db) {
                 const Row& g = goods.at((i * kLinesPerPurchase + l) % goods.size());
                 const double price = g.num(QStringLiteral("进价"));
                 line.execInOrder({number, g.text(QStringLiteral("商品编号")), g.text(QStringLiteral("名称")),
-                                  g.text(QStringLiteral("规格型号")), g.text(QStringLiteral("单位")), 3, price,
-                                  price * 3});
+                                  g.text(QStringLiteral("规格型号")), g.text(QStringLiteral("单位")), 3,
+                                  price, price * 3});
             }
         }
         // Every other material with an upper limit its stock may pass.
@@ -87,11 +91,12 @@ struct PurchaseFirm {
         alerts = new KcbjForm(ctx);
         alerts->resize(1280, 720);
         alerts->show();
-        std::fprintf(stderr, "materials %lld, purchase lines %lld, below %lld, above %lld\n",
-                     firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sp")).toLongLong(),
-                     firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM cid")).toLongLong(),
-                     firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 库存 < 库存下限")).toLongLong(),
-                     firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 库存 > 库存上限")).toLongLong());
+        std::fprintf(
+            stderr, "materials %lld, purchase lines %lld, below %lld, above %lld\n",
+            firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sp")).toLongLong(),
+            firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM cid")).toLongLong(),
+            firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 库存 < 库存下限")).toLongLong(),
+            firm.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sp WHERE 库存 > 库存上限")).toLongLong());
     }
 };
 
@@ -104,8 +109,10 @@ PurchaseFirm& firm() {
 StatementFilter filterFor(int unfiltered) {
     if (unfiltered)
         return {};
-    return {records::ShortDateText(Clock::today().addDays(-30)), records::ShortDateText(Clock::today()),
-            supplierName(7), {}};
+    return {records::ShortDateText(Clock::today().addDays(-30)),
+            records::ShortDateText(Clock::today()),
+            supplierName(7),
+            {}};
 }
 
 void setBoxes(JhdzForm& form, const StatementFilter& f) {
@@ -132,20 +139,23 @@ void readFirstRows(const Statement& q) {
         benchmark::DoNotOptimize(query.value(0));
 }
 
-// 确定 &T until the first rows are painted: the pause the clerk sees. "sums_ms" is how long
-// after the query the footer's sums arrive (not timed as the pause).
+// 确定 &T until the first rows are in the grid's model. "sums_ms" is how long after the query
+// the footer's sums arrive.
 void BM_PurchaseStatement_Window(benchmark::State& state) {
     JhdzForm& form = *firm().statement;
     setBoxes(form, filterFor(int(state.range(0))));
     qint64 rows = 0;
     double sumsSeconds = 0;
+    double paintSeconds = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
         form.run();
+        rows = form.grid()->rowCount();
+        const auto queried = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(queried - started).count());
         const QPixmap shot = form.grab();
         benchmark::DoNotOptimize(shot.cacheKey());
-        rows = form.grid()->rowCount();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - queried).count();
         while (form.grid()->footerWaiting())
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
         sumsSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -153,16 +163,31 @@ void BM_PurchaseStatement_Window(benchmark::State& state) {
     state.counters["rows_shown"] = double(rows);
     state.counters["amount"] = form.grid()->footerValue(QStringLiteral("金额"));
     state.counters["sums_ms"] = 1000 * sumsSeconds / double(state.iterations());
+    state.counters["paint_ms"] = 1000 * paintSeconds / double(state.iterations());
 }
 BENCHMARK(BM_PurchaseStatement_Window)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_PurchaseStatement_PlainFirstRows(benchmark::State& state) {
-    const Statement q = StatementQuery(firm().ctx.db.dialect(), GoodsStatement(), filterFor(int(state.range(0))));
+    const Statement q =
+        StatementQuery(firm().ctx.db.dialect(), GoodsStatement(), filterFor(int(state.range(0))));
     printPlan(state.range(0) ? "unfiltered statement" : "one supplier, one month", q);
     for (auto _ : state)
         readFirstRows(q);
 }
 BENCHMARK(BM_PurchaseStatement_PlainFirstRows)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The same statement into a bare list model (its first rows, no grid): what the window adds to
+// the plain select is the grid's reaction to the new rows.
+void BM_PurchaseStatement_PlainModel(benchmark::State& state) {
+    const Statement q =
+        StatementQuery(firm().ctx.db.dialect(), GoodsStatement(), filterFor(int(state.range(0))));
+    QSqlQueryModel model;
+    for (auto _ : state) {
+        firm().ctx.db.fill(model, q);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+}
+BENCHMARK(BM_PurchaseStatement_PlainModel)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The footer's one aggregate statement alone.
 void BM_PurchaseStatement_Sums(benchmark::State& state) {
@@ -177,15 +202,19 @@ void BM_StockAlerts_Window(benchmark::State& state) {
     KcbjForm& form = *firm().alerts;
     const AlertList list = state.range(0) ? AlertList::AboveUpper : AlertList::BelowLower;
     qint64 rows = 0;
+    double paintSeconds = 0;
     for (auto _ : state) {
         const auto started = std::chrono::steady_clock::now();
         form.showList(list);
+        rows = form.grid()->rowCount();
+        const auto queried = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(queried - started).count());
         const QPixmap shot = form.grab();
         benchmark::DoNotOptimize(shot.cacheKey());
-        rows = form.grid()->rowCount();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+        paintSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - queried).count();
     }
     state.counters["rows_shown"] = double(rows);
+    state.counters["paint_ms"] = 1000 * paintSeconds / double(state.iterations());
 }
 BENCHMARK(BM_StockAlerts_Window)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -33,7 +33,8 @@ struct Material {
 
 void addMaterials(Db& db, const QList<Material>& materials) {
     for (const Material& m : materials)
-        db.exec(u("INSERT INTO sp (商品编号, 名称, 类别, 库存, 库存下限, 库存上限) VALUES (:c, :n, :k, :s, :l, :h)"),
+        db.exec(u("INSERT INTO sp (商品编号, 名称, 类别, 库存, 库存下限, 库存上限) VALUES (:c, :n, :k, :s, "
+                  ":l, :h)"),
                 {{u("c"), u(m.code)},
                  {u("n"), u(m.code) + u("名")},
                  {u("k"), u(m.kind)},
@@ -46,9 +47,15 @@ const QVariant kNone = QVariant(QMetaType(QMetaType::Double));
 
 // One material for each case; the codes say what each is.
 const QList<Material> kMaterials = {
-    {"低5对10", "布", 5, 10, 100},     {"低0对1", "布", 0, 1, 100},     {"等5对5", "布", 5, 5, 100},         {"无下限", "布", 1, kNone, 100},
-    {"未入库有下限", "辅料", kNone, 3, 100}, {"未入库无下限", "辅料", kNone, kNone, kNone},
-    {"高120对100", "布", 120, 0, 100},  {"等100对100", "辅料", 100, 0, 100}, {"无上限", "辅料", 1000, 0, kNone},
+    {"低5对10", "布", 5, 10, 100},
+    {"低0对1", "布", 0, 1, 100},
+    {"等5对5", "布", 5, 5, 100},
+    {"无下限", "布", 1, kNone, 100},
+    {"未入库有下限", "辅料", kNone, 3, 100},
+    {"未入库无下限", "辅料", kNone, kNone, kNone},
+    {"高120对100", "布", 120, 0, 100},
+    {"等100对100", "辅料", 100, 0, 100},
+    {"无上限", "辅料", 1000, 0, kNone},
     {"未入库负上限", "线", kNone, -10, -1},
 };
 
@@ -82,7 +89,8 @@ TEST(StockAlerts, EachListHoldsTheMaterialsPastItsLimit) {
     TempDb t;
     addMaterials(t.db(), kMaterials);
     // Goods of cp are not examined.
-    t.db().exec(u("INSERT INTO cp (商品编号, 名称, 库存, 库存下限, 库存上限) VALUES ('商品', '商品', 1, 10, 0)"));
+    t.db().exec(
+        u("INSERT INTO cp (商品编号, 名称, 库存, 库存下限, 库存上限) VALUES ('商品', '商品', 1, 10, 0)"));
     for (const Case& c : cases) {
         QStringList got = listed(t.db(), c.list);
         EXPECT_EQ(got.size(), c.codes.size()) << AlertTitle(c.list).toStdString();
