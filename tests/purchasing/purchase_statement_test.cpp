@@ -179,8 +179,8 @@ TEST(PurchaseStatement, PrintsThroughItsFileInTheDataFolder) {
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
         const QByteArray shots = qgetenv("TRFP_SHOTS");
         if (!shots.isEmpty())
-            report::pageImage(pages.pages.first(), 3, report::OutputPurpose::Print)
-                .save(QDir(QString::fromLocal8Bit(shots)).filePath(k->templateFile + u(".png")));
+            QFile::copy(out.pdfPath,
+                        QDir(QString::fromLocal8Bit(shots)).filePath(k->templateFile + u(".pdf")));
 
         // A file that does not read is named, and nothing is laid out from it.
         QFile broken(QDir(folder).filePath(k->templateFile));
