@@ -495,10 +495,29 @@ void migrationOrders(Transaction& tx) {
     migration2(tx);
 }
 
-const std::function<void(Transaction&)> kMigrations[] = {
-    migration1,        migration2,     migration3, migration4, migration5,
-    migration6,        migration7,     migration8, migration9, migrationPurchaseNumbers,
-    migrationCouriers, migrationOrders};
+// The purchase statements list a period's purchases and receipts by date, supplier and number:
+// these indexes give the first rows in that order without sorting every document first.
+void migrationPurchaseStatementIndexes(Transaction& tx) {
+    Db& db = tx.db();
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS \"ix_cim_日期_供应商\" ON cim (订单日期, 供应商名称, 单据编号)"));
+    db.exec(QStringLiteral(
+        "CREATE INDEX IF NOT EXISTS \"ix_cginm_日期_供应商\" ON cginm (订单日期, 供应商名称, 订单号)"));
+}
+
+const std::function<void(Transaction&)> kMigrations[] = {migration1,
+                                                         migration2,
+                                                         migration3,
+                                                         migration4,
+                                                         migration5,
+                                                         migration6,
+                                                         migration7,
+                                                         migration8,
+                                                         migration9,
+                                                         migrationPurchaseNumbers,
+                                                         migrationCouriers,
+                                                         migrationOrders,
+                                                         migrationPurchaseStatementIndexes};
 // The version that has the trigram indexes.
 constexpr int kTrigramMigration = 6;
 

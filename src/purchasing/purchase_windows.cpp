@@ -1,12 +1,15 @@
 #include "purchasing/purchase_windows.h"
 
 #include <QPointer>
+#include <memory>
 
 #include "data/app_context.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/grid_registry.h"
 #include "platform/window_host.h"
+#include "purchasing/jhdz_form.h"
+#include "purchasing/kcbj_form.h"
 
 namespace {
 
@@ -17,6 +20,7 @@ struct PurchaseWindows {
     PurchaseFormHooks hooks;
     QPointer<PurchaseForm> purchase;
     QPointer<PurchaseForm> receipt;
+    QPointer<KcbjForm> alerts;
 };
 
 PurchaseWindows& windows() {
@@ -48,6 +52,7 @@ void installPurchaseWindows(WindowHost& host, AppContext& ctx, PurchaseFormHooks
     if (w.host != &host || w.hostWidget != host.hostWidget()) {
         w.purchase.clear();
         w.receipt.clear();
+        w.alerts.clear();
     }
     w.host = &host;
     w.hostWidget = host.hostWidget();
@@ -66,5 +71,27 @@ void installPurchaseWindows(WindowHost& host, AppContext& ctx, PurchaseFormHooks
                 customiseLines(form->lineGrid());
             open(GoodsPurchase());
         }
+    });
+    // The two purchase statements, modal and made anew each time.
+    const auto statement = [](const purchasing::StatementKind& kind) {
+        PurchaseWindows& w = windows();
+        if (!w.hostWidget || !w.ctx)
+            return;
+        const auto form = std::make_unique<JhdzForm>(*w.ctx, kind, w.hostWidget);
+        Dialogs::showModal(form.get());
+    };
+    host.registerWindow(QStringLiteral("jhdzForm"), [statement] { statement(purchasing::GoodsStatement()); });
+    host.registerWindow(QStringLiteral("cldzForm"),
+                        [statement] { statement(purchasing::MaterialStatement()); });
+    // The stock alerts stay open beside the other windows, made on first use and kept.
+    host.registerWindow(QStringLiteral("kcbjForm"), [] {
+        PurchaseWindows& w = windows();
+        if (!w.hostWidget || !w.ctx)
+            return;
+        if (!w.alerts) {
+            w.alerts = new KcbjForm(*w.ctx, w.hostWidget);
+            w.alerts->setWindowFlag(Qt::Window);
+        }
+        Dialogs::showModeless(w.alerts);
     });
 }
