@@ -83,9 +83,9 @@ QList<DataGridColumn> listColumns() {
 QList<DataGridColumn> lineColumns() {
     const FooterKind sum = FooterKind::Sum;
     return {col("送货日期", "送货日期", 100),
-            col("产品编号", "产品编号", 100),
+            col("产品编号", "产品编号", 130),
             col("产品名称", "产品名称", 150),
-            col("规格", "规格", 100),
+            col("规格", "规格", 120),
             col("单位", "单位", 50),
             col("件数", "件数", 60, false, sum),
             col("重量", "重量", 60, false, sum),

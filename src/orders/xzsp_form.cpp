@@ -61,8 +61,8 @@ XzspForm::XzspForm(Db& db, DeliveryEntry& entry, QWidget* parent)
 
     m_lines = new ChooserOrderLinesModel(db, this);
     m_ddgrid = new DataGrid(QStringLiteral("ddgrid"), this);
-    m_ddgrid->setColumns({column("选择", "全选", 50, false), column("产品编号", "产品编号", 90),
-                          column("产品名称", "产品名称", 150), column("规格", "规格", 90),
+    m_ddgrid->setColumns({column("选择", "全选", 50, false), column("产品编号", "产品编号", 130),
+                          column("产品名称", "产品名称", 150), column("规格", "规格", 120),
                           column("颜色", "颜色", 60), column("单位", "单位", 50), column("单价", "单价", 70),
                           column("数量", "订单数量", 70), column("送货数量", "送货数量", 70),
                           column("剩余数量", "剩余数量", 70), column("备注", "备注", 120)});

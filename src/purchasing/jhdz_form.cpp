@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSqlQueryModel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "data/app_context.h"
@@ -223,24 +224,30 @@ bool JhdzForm::run() {
     const bool whole = !m_model->canFetchMore();
     m_grid->setFooterWaiting(!whole);
     if (!whole) {
-        const StatementKind* kind = &m_kind;
-        background::read<QHash<QString, qint64>>(
-            m_ctx.db, this, [kind, f](Db& own) { return StatementSums(own, *kind, f); },
-            [this, run, f](std::optional<QHash<QString, qint64>> sums) {
-                if (run != m_run)
-                    return;
-                if (!sums) {
-                    // Without a connection of its own, the program's connection adds them up.
-                    try {
-                        sums = StatementSums(m_ctx.db, m_kind, f);
-                    } catch (const DbError& e) {
-                        Dialogs::error(kInfo, e.message(), this);
-                        sums = QHash<QString, qint64>{};
+        // The sums start once the first rows are on the screen, so their read never competes
+        // with showing them.
+        QTimer::singleShot(0, this, [this, run, f] {
+            if (run != m_run)
+                return;
+            const StatementKind* kind = &m_kind;
+            background::read<QHash<QString, qint64>>(
+                m_ctx.db, this, [kind, f](Db& own) { return StatementSums(own, *kind, f); },
+                [this, run, f](std::optional<QHash<QString, qint64>> sums) {
+                    if (run != m_run)
+                        return;
+                    if (!sums) {
+                        // Without a connection of its own, the program's connection adds them up.
+                        try {
+                            sums = StatementSums(m_ctx.db, m_kind, f);
+                        } catch (const DbError& e) {
+                            Dialogs::error(kInfo, e.message(), this);
+                            sums = QHash<QString, qint64>{};
+                        }
                     }
-                }
-                m_sums = sums;
-                m_grid->setFooterWaiting(false);
-            });
+                    m_sums = sums;
+                    m_grid->setFooterWaiting(false);
+                });
+        });
     }
     m_grid->refreshFooter();
     return true;
