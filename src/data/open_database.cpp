@@ -89,7 +89,10 @@ OpenDatabaseResult openDatabase(const QString& path, const QString& connectionNa
 
     QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     c.setDatabaseName(path);
-    c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+    // Another workstation's write holds the file only briefly, but on a slow shared folder with
+    // several clerks saving at once a turn can take long: wait up to half a minute for it rather
+    // than fail the save.
+    c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     if (!c.open()) {
         result.error = failure(path, c.lastError().text());
         c = QSqlDatabase();
