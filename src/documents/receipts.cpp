@@ -6,7 +6,7 @@
 #include "data/db.h"
 #include "data/numeric.h"
 #include "data/sql_dialect.h"
-#include "printing/records_search.h"
+#include "platform/short_date.h"
 
 namespace receipts {
 namespace {
@@ -35,7 +35,7 @@ QDate dateOf(const QVariant& v) {
         const QDate iso = QDate::fromString(text.left(10), Qt::ISODate);
         if (iso.isValid())
             return iso;
-        return records::ParseShortDate(text).value_or(QDate());
+        return ShortDate::parse(text).value_or(QDate());
     }
     }
 }
@@ -53,7 +53,7 @@ QVariant ReceiptList::data(const QModelIndex& index, int role) const {
     if ((role == Qt::DisplayRole || role == Qt::EditRole) && index.isValid() &&
         index.column() == fieldIndex(kDate) && !v.isNull()) {
         const QDate d = dateOf(v);
-        return d.isValid() ? QVariant(records::ShortDateText(d)) : v;
+        return d.isValid() ? QVariant(ShortDate::text(d)) : v;
     }
     return v;
 }
@@ -143,9 +143,9 @@ QString bookedFromNoteText() {
 
 EntryProblem CheckEntry(Db& db, const ReceiptEntry& entry) {
     const QString date = entry.date.trimmed();
-    if (!date.isEmpty() && !records::ParseShortDate(date))
+    if (!date.isEmpty() && !ShortDate::parse(date))
         return {QStringLiteral("rq"), QStringLiteral("日期“%1”不是有效的日期,请重新输入！(例如 %2)")
-                                          .arg(date, records::ShortDateText(QDate::currentDate()))};
+                                          .arg(date, ShortDate::text(QDate::currentDate()))};
     if (!CustomerExists(db, entry.customer.trimmed()))
         return {QStringLiteral("khmc"), QStringLiteral("客户名称不存在,请重新输入！")};
     bool ok = false;
@@ -161,7 +161,7 @@ void PutEntry(ReceiptList& list, int row, const ReceiptEntry& entry) {
     // has nothing pending.
     const ReceiptEntry shown = EntryOf(list, row);
     if (entry.date.trimmed() != shown.date) {
-        const std::optional<QDate> date = records::ParseShortDate(entry.date);
+        const std::optional<QDate> date = ShortDate::parse(entry.date);
         list.setValue(row, kDate, date ? QVariant(*date) : QVariant(QMetaType(QMetaType::QDate)));
     }
     if (entry.customer.trimmed() != shown.customer)
@@ -179,7 +179,7 @@ ReceiptEntry EntryOf(const ReceiptList& list, int row) {
     if (row < 0 || row >= list.rowCount())
         return e;
     const QDate d = dateOf(list.value(row, kDate));
-    e.date = d.isValid() ? records::ShortDateText(d) : QString();
+    e.date = d.isValid() ? ShortDate::text(d) : QString();
     e.customer = list.value(row, kCustomer).toString();
     const QVariant amount = list.value(row, kAmount);
     e.amount = amount.isNull() ? QString() : GeneralNumber(amount.toDouble());

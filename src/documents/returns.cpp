@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "data/numeric.h"
-#include "printing/records_search.h"
+#include "platform/short_date.h"
 
 namespace returns {
 
@@ -58,7 +58,7 @@ bool customerKnown(Db& db, const QString& name) {
 
 // The header's boxes checked before anything is written; an empty refusal when they are sound.
 Refusal checkHeader(Db& db, const ReturnHeader& h, QDate* date) {
-    const std::optional<QDate> d = records::ParseShortDate(h.date);
+    const std::optional<QDate> d = ShortDate::parse(h.date);
     if (!d)
         return {QStringLiteral("日期不是有效的日期！"), QStringLiteral("日期")};
     *date = *d;
@@ -240,7 +240,7 @@ ReturnHeader NewReturn(Db& db, const QString& user, const QDate& today) {
     ReturnHeader h;
     h.number = DrawReturnNumber(db, today);
     h.operatorName = user;
-    h.date = records::ShortDateText(today);
+    h.date = ShortDate::text(today);
     return h;
 }
 
@@ -253,7 +253,7 @@ std::optional<ReturnHeader> LoadReturn(Db& db, const QString& number) {
     ReturnHeader h;
     h.number = r.text(kNumber);
     const QVariant d = r.value(QStringLiteral("日期"));
-    h.date = d.isNull() ? QString() : records::ShortDateText(d.toDate());
+    h.date = d.isNull() ? QString() : ShortDate::text(d.toDate());
     h.customer = r.text(QStringLiteral("客户名称"));
     h.warehouse = r.text(QStringLiteral("仓库名称"));
     h.operatorName = r.text(QStringLiteral("工号"));
@@ -346,7 +346,7 @@ ReturnHeader CopyReturn(Db& db, const QString& sourceNumber, const QString& user
         const std::optional<ReturnHeader> source = LoadReturn(db, sourceNumber);
         h.number = DrawReturnNumber(tx, today);
         h.operatorName = user;
-        h.date = records::ShortDateText(today);
+        h.date = ShortDate::text(today);
         if (source) {
             h.customer = source->customer;
             h.warehouse = source->warehouse;
@@ -454,14 +454,14 @@ bool ParseStatementDates(const StatementFilter& f, std::optional<QDate>* from, s
     *from = std::nullopt;
     *to = std::nullopt;
     if (!f.dateFrom.trimmed().isEmpty()) {
-        *from = records::ParseShortDate(f.dateFrom);
+        *from = ShortDate::parse(f.dateFrom);
         if (!*from) {
             *badBox = QStringLiteral("日期 从：");
             return false;
         }
     }
     if (!f.dateTo.trimmed().isEmpty()) {
-        *to = records::ParseShortDate(f.dateTo);
+        *to = ShortDate::parse(f.dateTo);
         if (!*to) {
             *badBox = QStringLiteral("到：");
             return false;

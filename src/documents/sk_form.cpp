@@ -24,7 +24,7 @@
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_export.h"
-#include "printing/records_search.h"
+#include "platform/short_date.h"
 
 using namespace receipts;
 
@@ -162,7 +162,7 @@ void SkForm::buildPanel(QWidget* panel) {
     m_srq->setAccessibleName(QStringLiteral("选择日期"));
     connect(m_srq, &QDateEdit::dateChanged, this, [this](QDate d) {
         if (isEditing())
-            m_rq->setText(records::ShortDateText(d));
+            m_rq->setText(ShortDate::text(d));
     });
     m_khmc = FormWidgets::pickList(QStringLiteral("khmc"), panel);
     m_khmc->setMinimumWidth(160);

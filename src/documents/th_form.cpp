@@ -31,8 +31,8 @@
 #include "platform/goods_code_delegate.h"
 #include "platform/header_panel.h"
 #include "platform/report/report_preview.h"
+#include "platform/short_date.h"
 #include "printing/note_editing.h"
-#include "printing/records_search.h"
 
 using namespace returns;
 
@@ -113,7 +113,7 @@ void ThForm::buildEntryTab(QWidget* tab) {
     // Picking a day writes it into the date box as a short date.
     const auto write = [this](const QDate& d) {
         if (!m_loading)
-            m_date->setText(records::ShortDateText(d));
+            m_date->setText(ShortDate::text(d));
     };
     connect(m_datePick, &QDateEdit::dateChanged, this, write);
     connect(m_datePick->calendarWidget(), &QCalendarWidget::clicked, this, write);
@@ -346,7 +346,7 @@ void ThForm::showHeader() {
     m_warehouse->setEditText(m_header.warehouse);
     m_operator->setText(m_header.operatorName);
     m_date->setText(m_header.date);
-    if (const std::optional<QDate> d = records::ParseShortDate(m_header.date))
+    if (const std::optional<QDate> d = ShortDate::parse(m_header.date))
         m_datePick->setDate(*d);
     m_customer->setEditText(m_header.customer);
     m_loading = false;

@@ -1,8 +1,6 @@
 #include "documents/thdz_form.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -11,17 +9,16 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSqlQueryModel>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "data/app_context.h"
 #include "documents/returns_printing.h"
-#include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_export.h"
 #include "platform/report/report_preview.h"
-#include "printing/records_search.h"
 
 using namespace returns;
 
@@ -39,6 +36,16 @@ DataGridColumn col(const char* field, const char* title, int width, FooterKind f
     return c;
 }
 
+// A date box with its picker right beside it, both at the start of their cell.
+QHBoxLayout* boxWithPicker(QLineEdit* box, QToolButton* picker) {
+    auto* h = new QHBoxLayout;
+    h->setSpacing(0);
+    h->addWidget(box);
+    h->addWidget(picker);
+    h->addStretch(1);
+    return h;
+}
+
 } // namespace
 
 ThdzForm::ThdzForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx) {
@@ -46,23 +53,17 @@ ThdzForm::ThdzForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     setWindowTitle(QStringLiteral("退货对账单"));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
 
-    // A date box is typed into or filled by its picker.
-    const auto dateBox = [this](const char* name, const char* pickName, QLineEdit** edit, QDateEdit** pick) {
+    // Until a date is picked or typed the calendars open on today; with empty boxes the statement
+    // covers every date.
+    const auto dateBox = [this](const char* name, const char* pickName, const char* accessible, int daysBack,
+                                QLineEdit** edit, QToolButton** pick) {
         *edit = FormWidgets::lineEdit(QString::fromUtf8(name), this);
         (*edit)->setMaximumWidth(110);
-        *pick = new QDateEdit(Clock::today(), this);
-        (*pick)->setObjectName(QString::fromUtf8(pickName));
-        (*pick)->setCalendarPopup(true);
-        (*pick)->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        (*pick)->setAccessibleName(QStringLiteral("选择日期"));
-        QLineEdit* target = *edit;
-        const auto write = [target](const QDate& d) { target->setText(records::ShortDateText(d)); };
-        connect(*pick, &QDateEdit::dateChanged, this, write);
-        // Picking the day the picker already shows writes it too.
-        connect((*pick)->calendarWidget(), &QCalendarWidget::clicked, this, write);
+        *pick = FormWidgets::datePicker(QString::fromUtf8(pickName), QString::fromUtf8(accessible), *edit,
+                                        daysBack);
     };
-    dateBox("rq1", "rqpick1", &m_from, &m_fromPick);
-    dateBox("rq2", "rqpick2", &m_to, &m_toPick);
+    dateBox("rq1", "rqpick1", "选择开始日期", 0, &m_from, &m_fromPick);
+    dateBox("rq2", "rqpick2", "选择结束日期", 0, &m_to, &m_toPick);
     const auto listBox = [this](const char* listName, const char* editName, QComboBox** list,
                                 QLineEdit** edit) {
         *list = new QComboBox(this);
@@ -81,11 +82,9 @@ ThdzForm::ThdzForm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     auto* filters = new QGridLayout;
     filters->setHorizontalSpacing(6);
     filters->addWidget(FormWidgets::labelFor(QStringLiteral("日期 从："), m_from, this), 0, 0);
-    filters->addWidget(m_from, 0, 1);
-    filters->addWidget(m_fromPick, 0, 2);
+    filters->addLayout(boxWithPicker(m_from, m_fromPick), 0, 1);
     filters->addWidget(FormWidgets::labelFor(QStringLiteral("到："), m_to, this), 0, 3);
-    filters->addWidget(m_to, 0, 4);
-    filters->addWidget(m_toPick, 0, 5);
+    filters->addLayout(boxWithPicker(m_to, m_toPick), 0, 4);
     filters->addWidget(FormWidgets::labelFor(QStringLiteral("客户："), m_customer, this), 1, 0);
     filters->addWidget(m_customer, 1, 1);
     filters->addWidget(m_customerList, 1, 2);

@@ -9,9 +9,9 @@
 struct AppContext;
 class DataGrid;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QSqlQueryModel;
+class QToolButton;
 namespace report {
 struct PreparedReport;
 } // namespace report
@@ -52,8 +52,8 @@ private:
     AppContext& m_ctx;
     QLineEdit* m_from = nullptr;
     QLineEdit* m_to = nullptr;
-    QDateEdit* m_fromPick = nullptr;
-    QDateEdit* m_toPick = nullptr;
+    QToolButton* m_fromPick = nullptr;
+    QToolButton* m_toPick = nullptr;
     QComboBox* m_customerList = nullptr;
     QLineEdit* m_customer = nullptr;
     QComboBox* m_productList = nullptr;

@@ -1,12 +1,19 @@
 #include "platform/form_widgets.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QScreen>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include "platform/clock.h"
+#include "platform/short_date.h"
 
 namespace FormWidgets {
 
@@ -35,6 +42,31 @@ QLabel* labelFor(const QString& text, QWidget* buddy, QWidget* parent) {
         .remove(QLatin1Char(' '));
     buddy->setAccessibleName(name.trimmed());
     return l;
+}
+
+QToolButton* datePicker(const QString& name, const QString& accessibleName, QLineEdit* target, int daysBack) {
+    auto* button = new QToolButton(target->parentWidget());
+    button->setObjectName(name);
+    button->setAccessibleName(accessibleName);
+    button->setArrowType(Qt::DownArrow);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    auto* menu = new QMenu(button);
+    auto* calendar = new QCalendarWidget(menu);
+    calendar->setObjectName(name + QStringLiteral("_calendar"));
+    auto* action = new QWidgetAction(menu);
+    action->setDefaultWidget(calendar);
+    menu->addAction(action);
+    button->setMenu(menu);
+    QObject::connect(menu, &QMenu::aboutToShow, calendar, [calendar, target, daysBack] {
+        calendar->setSelectedDate(
+            ShortDate::parse(target->text()).value_or(Clock::today().addDays(-daysBack)));
+    });
+    QObject::connect(calendar, &QCalendarWidget::clicked, target, [menu, target](const QDate& d) {
+        menu->close();
+        target->setText(ShortDate::text(d));
+    });
+    return button;
 }
 
 QString textOf(const QWidget* w) {

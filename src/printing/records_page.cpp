@@ -1,7 +1,6 @@
 #include "printing/records_page.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -17,13 +16,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 
 #include "data/app_context.h"
 #include "data/db.h"
 #include "delivery/delivery_entry.h"
 #include "delivery/line_arithmetic.h"
-#include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
@@ -150,9 +147,9 @@ void RecordsPage::buildFilters() {
     m_ztedit = edit("ztedit", 70);
     m_szt = chooser("szt", "状态列表");
     m_rqedit = edit("rqedit", 90);
-    m_sfd = datePicker("sfd", "选择开始日期", m_rqedit);
+    m_sfd = FormWidgets::datePicker(QStringLiteral("sfd"), QStringLiteral("选择开始日期"), m_rqedit, 0);
     m_tqedit = edit("TqEdit", 90);
-    m_std = datePicker("std", "选择结束日期", m_tqedit);
+    m_std = FormWidgets::datePicker(QStringLiteral("std"), QStringLiteral("选择结束日期"), m_tqedit, 0);
     m_ywedit = edit("ywedit", 80);
     m_syw = chooser("syw", "业务员列表");
     m_skedit = edit("skedit", 80);
@@ -187,31 +184,6 @@ void RecordsPage::buildFilters() {
     g->addLayout(pair(m_qhedit, m_sqh), 1, 5);
     g->setColumnStretch(8, 1);
     static_cast<QVBoxLayout*>(layout())->addWidget(m_filters);
-}
-
-// A calendar under a small button; the picked day goes into the date box as short date text.
-QToolButton* RecordsPage::datePicker(const char* name, const char* accessible, QLineEdit* target) {
-    auto* button = new QToolButton(m_filters);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(u(accessible));
-    button->setArrowType(Qt::DownArrow);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    auto* menu = new QMenu(button);
-    auto* calendar = new QCalendarWidget(menu);
-    calendar->setObjectName(QString::fromLatin1(name) + QStringLiteral("_calendar"));
-    auto* action = new QWidgetAction(menu);
-    action->setDefaultWidget(calendar);
-    menu->addAction(action);
-    button->setMenu(menu);
-    connect(menu, &QMenu::aboutToShow, calendar, [calendar, target] {
-        calendar->setSelectedDate(records::ParseShortDate(target->text()).value_or(Clock::today()));
-    });
-    connect(calendar, &QCalendarWidget::clicked, target, [menu, target](const QDate& d) {
-        menu->close();
-        target->setText(records::ShortDateText(d));
-    });
-    return button;
 }
 
 void RecordsPage::buildGrids() {

@@ -109,7 +109,6 @@ private:
     bool currentIsUnprinted(const QString& refusal);
     void onFocusChanged(QWidget* old, QWidget* now);
     QColor stateColour(int row) const;
-    QToolButton* datePicker(const char* name, const char* accessible, QLineEdit* target);
     void showChosenLine(int row);
 
     AppContext& m_ctx;

@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
+#include "platform/short_date.h"
 #include "printing/note_states.h"
 #include "printing/records_lines.h"
 #include "printing/records_page.h"
@@ -33,7 +34,7 @@ void RecordsPage::startUp() {
     // The range is set before any search: the page still shows the newest notes.
     for (auto [edit, date] : {std::pair{m_rqedit, today.addDays(-30)}, std::pair{m_tqedit, today}}) {
         const QSignalBlocker block(edit);
-        edit->setText(records::ShortDateText(date));
+        edit->setText(ShortDate::text(date));
     }
     fillPickLists();
     applyViewOptions();

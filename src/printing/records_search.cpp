@@ -1,6 +1,6 @@
 #include "printing/records_search.h"
 
-#include <QRegularExpression>
+#include "platform/short_date.h"
 
 namespace records {
 
@@ -97,8 +97,8 @@ Statement SearchQuery(const SqlDialect& dialect, const SearchFilters& f) {
     q.params.insert(QStringLiteral("k"), SqlDialect::containsPattern(f.text));
 
     if (!f.dateFrom.trimmed().isEmpty() && !f.dateTo.trimmed().isEmpty()) {
-        const std::optional<QDate> from = ParseShortDate(f.dateFrom);
-        const std::optional<QDate> to = ParseShortDate(f.dateTo);
+        const std::optional<QDate> from = ShortDate::parse(f.dateFrom);
+        const std::optional<QDate> to = ShortDate::parse(f.dateTo);
         if (from && to) {
             // The day after the last day as an open end, so a stored time of day on the last
             // day still counts.
@@ -136,20 +136,6 @@ Statement ProductQuery(const SqlDialect& dialect, const QString& text) {
             QStringLiteral(" ORDER BY shd.\"送货单号\" DESC");
     q.params.insert(QStringLiteral("p"), SqlDialect::containsPattern(text));
     return q;
-}
-
-std::optional<QDate> ParseShortDate(const QString& text) {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{4})\\s*[-/.年]\\s*(\\d{1,2})\\s*[-/.月]\\s*(\\d{1,2})\\s*日?\\s*$"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
-}
-
-QString ShortDateText(const QDate& date) {
-    return date.toString(QStringLiteral("yyyy/M/d"));
 }
 
 QStringList DistinctValues(Db& db, const QString& column) {

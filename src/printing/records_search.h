@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDate>
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 #include "data/db.h"
 
@@ -47,11 +45,6 @@ Statement Sorted(const Statement& list, const QString& column, Qt::SortOrder ord
 // Sums of number columns over every note of a list, in ten-thousandths (a null counts as 0), by
 // one aggregate statement: the grid's footer without reading the rows.
 QHash<QString, qint64> ListSums(Db& db, const Statement& list, const QStringList& columns);
-
-// A date typed or picked into a date box: "2026/3/5", "2026-03-05", "2026.3.5", "2026年3月5日".
-std::optional<QDate> ParseShortDate(const QString& text);
-// How a picked date is written into a date box.
-QString ShortDateText(const QDate& date);
 
 // The distinct non-empty values of a column of shd, in order (pick lists of the filters).
 QStringList DistinctValues(Db& db, const QString& column);

@@ -36,9 +36,9 @@
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
 #include "platform/header_panel.h"
+#include "platform/short_date.h"
 #include "printing/note_editing.h"
 #include "printing/note_states.h"
-#include "printing/records_search.h"
 
 using namespace editing;
 
@@ -311,7 +311,7 @@ bool ShdxgForm::loadNote(const QString& number) {
     if (n.date.isValid())
         date = n.date;
     else
-        date = records::ParseShortDate(n.text.value(QStringLiteral("日期")));
+        date = ShortDate::parse(n.text.value(QStringLiteral("日期")));
     m_kp->setDate(date.value_or(Clock::today()));
     m_kpdate->setText(LongDateText(m_kp->date()));
     m_shrq->setText(ShortDateText(m_kp->date()));

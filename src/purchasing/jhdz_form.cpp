@@ -1,8 +1,6 @@
 #include "purchasing/jhdz_form.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,18 +11,17 @@
 #include <QShowEvent>
 #include <QSqlQueryModel>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "data/app_context.h"
 #include "data/background_read.h"
-#include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_export.h"
 #include "platform/report/prepared_report.h"
 #include "platform/report/report_preview.h"
-#include "printing/records_search.h"
 
 using namespace purchasing;
 
@@ -43,6 +40,16 @@ DataGridColumn col(const QString& field, const QString& title, int width,
     return c;
 }
 
+// A date box with its picker right beside it, both at the start of their cell.
+QHBoxLayout* boxWithPicker(QLineEdit* box, QToolButton* picker) {
+    auto* h = new QHBoxLayout;
+    h->setSpacing(0);
+    h->addWidget(box);
+    h->addWidget(picker);
+    h->addStretch(1);
+    return h;
+}
+
 } // namespace
 
 JhdzForm::JhdzForm(AppContext& ctx, const StatementKind& kind, QWidget* parent)
@@ -51,23 +58,17 @@ JhdzForm::JhdzForm(AppContext& ctx, const StatementKind& kind, QWidget* parent)
     setWindowTitle(kind.caption);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
 
-    // A date box is typed into or filled by its picker.
-    const auto dateBox = [this](const char* name, const char* pickName, QLineEdit** edit, QDateEdit** pick) {
+    // Until a date is picked or typed the calendars open 30 days back and on today; with empty
+    // boxes the statement covers every date.
+    const auto dateBox = [this](const char* name, const char* pickName, const char* accessible, int daysBack,
+                                QLineEdit** edit, QToolButton** pick) {
         *edit = FormWidgets::lineEdit(QString::fromUtf8(name), this);
         (*edit)->setMaximumWidth(110);
-        *pick = new QDateEdit(Clock::today(), this);
-        (*pick)->setObjectName(QString::fromUtf8(pickName));
-        (*pick)->setCalendarPopup(true);
-        (*pick)->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        (*pick)->setAccessibleName(QStringLiteral("选择日期"));
-        QLineEdit* target = *edit;
-        const auto write = [target](const QDate& d) { target->setText(records::ShortDateText(d)); };
-        connect(*pick, &QDateEdit::dateChanged, this, write);
-        // Picking the day the picker already shows writes it too.
-        connect((*pick)->calendarWidget(), &QCalendarWidget::clicked, this, write);
+        *pick = FormWidgets::datePicker(QString::fromUtf8(pickName), QString::fromUtf8(accessible), *edit,
+                                        daysBack);
     };
-    dateBox("fedit", "fd", &m_from, &m_fromPick);
-    dateBox("tedit", "td", &m_to, &m_toPick);
+    dateBox("fedit", "fd", "选择开始日期", 30, &m_from, &m_fromPick);
+    dateBox("tedit", "td", "选择结束日期", 0, &m_to, &m_toPick);
     // A name chosen in the drop-down goes into the box beside it, which can be typed in too.
     const auto listBox = [this](const char* editName, const char* listName, QLineEdit** edit,
                                 QComboBox** list) {
@@ -88,11 +89,9 @@ JhdzForm::JhdzForm(AppContext& ctx, const StatementKind& kind, QWidget* parent)
     auto* filters = new QGridLayout;
     filters->setHorizontalSpacing(6);
     filters->addWidget(FormWidgets::labelFor(QStringLiteral("日期 从："), m_from, this), 0, 0);
-    filters->addWidget(m_from, 0, 1);
-    filters->addWidget(m_fromPick, 0, 2);
+    filters->addLayout(boxWithPicker(m_from, m_fromPick), 0, 1);
     filters->addWidget(FormWidgets::labelFor(QStringLiteral("到："), m_to, this), 0, 3);
-    filters->addWidget(m_to, 0, 4);
-    filters->addWidget(m_toPick, 0, 5);
+    filters->addLayout(boxWithPicker(m_to, m_toPick), 0, 4);
     filters->addWidget(FormWidgets::labelFor(QStringLiteral("供应商："), m_supplier, this), 1, 0);
     filters->addWidget(m_supplier, 1, 1);
     filters->addWidget(m_supplierList, 1, 2);
@@ -174,14 +173,6 @@ void JhdzForm::showEvent(QShowEvent* event) {
 }
 
 void JhdzForm::reload() {
-    {
-        // The pickers move without writing into the boxes: with empty boxes the statement
-        // covers every date.
-        const QSignalBlocker a(m_fromPick);
-        const QSignalBlocker b(m_toPick);
-        m_fromPick->setDate(Clock::today().addDays(-30));
-        m_toPick->setDate(Clock::today());
-    }
     try {
         for (auto [list, values] : {std::pair{m_supplierList, SupplierNames(m_ctx.db)},
                                     std::pair{m_articleList, ArticleNames(m_ctx.db, m_kind)}}) {

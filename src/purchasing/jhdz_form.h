@@ -10,10 +10,10 @@
 struct AppContext;
 class DataGrid;
 class QComboBox;
-class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class QSqlQueryModel;
+class QToolButton;
 namespace report {
 struct PreparedReport;
 } // namespace report
@@ -29,8 +29,7 @@ public:
 
     const purchasing::StatementKind& kind() const { return m_kind; }
 
-    // The drop-downs read again and the pickers set to 30 days back and today (what the window
-    // does as it shows).
+    // The drop-downs read again (what the window does as it shows).
     void reload();
     // 确定 &T: the statement of the filters. A date box that is not a date: a message naming it,
     // the focus back in it and the grid as it was; false.
@@ -57,8 +56,8 @@ private:
     const purchasing::StatementKind& m_kind;
     QLineEdit* m_from = nullptr;
     QLineEdit* m_to = nullptr;
-    QDateEdit* m_fromPick = nullptr;
-    QDateEdit* m_toPick = nullptr;
+    QToolButton* m_fromPick = nullptr;
+    QToolButton* m_toPick = nullptr;
     QLineEdit* m_supplier = nullptr;
     QComboBox* m_supplierList = nullptr;
     QLineEdit* m_article = nullptr;

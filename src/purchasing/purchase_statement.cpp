@@ -7,7 +7,7 @@
 
 #include "platform/data_files.h"
 #include "platform/report/report_engine.h"
-#include "printing/records_search.h"
+#include "platform/short_date.h"
 #include "printing/report_formats.h"
 
 namespace purchasing {
@@ -42,11 +42,11 @@ QString fromWhere(const SqlDialect& d, const StatementKind& k, const StatementFi
     const QString date = h(k, QStringLiteral("订单日期"));
     // Either box alone limits its side; the day after the last day as an open end, so a time of
     // day stored on the last day still counts.
-    if (const std::optional<QDate> from = records::ParseShortDate(f.dateFrom)) {
+    if (const std::optional<QDate> from = ShortDate::parse(f.dateFrom)) {
         sql += QStringLiteral(" AND ") + date + QStringLiteral(" >= :fd");
         params->insert(QStringLiteral("fd"), *from);
     }
-    if (const std::optional<QDate> to = records::ParseShortDate(f.dateTo)) {
+    if (const std::optional<QDate> to = ShortDate::parse(f.dateTo)) {
         sql += QStringLiteral(" AND ") + date + QStringLiteral(" < :td");
         params->insert(QStringLiteral("td"), to->addDays(1));
     }
@@ -119,9 +119,9 @@ const StatementKind& MaterialStatement() {
 }
 
 QString InvalidDateBox(const StatementFilter& filter) {
-    if (!filter.dateFrom.trimmed().isEmpty() && !records::ParseShortDate(filter.dateFrom))
+    if (!filter.dateFrom.trimmed().isEmpty() && !ShortDate::parse(filter.dateFrom))
         return QStringLiteral("日期 从：");
-    if (!filter.dateTo.trimmed().isEmpty() && !records::ParseShortDate(filter.dateTo))
+    if (!filter.dateTo.trimmed().isEmpty() && !ShortDate::parse(filter.dateTo))
         return QStringLiteral("到：");
     return {};
 }

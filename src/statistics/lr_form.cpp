@@ -1,6 +1,5 @@
 #include "statistics/lr_form.h"
 
-#include <QCalendarWidget>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,12 +17,10 @@
 #include "data/app_context.h"
 #include "data/background_read.h"
 #include "data/db.h"
-#include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_export.h"
-#include "printing/records_search.h"
 
 namespace {
 
@@ -88,8 +85,10 @@ LrForm::LrForm(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), 
     m_salesman = box("ywedit", 110);
     m_state = box("ztedit", 110);
     // Until a date is picked or typed the calendars open 30 days back and on today.
-    QToolButton* sfd = datePicker("sfd", "选择开始日期", m_from, 30);
-    QToolButton* std = datePicker("std", "选择结束日期", m_to, 0);
+    QToolButton* sfd =
+        FormWidgets::datePicker(QStringLiteral("sfd"), QStringLiteral("选择开始日期"), m_from, 30);
+    QToolButton* std =
+        FormWidgets::datePicker(QStringLiteral("std"), QStringLiteral("选择结束日期"), m_to, 0);
     QToolButton* skh = pickList("skh", "选择客户", m_customer, profit::PickList::Customers);
     QToolButton* scp = pickList("scp", "选择车牌", m_plate, profit::PickList::Plates);
     QToolButton* syw = pickList("syw", "选择业务员", m_salesman, profit::PickList::Salesmen);
@@ -171,26 +170,6 @@ LrForm::LrForm(AppContext& ctx, QWidget* parent) : QWidget(parent, Qt::Window), 
     connect(excel, &QPushButton::clicked, this, [this] { exportSpreadsheet(); });
     connect(wps, &QPushButton::clicked, this, [this] { exportWps(); });
     connect(close, &QPushButton::clicked, this, &QWidget::close);
-}
-
-// A calendar under a small button; the picked day goes into the date box as short date text.
-QToolButton* LrForm::datePicker(const char* name, const char* accessible, QLineEdit* target, int daysBack) {
-    QToolButton* button = dropButton(name, accessible, target->parentWidget());
-    QMenu* menu = button->menu();
-    auto* calendar = new QCalendarWidget(menu);
-    calendar->setObjectName(QString::fromLatin1(name) + QStringLiteral("_calendar"));
-    auto* action = new QWidgetAction(menu);
-    action->setDefaultWidget(calendar);
-    menu->addAction(action);
-    connect(menu, &QMenu::aboutToShow, calendar, [calendar, target, daysBack] {
-        calendar->setSelectedDate(
-            records::ParseShortDate(target->text()).value_or(Clock::today().addDays(-daysBack)));
-    });
-    connect(calendar, &QCalendarWidget::clicked, target, [menu, target](const QDate& d) {
-        menu->close();
-        target->setText(records::ShortDateText(d));
-    });
-    return button;
 }
 
 // A list under a small button, read from the stored notes each time it opens, so notes saved

@@ -34,7 +34,6 @@ public:
     DataGrid* grid() const { return m_grid; }
 
 private:
-    QToolButton* datePicker(const char* name, const char* accessible, QLineEdit* target, int daysBack);
     QToolButton* pickList(const char* name, const char* accessible, QLineEdit* target, profit::PickList list);
     bool readyToExport();
     QString exportFolder() const;

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <optional>
 
+#include "platform/short_date.h"
 #include "printing/records_search.h"
 
 namespace profit {
@@ -64,11 +65,11 @@ Statement body(const SqlDialect& d, const Filters& f) {
                          QStringLiteral("shd.\"状态\" <> '未打印'")};
     // Either end alone limits its side; the day after the last day as an open end, so a time of
     // day stored on the last day still counts.
-    if (const std::optional<QDate> from = records::ParseShortDate(f.dateFrom)) {
+    if (const std::optional<QDate> from = ShortDate::parse(f.dateFrom)) {
         where << QStringLiteral("shd.\"日期2\" >= :d1");
         s.params.insert(QStringLiteral("d1"), *from);
     }
-    if (const std::optional<QDate> to = records::ParseShortDate(f.dateTo)) {
+    if (const std::optional<QDate> to = ShortDate::parse(f.dateTo)) {
         where << QStringLiteral("shd.\"日期2\" < :d2");
         s.params.insert(QStringLiteral("d2"), to->addDays(1));
     }
@@ -124,9 +125,9 @@ const QStringList& ResultColumns() {
 }
 
 QString InvalidDateBox(const Filters& filters) {
-    if (!filters.dateFrom.trimmed().isEmpty() && !records::ParseShortDate(filters.dateFrom))
+    if (!filters.dateFrom.trimmed().isEmpty() && !ShortDate::parse(filters.dateFrom))
         return QStringLiteral("日期从");
-    if (!filters.dateTo.trimmed().isEmpty() && !records::ParseShortDate(filters.dateTo))
+    if (!filters.dateTo.trimmed().isEmpty() && !ShortDate::parse(filters.dateTo))
         return QStringLiteral("到");
     return {};
 }

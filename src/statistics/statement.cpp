@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "data/settings_record.h"
+#include "platform/short_date.h"
 #include "printing/records_search.h"
 
 namespace statement {
@@ -103,8 +104,8 @@ QString selectList(const SqlDialect& d, bool deliveries) {
 // The two sides' conditions on the date column: either end alone limits its side; the day after
 // the last day as an open end, so a time of day stored on the last day still counts.
 void dateLimits(const Filters& f, const QString& column, QStringList* where, Params* params) {
-    const std::optional<QDate> from = records::ParseShortDate(f.dateFrom);
-    const std::optional<QDate> to = records::ParseShortDate(f.dateTo);
+    const std::optional<QDate> from = ShortDate::parse(f.dateFrom);
+    const std::optional<QDate> to = ShortDate::parse(f.dateTo);
     if (from) {
         *where << column + QStringLiteral(" >= :d1");
         params->insert(QStringLiteral("d1"), *from);
@@ -195,9 +196,9 @@ const QStringList& ResultColumns() {
 }
 
 QString InvalidDateBox(const Filters& filters) {
-    if (!filters.dateFrom.trimmed().isEmpty() && !records::ParseShortDate(filters.dateFrom))
+    if (!filters.dateFrom.trimmed().isEmpty() && !ShortDate::parse(filters.dateFrom))
         return QStringLiteral("日期 从");
-    if (!filters.dateTo.trimmed().isEmpty() && !records::ParseShortDate(filters.dateTo))
+    if (!filters.dateTo.trimmed().isEmpty() && !ShortDate::parse(filters.dateTo))
         return QStringLiteral("到");
     return {};
 }

@@ -1,34 +1,29 @@
 #include "statistics/tj_form.h"
 
-#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPushButton>
 #include <QSqlQueryModel>
 #include <QSqlRecord>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetAction>
 #include <algorithm>
 
 #include "admin/interface_apply.h"
 #include "data/app_context.h"
 #include "data/background_read.h"
 #include "data/db.h"
-#include "platform/clock.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
 #include "platform/grid_export.h"
 #include "platform/report/report_engine.h"
 #include "platform/report/report_preview.h"
-#include "printing/records_search.h"
 #include "printing/report_formats.h"
 #include "statistics/summary_chart.h"
 
@@ -99,21 +94,23 @@ void TjForm::buildFilters() {
 
     m_fedit = FormWidgets::lineEdit(QStringLiteral("fedit"), panel);
     m_fedit->setFixedWidth(96);
-    m_fd = datePicker("fd", "选择开始日期", m_fedit, 30);
+    m_fd = FormWidgets::datePicker(QStringLiteral("fd"), QStringLiteral("选择开始日期"), m_fedit, 30);
     m_tedit = FormWidgets::lineEdit(QStringLiteral("tedit"), panel);
     m_tedit->setFixedWidth(96);
-    m_td = datePicker("td", "选择结束日期", m_tedit, 0);
+    m_td = FormWidgets::datePicker(QStringLiteral("td"), QStringLiteral("选择结束日期"), m_tedit, 0);
     m_khedit = filterList("khedit", statement::PickList::Customers, 200);
     m_hpedit = filterList("hpedit", statement::PickList::Products, 150);
     m_ggedit = filterList("ggedit", statement::PickList::Models, 120);
     m_cpEdit = filterList("cpEdit", statement::PickList::Plates, 110);
     m_ywEdit = filterList("ywEdit", statement::PickList::Salesmen, 110);
 
+    // A date box with its picker right beside it, both at the start of their cell.
     auto pair = [](QWidget* a, QWidget* b) {
         auto* h = new QHBoxLayout;
         h->setSpacing(0);
         h->addWidget(a);
         h->addWidget(b);
+        h->addStretch(1);
         return h;
     };
     g->addWidget(labelFor(QStringLiteral("日期 从："), m_fedit, panel), 0, 0);
@@ -167,32 +164,6 @@ void TjForm::buildFilters() {
 }
 
 // A calendar under a small button; the picked day goes into the date box as short date text.
-// Until the box holds a date the calendar opens on today less daysBack days.
-QToolButton* TjForm::datePicker(const char* name, const char* accessible, QLineEdit* target, int daysBack) {
-    auto* button = new QToolButton(target->parentWidget());
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAccessibleName(u(accessible));
-    button->setArrowType(Qt::DownArrow);
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    auto* menu = new QMenu(button);
-    auto* calendar = new QCalendarWidget(menu);
-    calendar->setObjectName(QString::fromLatin1(name) + QStringLiteral("_calendar"));
-    auto* action = new QWidgetAction(menu);
-    action->setDefaultWidget(calendar);
-    menu->addAction(action);
-    button->setMenu(menu);
-    connect(menu, &QMenu::aboutToShow, calendar, [calendar, target, daysBack] {
-        calendar->setSelectedDate(
-            records::ParseShortDate(target->text()).value_or(Clock::today().addDays(-daysBack)));
-    });
-    connect(calendar, &QCalendarWidget::clicked, target, [menu, target](const QDate& d) {
-        menu->close();
-        target->setText(records::ShortDateText(d));
-    });
-    return button;
-}
-
 QComboBox* TjForm::filterList(const char* name, statement::PickList list, int width) {
     auto* combo = new RefreshedList(
         [this, list] {

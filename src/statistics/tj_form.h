@@ -58,7 +58,6 @@ private:
     void layOutSummaryColumns(const summaries::ReportType& type);
     void bindChart(const summaries::ReportType& type);
     QString exportName() const;
-    QToolButton* datePicker(const char* name, const char* accessible, QLineEdit* target, int daysBack);
     QComboBox* filterList(const char* name, statement::PickList list, int width);
     QLineEdit* dateBox(const QString& caption) const;
     QString exportFolder() const;

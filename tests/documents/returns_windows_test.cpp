@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -284,7 +285,9 @@ TEST_F(ReturnWindows, TheStatementFiltersPrintsAndExports) {
     ThdzForm f(*ctx);
     f.resize(1300, 560);
     f.show();
-    f.fromEdit()->setText(u("2026/12/1"));
+    // The start date picked in the calendar beside its box.
+    Q_EMIT f.findChild<QCalendarWidget*>(u("rqpick1_calendar"))->clicked(QDate(2026, 12, 1));
+    EXPECT_EQ(f.fromEdit()->text(), u("2026/12/1"));
     ASSERT_TRUE(f.run());
     EXPECT_EQ(f.grid()->rowCount(), 2);
     EXPECT_DOUBLE_EQ(f.grid()->footerValue(u("金额")), 60);

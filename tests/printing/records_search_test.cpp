@@ -234,12 +234,4 @@ TEST_F(RecordsSearchTest, EmptyValuesSortAsTheSmallest) {
     }
 }
 
-TEST(ParseShortDateTest, Forms) {
-    EXPECT_EQ(records::ParseShortDate(QStringLiteral("2026/3/5")), QDate(2026, 3, 5));
-    EXPECT_EQ(records::ParseShortDate(QStringLiteral("2026-03-05")), QDate(2026, 3, 5));
-    EXPECT_EQ(records::ParseShortDate(QStringLiteral("2026年3月5日")), QDate(2026, 3, 5));
-    EXPECT_EQ(records::ParseShortDate(QStringLiteral("2026/2/30")), std::nullopt);
-    EXPECT_EQ(records::ParseShortDate(QStringLiteral("2026/3")), std::nullopt);
-}
-
 } // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "data/app_context.h"
 #include "platform/clock.h"
@@ -245,10 +247,15 @@ TEST_F(JhdzFormTest, FiltersPicksAndTheGrid) {
         EXPECT_EQ(f.objectName(), k->windowName);
         EXPECT_EQ(f.windowTitle(), k->caption);
         EXPECT_EQ(f.isMaximized(), k->maximised);
-        // Showing sets the pickers and leaves the boxes empty: every date.
-        EXPECT_EQ(child<QDateEdit>("fd")->date(), QDate(2026, 3, 11));
-        EXPECT_EQ(child<QDateEdit>("td")->date(), QDate(2026, 4, 10));
+        // The boxes start empty (every date); their calendars open 30 days back and on today.
         EXPECT_TRUE(child<QLineEdit>("fedit")->text().isEmpty());
+        EXPECT_TRUE(child<QLineEdit>("tedit")->text().isEmpty());
+        for (const auto& [picker, opens] :
+             {std::pair{"fd", QDate(2026, 3, 11)}, std::pair{"td", QDate(2026, 4, 10)}}) {
+            Q_EMIT child<QToolButton>(picker)->menu()->aboutToShow();
+            EXPECT_EQ(child<QCalendarWidget>((QByteArray(picker) + "_calendar").constData())->selectedDate(),
+                      opens);
+        }
         EXPECT_EQ(rows(), 0); // nothing until 确定
         click("okbtn");
         EXPECT_EQ(rows(), 5);
@@ -257,7 +264,7 @@ TEST_F(JhdzFormTest, FiltersPicksAndTheGrid) {
         EXPECT_EQ(f.grid()->visibleColumnFields(), StatementColumns(*k));
 
         // A picked day goes into its box; a name chosen in a drop-down into the box beside it.
-        child<QDateEdit>("fd")->setDate(QDate(2026, 3, 2));
+        Q_EMIT child<QCalendarWidget>("fd_calendar")->clicked(QDate(2026, 3, 2));
         EXPECT_EQ(child<QLineEdit>("fedit")->text(), u("2026/3/2"));
         QComboBox* suppliers = child<QComboBox>("sgy");
         ASSERT_EQ(suppliers->count(), 3);
