@@ -160,7 +160,8 @@ void stepVersionBack(Db& db) {
     if (db.isSqlite())
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(previous));
     else
-        db.exec(QStringLiteral("DELETE FROM trfp_schema WHERE version > :v"), {{QStringLiteral("v"), previous}});
+        db.exec(QStringLiteral("DELETE FROM trfp_schema WHERE version > :v"),
+                {{QStringLiteral("v"), previous}});
 }
 
 void expectNone(const QStringList& finds) {
@@ -184,7 +185,8 @@ TEST(Secrets, NoUserPasswordInPlainTextAfterLoginsChangesAndBackups) {
 
     // The settings file of the data folder, as a workstation keeps it.
     DatabaseChoice choice;
-    ASSERT_EQ(DatabaseSettings::save(QDir(t.folder()).filePath(QStringLiteral("kvjxc.ini")), choice), QString());
+    ASSERT_EQ(DatabaseSettings::save(QDir(t.folder()).filePath(QStringLiteral("kvjxc.ini")), choice),
+              QString());
 
     // Passwords of an older database, kept as typed; one of the users never logs in again.
     addPlainUser(*db, QStringLiteral("老用户"), QStringLiteral(" ") + fromOlderData);
@@ -208,6 +210,11 @@ TEST(Secrets, NoUserPasswordInPlainTextAfterLoginsChangesAndBackups) {
     ASSERT_EQ(backup.copies.size(), 2);
 
     expectNone(findsInTables(*db, all));
+    // The plain passwords replaced above are overwritten in the file, not left in its free
+    // space, whatever the SQLite build's default.
+    if (db->isSqlite()) {
+        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA secure_delete")).toInt(), 1);
+    }
     // The file as it lies on the disk, with nothing held back by the connection.
     t.close();
     expectNone(findsInFiles(t.folder(), all));
@@ -218,7 +225,8 @@ TEST(Secrets, NoUserPasswordInPlainTextAfterLoginsChangesAndBackups) {
     t.reopen();
     EXPECT_FALSE(CheckUser(t.db(), QStringLiteral("休假"), fromOlderData).ok());
     EXPECT_TRUE(
-        CheckUser(t.db(), QStringLiteral("休假"), QStringLiteral(" ") + neverUsed + QStringLiteral(" ")).ok());
+        CheckUser(t.db(), QStringLiteral("休假"), QStringLiteral(" ") + neverUsed + QStringLiteral(" "))
+            .ok());
 }
 
 // The server's password is given once (in the settings dialog or on the command line) and
@@ -232,8 +240,9 @@ TEST(Secrets, TheServerPasswordLivesOnlyInThePasswordFile) {
     const QString typedForThisRun = QStringLiteral("Pw-命令行-8841");
     PasswordRole role(t.db(), password);
     // The firm's login may work on everything of its database.
-    for (const char* grant : {"GRANT ALL ON SCHEMA public TO %1", "GRANT ALL ON ALL TABLES IN SCHEMA public TO %1",
-                              "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1"})
+    for (const char* grant :
+         {"GRANT ALL ON SCHEMA public TO %1", "GRANT ALL ON ALL TABLES IN SCHEMA public TO %1",
+          "GRANT ALL ON ALL SEQUENCES IN SCHEMA public TO %1"})
         t.db().exec(QString::fromUtf8(grant).arg(role.name()));
 
     QTemporaryDir home; // the user's home, where the password file lives: not the data folder
@@ -252,8 +261,8 @@ TEST(Secrets, TheServerPasswordLivesOnlyInThePasswordFile) {
     ASSERT_TRUE(saved.onServer());
     EXPECT_TRUE(saved.server.password.isEmpty());
     EXPECT_EQ(DatabaseSettings::storedPassword(saved.server), password);
-    EXPECT_EQ(QFile::permissions(passFile) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
-                                              QFile::WriteOther),
+    EXPECT_EQ(QFile::permissions(passFile) &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 
     {
