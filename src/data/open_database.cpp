@@ -106,6 +106,10 @@ OpenDatabaseResult openDatabase(const QString& path, const QString& connectionNa
         db->scalar(QStringLiteral("PRAGMA journal_mode=DELETE"));
         db->exec(QStringLiteral("PRAGMA synchronous=FULL"));
         db->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+        // What a change or a deletion leaves behind is overwritten with zeros rather than left in
+        // the file's free space (and so in every copy of the file), where an old password or a
+        // deleted customer could still be read. Builds of SQLite differ in the default.
+        db->scalar(QStringLiteral("PRAGMA secure_delete=ON"));
         result.created = db->scalar(QStringLiteral("PRAGMA user_version")).toInt() == 0;
         schema::migrate(*db);
     } catch (const DbError& e) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "data/db.h"
+#include "data/password_hash.h"
 
 namespace schema {
 namespace {
@@ -505,6 +506,23 @@ void migrationPurchaseStatementIndexes(Transaction& tx) {
         "CREATE INDEX IF NOT EXISTS \"ix_cginm_日期_供应商\" ON cginm (订单日期, 供应商名称, 订单号)"));
 }
 
+// Users' passwords are kept only as salted hashes. One still stored as it was typed (a database
+// made by hand or by an older version) would otherwise stay readable in the file and in every
+// backup until its user logs in again: hash it now, trimmed as the login compares it.
+void migrationHashPlainPasswords(Transaction& tx) {
+    Db& db = tx.db();
+    const QList<Row> rows =
+        db.rows(QStringLiteral("SELECT rid, 密码 FROM usertable WHERE 密码 IS NOT NULL ORDER BY rid"));
+    for (const Row& r : rows) {
+        const QString stored = r.text(QStringLiteral("密码"));
+        if (PasswordHash::isHash(stored))
+            continue;
+        db.exec(QStringLiteral("UPDATE usertable SET 密码 = :p WHERE rid = :rid"),
+                {{QStringLiteral("p"), PasswordHash::make(stored.trimmed())},
+                 {QStringLiteral("rid"), r.value(QStringLiteral("rid"))}});
+    }
+}
+
 const std::function<void(Transaction&)> kMigrations[] = {migration1,
                                                          migration2,
                                                          migration3,
@@ -517,7 +535,8 @@ const std::function<void(Transaction&)> kMigrations[] = {migration1,
                                                          migrationPurchaseNumbers,
                                                          migrationCouriers,
                                                          migrationOrders,
-                                                         migrationPurchaseStatementIndexes};
+                                                         migrationPurchaseStatementIndexes,
+                                                         migrationHashPlainPasswords};
 // The version that has the trigram indexes.
 constexpr int kTrigramMigration = 6;
 
