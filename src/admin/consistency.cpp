@@ -67,7 +67,8 @@ public:
     }
 
 private:
-    void add(ConsistencyRule rule, const QString& table, const QString& description, const QStringList& rows) {
+    void add(ConsistencyRule rule, const QString& table, const QString& description,
+             const QStringList& rows) {
         m_report.problems.append({rule, table, description, rows});
     }
 
@@ -138,7 +139,8 @@ private:
     void noteTotals() {
         const QString candidates = QStringLiteral(
             "SELECT h.psid AS psid FROM shd h LEFT JOIN"
-            " (SELECT 送货单号, SUM(金额) AS amount FROM shdsp GROUP BY 送货单号) s ON s.送货单号 = h.送货单号"
+            " (SELECT 送货单号, SUM(金额) AS amount FROM shdsp GROUP BY 送货单号) s ON s.送货单号 = "
+            "h.送货单号"
             " WHERE ABS(COALESCE(h.总金额, 0) - COALESCE(s.amount, 0)) > 0.00005 ORDER BY h.psid");
         QStringList rows;
         for (const Row& c : m_db.rows(candidates)) {
@@ -157,7 +159,8 @@ private:
             const qint64 lines = cents(sum.toDouble());
             if (stored != lines)
                 rows << QStringLiteral("送货单号 %1：总金额 %2，明细金额合计 %3")
-                            .arg(shown(note.first().value(QStringLiteral("num"))), money(stored), money(lines));
+                            .arg(shown(note.first().value(QStringLiteral("num"))), money(stored),
+                                 money(lines));
         }
         if (rows.isEmpty())
             return;
@@ -190,7 +193,8 @@ private:
             return; // the next number put it back
         const QString key = before->text(QStringLiteral("送货单日期")).trimmed();
         QString prefix;
-        if (numbering.rule == NumberingRule::MonthlyRestart || numbering.rule == NumberingRule::DailyRestart) {
+        if (numbering.rule == NumberingRule::MonthlyRestart ||
+            numbering.rule == NumberingRule::DailyRestart) {
             // The period the counter counts is its key, until the next number restarts it.
             if (key.isEmpty())
                 return;
@@ -201,9 +205,10 @@ private:
 
         std::optional<qint64> highest;
         QString highestNumber;
-        for (const Row& r : m_db.rows(QStringLiteral("SELECT 送货单号 FROM shd WHERE substr(送货单号, 1, :n) = :p"),
-                                      {{QStringLiteral("n"), static_cast<int>(prefix.toUcs4().size())},
-                                       {QStringLiteral("p"), prefix}})) {
+        for (const Row& r :
+             m_db.rows(QStringLiteral("SELECT 送货单号 FROM shd WHERE substr(送货单号, 1, :n) = :p"),
+                       {{QStringLiteral("n"), static_cast<int>(prefix.toUcs4().size())},
+                        {QStringLiteral("p"), prefix}})) {
             const QString number = r.text(QStringLiteral("送货单号"));
             const std::optional<qint64> seq = SequenceOf(number, prefix);
             if (seq && (!highest || *seq > *highest)) {

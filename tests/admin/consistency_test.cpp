@@ -48,8 +48,8 @@ TEST_F(ConsistencyTest, ADatabaseAfterRealOperationsPasses) {
     db().exec(u("INSERT INTO cust (客户名称, 上欠金额) VALUES ('华美', 100)"));
     db().exec(u("INSERT INTO cp (商品编号, 名称, 库存) VALUES ('C1', '杯', 10), ('C2', '壶', 5)"));
     db().exec(u("INSERT INTO sp (商品编号, 名称, 库存) VALUES ('M1', '塑料粒', 100)"));
-    const QVariant bom = db().insertReturningKey(u("INSERT INTO pfm (编号, 名称) VALUES ('C1', '杯')"), {},
-                                                 u("idn"));
+    const QVariant bom =
+        db().insertReturningKey(u("INSERT INTO pfm (编号, 名称) VALUES ('C1', '杯')"), {}, u("idn"));
     db().exec(u("INSERT INTO pfd (idn, 原料编号, 数量) VALUES (:i, 'M1', 2.5)"), {{u("i"), bom}});
 
     purchasing::PurchaseHeader order = orders::NewOrder(db(), kToday);
@@ -70,7 +70,8 @@ TEST_F(ConsistencyTest, ADatabaseAfterRealOperationsPasses) {
     purchaseLines.setValue(pl, u("商品编号"), u("C2"));
     purchaseLines.setValue(pl, u("数量"), 6);
     purchaseLines.setValue(pl, u("单价"), 1.25);
-    const purchasing::Outcome approved = purchasing::ApproveDocument(db(), GoodsPurchase(), purchase, purchaseLines);
+    const purchasing::Outcome approved =
+        purchasing::ApproveDocument(db(), GoodsPurchase(), purchase, purchaseLines);
     ASSERT_TRUE(approved.done) << approved.message.toStdString();
 
     SettingsRecord settings;
@@ -135,13 +136,16 @@ TEST_F(ConsistencyTest, LegitimateStatesAreNotReported) {
              db.exec(u("INSERT INTO cginm (订单号) VALUES ('000001')"));
              db.exec(u("INSERT INTO pfm (编号, 名称) VALUES ('C1', '杯')"));
          }},
-        {"two BOMs of one product", [](Db& db) { db.exec(u("INSERT INTO pfm (编号) VALUES ('C1'), ('C1')")); }},
+        {"two BOMs of one product",
+         [](Db& db) { db.exec(u("INSERT INTO pfm (编号) VALUES ('C1'), ('C1')")); }},
         {"a total of four decimals, and one the record editor rounded to cents",
          [](Db& db) {
-             db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030001', 9.9999), ('2026030002', 10)"));
-             db.exec(u("INSERT INTO shdsp (送货单号, 金额) VALUES ('2026030001', 3.3333), ('2026030001', 3.3333),"
-                       " ('2026030001', 3.3333), ('2026030002', 3.3333), ('2026030002', 3.3333),"
-                       " ('2026030002', 3.3333)"));
+             db.exec(
+                 u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030001', 9.9999), ('2026030002', 10)"));
+             db.exec(
+                 u("INSERT INTO shdsp (送货单号, 金额) VALUES ('2026030001', 3.3333), ('2026030001', 3.3333),"
+                   " ('2026030001', 3.3333), ('2026030002', 3.3333), ('2026030002', 3.3333),"
+                   " ('2026030002', 3.3333)"));
          }},
         {"a note saved on the counter's value before the counter stepped on",
          [](Db& db) { db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030007', 0)")); }},
@@ -185,22 +189,34 @@ TEST_F(ConsistencyTest, EachBrokenRuleIsReportedWithItsRows) {
              db.exec(u("INSERT INTO shdsp (送货单号, 金额) VALUES ('2026030001', 1), ('2026030002', 2),"
                        " ('2026030002', 3), (NULL, 4)"));
          },
-         ConsistencyRule::LinesWithoutHeader, "shdsp", {u("送货单号 (空)：1 行"), u("送货单号 2026030002：2 行")}},
+         ConsistencyRule::LinesWithoutHeader,
+         "shdsp",
+         {u("送货单号 (空)：1 行"), u("送货单号 2026030002：2 行")}},
         {"return lines without their return",
          [](Db& db) { db.exec(u("INSERT INTO thd (单据编号, 数量) VALUES ('TH2026030009', 1)")); },
-         ConsistencyRule::LinesWithoutHeader, "thd", {u("单据编号 TH2026030009：1 行")}},
+         ConsistencyRule::LinesWithoutHeader,
+         "thd",
+         {u("单据编号 TH2026030009：1 行")}},
         {"order lines without their order",
          [](Db& db) { db.exec(u("INSERT INTO xdd (订单号, 数量) VALUES ('000004', 1)")); },
-         ConsistencyRule::LinesWithoutHeader, "xdd", {u("订单号 000004：1 行")}},
+         ConsistencyRule::LinesWithoutHeader,
+         "xdd",
+         {u("订单号 000004：1 行")}},
         {"purchase lines without their purchase",
          [](Db& db) { db.exec(u("INSERT INTO cid (单据编号, 数量) VALUES ('000005', 1)")); },
-         ConsistencyRule::LinesWithoutHeader, "cid", {u("单据编号 000005：1 行")}},
+         ConsistencyRule::LinesWithoutHeader,
+         "cid",
+         {u("单据编号 000005：1 行")}},
         {"receipt lines without their receipt",
          [](Db& db) { db.exec(u("INSERT INTO cgind (订单号, 数量) VALUES ('000006', 1)")); },
-         ConsistencyRule::LinesWithoutHeader, "cgind", {u("订单号 000006：1 行")}},
+         ConsistencyRule::LinesWithoutHeader,
+         "cgind",
+         {u("订单号 000006：1 行")}},
         {"BOM lines without their product",
          [](Db& db) { db.exec(u("INSERT INTO pfd (idn, 原料编号, 数量) VALUES (999, 'M1', 1)")); },
-         ConsistencyRule::LinesWithoutHeader, "pfd", {u("idn 999：1 行")}},
+         ConsistencyRule::LinesWithoutHeader,
+         "pfd",
+         {u("idn 999：1 行")}},
         // 2026030003: the editor rounds 9.005 to even cents, 9.00, which is no fault.
         {"a total that is not the sum of the lines, and a total without lines",
          [](Db& db) {
@@ -209,48 +225,63 @@ TEST_F(ConsistencyTest, EachBrokenRuleIsReportedWithItsRows) {
              db.exec(u("INSERT INTO shdsp (送货单号, 金额) VALUES ('2026030001', 4.5), ('2026030001', 4.5),"
                        " ('2026030003', 9.005)"));
          },
-         ConsistencyRule::NoteTotal, "shd",
+         ConsistencyRule::NoteTotal,
+         "shd",
          {u("送货单号 2026030001：总金额 10.00，明细金额合计 9.00"),
           u("送货单号 2026030002：总金额 5.00，明细金额合计 0.00")}},
         {"two returns of one number",
          [](Db& db) { db.exec(u("INSERT INTO thm (单据编号) VALUES ('TH2026030001'), ('TH2026030001')")); },
-         ConsistencyRule::DuplicateNumber, "thm", {u("单据编号 TH2026030001：2 张")}},
+         ConsistencyRule::DuplicateNumber,
+         "thm",
+         {u("单据编号 TH2026030001：2 张")}},
         {"two notes of one number in a file made before numbers were unique",
          [](Db& db) {
              dropIndex(db, "ix_shd_送货单号");
              db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030001', 0), ('2026030001', 0)"));
          },
-         ConsistencyRule::DuplicateNumber, "shd", {u("送货单号 2026030001：2 张")}},
+         ConsistencyRule::DuplicateNumber,
+         "shd",
+         {u("送货单号 2026030001：2 张")}},
         {"three orders of one number",
          [](Db& db) {
              dropIndex(db, "ux_xdm_订单号");
              db.exec(u("INSERT INTO xdm (订单号) VALUES ('000001'), ('000001'), ('000001'), ('000002')"));
          },
-         ConsistencyRule::DuplicateNumber, "xdm", {u("订单号 000001：3 张")}},
+         ConsistencyRule::DuplicateNumber,
+         "xdm",
+         {u("订单号 000001：3 张")}},
         {"two purchases of one number",
          [](Db& db) {
              dropIndex(db, "ux_cim_单据编号");
              db.exec(u("INSERT INTO cim (单据编号) VALUES ('000001'), ('000001')"));
          },
-         ConsistencyRule::DuplicateNumber, "cim", {u("单据编号 000001：2 张")}},
+         ConsistencyRule::DuplicateNumber,
+         "cim",
+         {u("单据编号 000001：2 张")}},
         {"two receipts of one number",
          [](Db& db) {
              dropIndex(db, "ux_cginm_订单号");
              db.exec(u("INSERT INTO cginm (订单号) VALUES ('000003'), ('000003')"));
          },
-         ConsistencyRule::DuplicateNumber, "cginm", {u("订单号 000003：2 张")}},
+         ConsistencyRule::DuplicateNumber,
+         "cginm",
+         {u("订单号 000003：2 张")}},
         {"the counter behind this month's highest number",
          [](Db& db) {
              db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030012', 0), ('2026030009', 0)"));
          },
-         ConsistencyRule::CounterBehind, "djno", {u("计数器 7，期间 202603，最大单号 2026030012")}},
+         ConsistencyRule::CounterBehind,
+         "djno",
+         {u("计数器 7，期间 202603，最大单号 2026030012")}},
         {"a running counter behind this month's highest number",
          [](Db& db) {
              db.exec(u("UPDATE 销货单位 SET 月天格式 = 3"));
              db.exec(u("UPDATE djno SET 送货单日期 = ''"));
              db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026031', 0), ('2026030011', 0)"));
          },
-         ConsistencyRule::CounterBehind, "djno", {u("计数器 7，期间 202603，最大单号 2026030011")}},
+         ConsistencyRule::CounterBehind,
+         "djno",
+         {u("计数器 7，期间 202603，最大单号 2026030011")}},
     };
     for (const Case& c : cases) {
         TempDb fresh;
