@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "admin/consistency.h"
 #include "admin/dictionary_editor.h"
 #include "data/app_context.h"
 #include "data/db.h"
@@ -331,7 +332,10 @@ QWidget* XhdwForm::buildFunctions() {
         m_initialiseAction();
         fill();
     });
+    m_check = button(QStringLiteral("sjjcButton"), QStringLiteral("数据检查"), group);
+    connect(m_check, &QPushButton::clicked, this, &XhdwForm::checkData);
     actions->addWidget(m_backupRestore);
+    actions->addWidget(m_check);
     actions->addStretch(1);
     actions->addWidget(m_initialise);
     layout->addLayout(actions);
@@ -532,6 +536,43 @@ void XhdwForm::correctCounter() {
     if (m_frame.showNextNumber)
         m_frame.showNextNumber();
     Dialogs::info(kCaption, r.message, this);
+}
+
+void XhdwForm::checkData() {
+    ConsistencyReport report;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        report = CheckConsistency(m_ctx.db);
+    } catch (const DbError& e) {
+        QApplication::restoreOverrideCursor();
+        Dialogs::error(kCaption, QStringLiteral("数据检查没有完成：\n") + e.message(), this);
+        return;
+    }
+    QApplication::restoreOverrideCursor();
+    if (report.ok()) {
+        Dialogs::info(QStringLiteral("数据检查"), QStringLiteral("未发现问题。"), this);
+        return;
+    }
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("sjjcForm"));
+    dialog.setWindowTitle(QStringLiteral("数据检查"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(
+        QStringLiteral("发现 %1 项问题（检查没有修改任何资料）：").arg(report.problems.size()), &dialog));
+    auto* list = new QPlainTextEdit(&dialog);
+    list->setObjectName(QStringLiteral("problemList"));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setPlainText(report.lines().join(QLatin1Char('\n')));
+    layout->addWidget(list, 1);
+    auto* close = button(QStringLiteral("closeButton"), QStringLiteral("关闭"), &dialog);
+    connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(close);
+    layout->addLayout(row);
+    dialog.resize(720, 420);
+    Dialogs::showModal(&dialog);
 }
 
 bool XhdwForm::writeSettings() {

@@ -58,6 +58,7 @@ public:
     void chooseBackground();
     void chooseBackupFolder();
     void correctCounter();
+    void checkData();      // 数据检查: reads the data, lists what is wrong, changes nothing
     void confirm();        // 确定&T
     bool saveDictionary(); // 保存&S; false (message shown) when the write failed
     void addEntry();
@@ -98,6 +99,7 @@ private:
     QLineEdit* m_eno = nullptr;
     QPushButton* m_backupRestore = nullptr;
     QPushButton* m_initialise = nullptr;
+    QPushButton* m_check = nullptr;
     std::function<void()> m_backupRestoreAction;
     std::function<void()> m_initialiseAction;
     DictionaryEditor* m_dictionaries = nullptr;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -345,4 +346,35 @@ TEST_F(SettingsWindow, FitsASmallScreen) {
     if (!out.isEmpty()) {
         EXPECT_TRUE(form->grab().save(QString::fromUtf8(out) + QStringLiteral("/xhdwform.png")));
     }
+}
+
+// 数据检查 lists what is wrong and changes nothing; a sound database is told so.
+TEST_F(SettingsWindow, TheDataCheckListsWhatIsWrongAndChangesNothing) {
+    click("sjjcButton");
+    EXPECT_EQ(told(), QStringList{u("未发现问题。")});
+    EXPECT_EQ(dialogs.messages().last().caption, u("数据检查"));
+
+    db().exec(QStringLiteral("INSERT INTO shd (送货单号, 总金额) VALUES ('2026120001', 5)"));
+    db().exec(QStringLiteral("INSERT INTO shdsp (送货单号, 金额) VALUES ('2026120009', 1)"));
+    dialogs.clear();
+    QString title, listed;
+    dialogs.onModal([&](QDialog* d) {
+        EXPECT_EQ(d->objectName(), QStringLiteral("sjjcForm"));
+        title = d->windowTitle();
+        listed = d->findChild<QPlainTextEdit*>(QStringLiteral("problemList"))->toPlainText();
+        const QByteArray out = qgetenv("TRFP_SHOT_DIR");
+        if (!out.isEmpty()) {
+            d->show();
+            EXPECT_TRUE(d->grab().save(QString::fromUtf8(out) + QStringLiteral("/sjjcForm.png")));
+        }
+        return int(QDialog::Accepted);
+    });
+    click("sjjcButton");
+    EXPECT_TRUE(told().isEmpty());
+    EXPECT_EQ(title, u("数据检查"));
+    EXPECT_TRUE(listed.contains(u("送货单号 2026120009：1 行"))) << listed.toStdString();
+    EXPECT_TRUE(listed.contains(u("送货单号 2026120001：总金额 5.00，明细金额合计 0.00")))
+        << listed.toStdString();
+    EXPECT_EQ(db().scalar(QStringLiteral("SELECT COUNT(*) FROM shdsp")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(db().scalar(QStringLiteral("SELECT 总金额 FROM shd")).toDouble(), 5);
 }

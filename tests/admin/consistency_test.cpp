@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "admin/consistency.h"
+#include "data/db.h"
+#include "data/settings_record.h"
+#include "data/sql_dialect.h"
+#include "delivery/save_note.h"
+#include "documents/returns.h"
+#include "orders/orders.h"
+#include "platform/clock.h"
+#include "printing/note_printing.h"
+#include "purchasing/purchase_documents.h"
+#include "support/temp_db.h"
+
+namespace {
+
+const QDate kToday(2026, 3, 5);
+
+QString u(const char* s) {
+    return QString::fromUtf8(s);
+}
+
+std::string describe(const ConsistencyReport& r) {
+    return r.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+class ConsistencyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Clock::setFixed(QDateTime(kToday, QTime(10, 0)));
+        db().exec(u("UPDATE 销货单位 SET 有数量 = :t, 是否追加 = :f, 是否删除 = :f, 是否生成单号 = :f"),
+                  {{u("t"), true}, {u("f"), false}});
+        db().exec(u("UPDATE djno SET 送货单号 = 7, 送货单日期 = '202603'"));
+    }
+    void TearDown() override { Clock::clearFixed(); }
+
+    Db& db() { return t.db(); }
+
+    TempDb t;
+};
+
+// A firm's day: an order and a goods purchase are saved and approved, a material has a BOM, two
+// notes are printed (one crediting the order and the purchase, one with amounts of more than two
+// decimals), a return is audited. Every rule holds afterwards.
+TEST_F(ConsistencyTest, ADatabaseAfterRealOperationsPasses) {
+    db().exec(u("INSERT INTO cust (客户名称, 上欠金额) VALUES ('华美', 100)"));
+    db().exec(u("INSERT INTO cp (商品编号, 名称, 库存) VALUES ('C1', '杯', 10), ('C2', '壶', 5)"));
+    db().exec(u("INSERT INTO sp (商品编号, 名称, 库存) VALUES ('M1', '塑料粒', 100)"));
+    const QVariant bom =
+        db().insertReturningKey(u("INSERT INTO pfm (编号, 名称) VALUES ('C1', '杯')"), {}, u("idn"));
+    db().exec(u("INSERT INTO pfd (idn, 原料编号, 数量) VALUES (:i, 'M1', 2.5)"), {{u("i"), bom}});
+
+    purchasing::PurchaseHeader order = orders::NewOrder(db(), kToday);
+    order.values.insert(u("客户名称"), u("华美"));
+    purchasing::PurchaseLinesModel orderLines(db(), CustomerOrder());
+    orderLines.showDocument(order.number());
+    const int ol = orderLines.appendRow();
+    orderLines.setValue(ol, u("产品编号"), u("C1"));
+    orderLines.setValue(ol, u("数量"), 5);
+    orderLines.setValue(ol, u("单价"), 1.5);
+    const purchasing::Outcome savedOrder = orders::SaveOrder(db(), order, orderLines);
+    ASSERT_TRUE(savedOrder.done) << savedOrder.message.toStdString();
+
+    purchasing::PurchaseHeader purchase = purchasing::NewHeader(db(), GoodsPurchase(), kToday);
+    purchasing::PurchaseLinesModel purchaseLines(db(), GoodsPurchase());
+    purchaseLines.showDocument(purchase.number());
+    const int pl = purchaseLines.appendRow();
+    purchaseLines.setValue(pl, u("商品编号"), u("C2"));
+    purchaseLines.setValue(pl, u("数量"), 6);
+    purchaseLines.setValue(pl, u("单价"), 1.25);
+    const purchasing::Outcome approved =
+        purchasing::ApproveDocument(db(), GoodsPurchase(), purchase, purchaseLines);
+    ASSERT_TRUE(approved.done) << approved.message.toStdString();
+
+    SettingsRecord settings;
+    settings.load(db());
+    const auto print = [&](const QString& number, const QString& code, double quantity, double price,
+                           const QString& orderNo, const QString& purchaseNo) {
+        db().exec(u("INSERT INTO cust_sp (客户名称, 商品编号, 数量, 售价, 金额, 订单号, 入库单号)"
+                    " VALUES ('华美', :c, :q, :p, :a, :o, :r)"),
+                  {{u("c"), code},
+                   {u("q"), quantity},
+                   {u("p"), price},
+                   {u("a"), quantity * price},
+                   {u("o"), orderNo},
+                   {u("r"), purchaseNo}});
+        NoteInput in;
+        in.shownNumber = number;
+        in.customerName = u("华美");
+        in.date = kToday;
+        in.dateText = u("2026年03月05日");
+        in.previousDebt = u("100");
+        in.delivered = u("0");
+        in.userName = u("Admin");
+        const SaveResult r = PrintNewNote(db(), in, SaveSettings::fromRecord(settings));
+        ASSERT_TRUE(r.ok()) << r.message.toStdString();
+        db().exec(u("DELETE FROM cust_sp"));
+    };
+    print(u("2026030007"), u("C1"), 3, 1.5, order.number(), QString());
+    print(u("2026030008"), u("C2"), 3, 3.3333, QString(), purchase.number());
+
+    ASSERT_DOUBLE_EQ(db().scalar(u("SELECT 库存 FROM sp WHERE 商品编号 = 'M1'")).toDouble(), 92.5);
+    returns::ReturnLinesModel returnLines(db());
+    returns::ReturnHeader ret = returns::NewReturn(db(), u("张三"), kToday);
+    ret.customer = u("华美");
+    returnLines.open(ret.number);
+    const int rl = returnLines.appendRow();
+    returnLines.setValue(rl, u("商品编号"), u("M1"));
+    returnLines.setValue(rl, u("数量"), 2);
+    returnLines.setValue(rl, u("售价"), 1.5);
+    const returns::Outcome audited = returns::AuditReturn(db(), ret, returnLines, kToday);
+    ASSERT_TRUE(audited.ok()) << audited.message.toStdString();
+
+    ASSERT_EQ(db().scalar(u("SELECT COUNT(*) FROM shd")).toInt(), 2);
+    ASSERT_DOUBLE_EQ(db().scalar(u("SELECT 库存 FROM sp WHERE 商品编号 = 'M1'")).toDouble(), 94.5);
+    const ConsistencyReport report = CheckConsistency(db());
+    EXPECT_TRUE(report.ok()) << describe(report);
+}
+
+// States the program itself leaves behind are no fault.
+TEST_F(ConsistencyTest, LegitimateStatesAreNotReported) {
+    struct Case {
+        const char* what;
+        std::function<void(Db&)> make;
+    };
+    const Case cases[] = {
+        {"a note whose last line was deleted in the record editor",
+         [](Db& db) { db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030001', 0)")); }},
+        {"documents saved before their lines were entered",
+         [](Db& db) {
+             db.exec(u("INSERT INTO thm (单据编号) VALUES ('TH2026030001')"));
+             db.exec(u("INSERT INTO xdm (订单号) VALUES ('000001')"));
+             db.exec(u("INSERT INTO cim (单据编号) VALUES ('000001')"));
+             db.exec(u("INSERT INTO cginm (订单号) VALUES ('000001')"));
+             db.exec(u("INSERT INTO pfm (编号, 名称) VALUES ('C1', '杯')"));
+         }},
+        {"two BOMs of one product",
+         [](Db& db) { db.exec(u("INSERT INTO pfm (编号) VALUES ('C1'), ('C1')")); }},
+        {"a total of four decimals, and one the record editor rounded to cents",
+         [](Db& db) {
+             db.exec(
+                 u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030001', 9.9999), ('2026030002', 10)"));
+             db.exec(
+                 u("INSERT INTO shdsp (送货单号, 金额) VALUES ('2026030001', 3.3333), ('2026030001', 3.3333),"
+                   " ('2026030001', 3.3333), ('2026030002', 3.3333), ('2026030002', 3.3333),"
+                   " ('2026030002', 3.3333)"));
+         }},
+        {"a note saved on the counter's value before the counter stepped on",
+         [](Db& db) { db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030007', 0)")); }},
+        {"a number of an earlier month above the counter, and one typed by hand",
+         [](Db& db) {
+             db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026020099', 0), ('A-12', 0)"));
+         }},
+        {"manual numbering with a typed number above the counter",
+         [](Db& db) {
+             db.exec(u("UPDATE 销货单位 SET 是否生成单号 = :t"), {{u("t"), true}});
+             db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030500', 0)"));
+         }},
+    };
+    for (const Case& c : cases) {
+        TempDb fresh;
+        Db& db = fresh.db();
+        db.exec(u("UPDATE djno SET 送货单号 = 7, 送货单日期 = '202603'"));
+        c.make(db);
+        const ConsistencyReport report = CheckConsistency(db);
+        EXPECT_TRUE(report.ok()) << c.what << "\n" << describe(report);
+    }
+}
+
+void dropIndex(Db& db, const char* name) {
+    db.exec(u("DROP INDEX ") + SqlDialect::quoteIdentifier(u(name)));
+}
+
+// Each fixture breaks one rule; the report names the rule, the table and the rows concerned.
+TEST_F(ConsistencyTest, EachBrokenRuleIsReportedWithItsRows) {
+    struct Case {
+        const char* what;
+        std::function<void(Db&)> make;
+        ConsistencyRule rule;
+        const char* table;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"note lines without their note",
+         [](Db& db) {
+             db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030001', 1)"));
+             db.exec(u("INSERT INTO shdsp (送货单号, 金额) VALUES ('2026030001', 1), ('2026030002', 2),"
+                       " ('2026030002', 3), (NULL, 4)"));
+         },
+         ConsistencyRule::LinesWithoutHeader,
+         "shdsp",
+         {u("送货单号 (空)：1 行"), u("送货单号 2026030002：2 行")}},
+        {"return lines without their return",
+         [](Db& db) { db.exec(u("INSERT INTO thd (单据编号, 数量) VALUES ('TH2026030009', 1)")); },
+         ConsistencyRule::LinesWithoutHeader,
+         "thd",
+         {u("单据编号 TH2026030009：1 行")}},
+        {"order lines without their order",
+         [](Db& db) { db.exec(u("INSERT INTO xdd (订单号, 数量) VALUES ('000004', 1)")); },
+         ConsistencyRule::LinesWithoutHeader,
+         "xdd",
+         {u("订单号 000004：1 行")}},
+        {"purchase lines without their purchase",
+         [](Db& db) { db.exec(u("INSERT INTO cid (单据编号, 数量) VALUES ('000005', 1)")); },
+         ConsistencyRule::LinesWithoutHeader,
+         "cid",
+         {u("单据编号 000005：1 行")}},
+        {"receipt lines without their receipt",
+         [](Db& db) { db.exec(u("INSERT INTO cgind (订单号, 数量) VALUES ('000006', 1)")); },
+         ConsistencyRule::LinesWithoutHeader,
+         "cgind",
+         {u("订单号 000006：1 行")}},
+        {"BOM lines without their product",
+         [](Db& db) { db.exec(u("INSERT INTO pfd (idn, 原料编号, 数量) VALUES (999, 'M1', 1)")); },
+         ConsistencyRule::LinesWithoutHeader,
+         "pfd",
+         {u("idn 999：1 行")}},
+        // 2026030003: the editor rounds 9.005 to even cents, 9.00, which is no fault.
+        {"a total that is not the sum of the lines, and a total without lines",
+         [](Db& db) {
+             db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030001', 10), ('2026030002', 5),"
+                       " ('2026030003', 9.00)"));
+             db.exec(u("INSERT INTO shdsp (送货单号, 金额) VALUES ('2026030001', 4.5), ('2026030001', 4.5),"
+                       " ('2026030003', 9.005)"));
+         },
+         ConsistencyRule::NoteTotal,
+         "shd",
+         {u("送货单号 2026030001：总金额 10.00，明细金额合计 9.00"),
+          u("送货单号 2026030002：总金额 5.00，明细金额合计 0.00")}},
+        {"two returns of one number",
+         [](Db& db) { db.exec(u("INSERT INTO thm (单据编号) VALUES ('TH2026030001'), ('TH2026030001')")); },
+         ConsistencyRule::DuplicateNumber,
+         "thm",
+         {u("单据编号 TH2026030001：2 张")}},
+        {"two notes of one number in a file made before numbers were unique",
+         [](Db& db) {
+             dropIndex(db, "ix_shd_送货单号");
+             db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030001', 0), ('2026030001', 0)"));
+         },
+         ConsistencyRule::DuplicateNumber,
+         "shd",
+         {u("送货单号 2026030001：2 张")}},
+        {"three orders of one number",
+         [](Db& db) {
+             dropIndex(db, "ux_xdm_订单号");
+             db.exec(u("INSERT INTO xdm (订单号) VALUES ('000001'), ('000001'), ('000001'), ('000002')"));
+         },
+         ConsistencyRule::DuplicateNumber,
+         "xdm",
+         {u("订单号 000001：3 张")}},
+        {"two purchases of one number",
+         [](Db& db) {
+             dropIndex(db, "ux_cim_单据编号");
+             db.exec(u("INSERT INTO cim (单据编号) VALUES ('000001'), ('000001')"));
+         },
+         ConsistencyRule::DuplicateNumber,
+         "cim",
+         {u("单据编号 000001：2 张")}},
+        {"two receipts of one number",
+         [](Db& db) {
+             dropIndex(db, "ux_cginm_订单号");
+             db.exec(u("INSERT INTO cginm (订单号) VALUES ('000003'), ('000003')"));
+         },
+         ConsistencyRule::DuplicateNumber,
+         "cginm",
+         {u("订单号 000003：2 张")}},
+        {"the counter behind this month's highest number",
+         [](Db& db) {
+             db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030012', 0), ('2026030009', 0)"));
+         },
+         ConsistencyRule::CounterBehind,
+         "djno",
+         {u("计数器 7，期间 202603，最大单号 2026030012")}},
+        {"a running counter behind this month's highest number",
+         [](Db& db) {
+             db.exec(u("UPDATE 销货单位 SET 月天格式 = 3"));
+             db.exec(u("UPDATE djno SET 送货单日期 = ''"));
+             db.exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026031', 0), ('2026030011', 0)"));
+         },
+         ConsistencyRule::CounterBehind,
+         "djno",
+         {u("计数器 7，期间 202603，最大单号 2026030011")}},
+    };
+    for (const Case& c : cases) {
+        TempDb fresh;
+        Db& db = fresh.db();
+        db.exec(u("UPDATE djno SET 送货单号 = 7, 送货单日期 = '202603'"));
+        c.make(db);
+        const ConsistencyReport report = CheckConsistency(db);
+        ASSERT_EQ(report.problems.size(), 1) << c.what << "\n" << describe(report);
+        const ConsistencyProblem& p = report.problems.first();
+        EXPECT_EQ(p.rule, c.rule) << c.what;
+        EXPECT_EQ(p.table, u(c.table)) << c.what;
+        EXPECT_EQ(p.rows, c.rows) << c.what;
+        EXPECT_FALSE(p.description.isEmpty()) << c.what;
+    }
+}
+
+// The check reads only: a broken database is reported twice alike and left as it was.
+TEST_F(ConsistencyTest, CheckingChangesNothing) {
+    db().exec(u("DELETE FROM djno"));
+    db().exec(u("DELETE FROM 销货单位"));
+    db().exec(u("INSERT INTO shd (送货单号, 总金额) VALUES ('2026030001', 3)"));
+    db().exec(u("INSERT INTO shdsp (送货单号, 金额) VALUES ('X', 1)"));
+    const ConsistencyReport first = CheckConsistency(db());
+    EXPECT_EQ(first.problems.size(), 2) << describe(first);
+    EXPECT_EQ(CheckConsistency(db()).lines(), first.lines());
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM djno")).toInt(), 0);
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM 销货单位")).toInt(), 0);
+}
+
+} // namespace
