@@ -20,7 +20,7 @@ QString failure(const QString& path, const QString& reason) {
 
 // Looks at an existing file read-only. Returns an empty text when the file may be opened
 // for writing, otherwise the reason for refusing it.
-QString inspectExisting(const QString& path, const QString& connectionName) {
+QString inspectReadOnly(const QString& path, const QString& connectionName) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return f.errorString();
@@ -60,6 +60,35 @@ QString inspectExisting(const QString& path, const QString& connectionName) {
     }
     QSqlDatabase::removeDatabase(name);
     return reason;
+}
+
+// A workstation that went off in the middle of a write (a power cut, a killed program) leaves
+// the file with a journal beside it, which holds the pages as they were before that write. A
+// read-only connection cannot put them back and refuses to read the file at all, so the program
+// would never open again. A connection that may write puts them back as soon as it reads; the
+// file is then as it was before the interrupted write and is looked at again.
+void rollBackInterruptedWrite(const QString& path, const QString& connectionName) {
+    const QString name = connectionName + QStringLiteral("_recover");
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        c.setDatabaseName(path);
+        c.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+        if (c.open()) {
+            QSqlQuery q(c);
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+            q.finish();
+            c.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString inspectExisting(const QString& path, const QString& connectionName) {
+    const QString reason = inspectReadOnly(path, connectionName);
+    if (reason.isEmpty() || !QFileInfo::exists(path + QStringLiteral("-journal")))
+        return reason;
+    rollBackInterruptedWrite(path, connectionName);
+    return inspectReadOnly(path, connectionName);
 }
 
 } // namespace

@@ -238,3 +238,46 @@ TEST(OpenDatabase, UsesARollbackJournal) {
     EXPECT_EQ(t.db().scalar(QStringLiteral("PRAGMA foreign_keys")).toInt(), 0);
     EXPECT_EQ(t.db().scalar(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
 }
+
+// A workstation that went off in the middle of a write leaves the file with a journal beside it
+// (here: the file and its journal copied while a large transaction had already written part of
+// its pages into the file). The file opens again, as it was before that write.
+TEST(OpenDatabase, OpensAgainAfterAnInterruptedWrite) {
+    TempDb t;
+    if (TempDb::onServer())
+        GTEST_SKIP() << "a data file's journal";
+    t.db().exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES ('留存')"));
+    t.close();
+    const QString crashed = QDir(t.folder()).filePath(QStringLiteral("crashed.db"));
+    {
+        QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        c.setDatabaseName(t.path());
+        ASSERT_TRUE(c.open());
+        {
+            Db d(c);
+            // A small page cache: the transaction's pages go into the file before it commits.
+            d.exec(QStringLiteral("PRAGMA cache_size = 2"));
+            d.exec(QStringLiteral("BEGIN"));
+            for (int i = 0; i < 500; ++i)
+                d.exec(QStringLiteral("INSERT INTO cust (客户名称, 备注) VALUES (:n, :r)"),
+                       {{QStringLiteral("n"), QStringLiteral("半途%1").arg(i)},
+                        {QStringLiteral("r"), QString(200, QLatin1Char('x'))}});
+            ASSERT_TRUE(QFile::exists(t.path() + QStringLiteral("-journal")));
+            ASSERT_TRUE(QFile::copy(t.path(), crashed));
+            ASSERT_TRUE(
+                QFile::copy(t.path() + QStringLiteral("-journal"), crashed + QStringLiteral("-journal")));
+            d.exec(QStringLiteral("ROLLBACK"));
+        }
+        c.close();
+        c = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    }
+
+    OpenDatabaseResult r = openDatabase(crashed, QStringLiteral("after_crash"));
+    ASSERT_TRUE(r.db) << r.error.toStdString();
+    EXPECT_EQ(r.db->scalar(QStringLiteral("PRAGMA quick_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(r.db->scalar(QStringLiteral("SELECT COUNT(*) FROM cust")).toInt(), 1);
+    EXPECT_EQ(r.db->scalar(QStringLiteral("SELECT 客户名称 FROM cust")).toString(), QStringLiteral("留存"));
+    EXPECT_FALSE(QFile::exists(crashed + QStringLiteral("-journal")));
+    closeDatabase(r.db);
+}
