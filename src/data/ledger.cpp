@@ -55,14 +55,15 @@ void record(Transaction& tx, Figure f, const QVariant& key, double delta, const 
     const double total = delta * rows;
     if (isZero(total))
         return;
-    tx.db().exec(QStringLiteral("INSERT INTO trfp_ledger (时间, 表, 键, 变动, 来源, 单号)"
-                                " VALUES (:t, :tab, :k, :d, :s, :n)"),
-                 {{QStringLiteral("t"), QDateTime::currentDateTime()},
-                  {QStringLiteral("tab"), tableOf(f)},
-                  {QStringLiteral("k"), key.isNull() ? QVariant(QMetaType::fromType<QString>()) : key.toString()},
-                  {QStringLiteral("d"), total},
-                  {QStringLiteral("s"), source},
-                  {QStringLiteral("n"), number.isNull() ? QString(QLatin1String("")) : number}});
+    tx.db().exec(
+        QStringLiteral("INSERT INTO trfp_ledger (时间, 表, 键, 变动, 来源, 单号)"
+                       " VALUES (:t, :tab, :k, :d, :s, :n)"),
+        {{QStringLiteral("t"), QDateTime::currentDateTime()},
+         {QStringLiteral("tab"), tableOf(f)},
+         {QStringLiteral("k"), key.isNull() ? QVariant(QMetaType::fromType<QString>()) : key.toString()},
+         {QStringLiteral("d"), total},
+         {QStringLiteral("s"), source},
+         {QStringLiteral("n"), number.isNull() ? QString(QLatin1String("")) : number}});
 }
 
 int move(Transaction& tx, Figure f, const QVariant& key, double delta, const QString& source,
@@ -78,7 +79,8 @@ int move(Transaction& tx, Figure f, const QVariant& key, double delta, const QSt
 }
 
 void forget(Transaction& tx, Figure f) {
-    tx.db().exec(QStringLiteral("DELETE FROM trfp_ledger WHERE 表 = :t"), {{QStringLiteral("t"), tableOf(f)}});
+    tx.db().exec(QStringLiteral("DELETE FROM trfp_ledger WHERE 表 = :t"),
+                 {{QStringLiteral("t"), tableOf(f)}});
 }
 
 Snapshot::Snapshot(Transaction& tx, Figure f, std::optional<QVariant> onlyKey)
