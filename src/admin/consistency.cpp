@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "data/db.h"
+#include "data/ledger.h"
 #include "data/numeric.h"
 #include "data/sql_dialect.h"
 #include "delivery/numbering.h"
@@ -63,6 +64,9 @@ public:
         }
         guarded(QStringLiteral("shd"), [this] { noteTotals(); });
         guarded(QStringLiteral("djno"), [this] { noteCounter(); });
+        for (ledger::Figure f :
+             {ledger::Figure::Debt, ledger::Figure::GoodsStock, ledger::Figure::MaterialStock})
+            guarded(ledger::tableOf(f), [&] { figureAgainstLedger(f); });
         return m_report;
     }
 
@@ -231,6 +235,37 @@ private:
             {QStringLiteral("计数器 %1，期间 %2，最大单号 %3")
                  .arg(next)
                  .arg(prefix.isEmpty() ? QStringLiteral("(无前缀)") : prefix, highestNumber)});
+    }
+
+    // Each debt and stock figure equals the sum of its ledger entries (an empty figure is 0). A
+    // key with entries but no row any more counts as a row holding 0.
+    void figureAgainstLedger(ledger::Figure f) {
+        if (!m_db.hasTable(QStringLiteral("trfp_ledger")))
+            return;
+        const QString table = ledger::tableOf(f);
+        const QString column = SqlDialect::quoteIdentifier(ledger::columnOf(f));
+        const QString key = SqlDialect::quoteIdentifier(ledger::keyOf(f));
+        const QList<Row> rows = m_db.rows(
+            QStringLiteral("SELECT k, SUM(f) AS f, SUM(l) AS l FROM ("
+                           " SELECT %1 AS k, COALESCE(%2, 0) AS f, 0 AS l FROM %3"
+                           " UNION ALL SELECT 键 AS k, 0 AS f, 变动 AS l FROM trfp_ledger WHERE 表 = :t"
+                           ") u GROUP BY k HAVING ABS(SUM(f) - SUM(l)) > 0.000001 ORDER BY k")
+                .arg(key, column, table),
+            {{QStringLiteral("t"), table}});
+        if (rows.isEmpty())
+            return;
+        QStringList listed;
+        for (const Row& r : rows)
+            listed << QStringLiteral("%1：%2 %3，账目合计 %4")
+                          .arg(shown(r.value(QStringLiteral("k"))), ledger::columnOf(f))
+                          .arg(r.num(QStringLiteral("f")), 0, 'g', 15)
+                          .arg(r.num(QStringLiteral("l")), 0, 'g', 15);
+        add(ConsistencyRule::FigureLedger, table,
+            f == ledger::Figure::Debt
+                ? QStringLiteral("客户的上欠金额与其变动记录之和不符（在程序之外被改过或写了一半）。")
+                : QStringLiteral("%1的库存与其变动记录之和不符（在程序之外被改过或写了一半）。")
+                      .arg(f == ledger::Figure::GoodsStock ? QStringLiteral("商品") : QStringLiteral("原料")),
+            listed);
     }
 
     Db& m_db;

@@ -13,6 +13,7 @@ enum class ConsistencyRule {
     NoteTotal,          // a note's 总金额 is the sum of its lines' 金额 (to the cent)
     DuplicateNumber,    // no two documents of one kind share a number
     CounterBehind,      // the note counter is at or above the highest number of its period
+    FigureLedger,       // each debt and stock figure equals the sum of its ledger entries
 };
 
 struct ConsistencyProblem {

@@ -1,4 +1,5 @@
 #include "admin/initialisation.h"
+#include "data/ledger.h"
 
 #include <QFileInfo>
 
@@ -45,10 +46,14 @@ Outcome InitialiseSystem(Db& db, const QString& dataFolder, const QDateTime& now
     out.safetyCopy = copy;
 
     try {
-        db.transaction([&](Transaction&) {
+        db.transaction([&](Transaction& tx) {
             for (const QString& table : clearedTables())
                 if (db.hasTable(table))
                     db.exec(QStringLiteral("DELETE FROM ") + SqlDialect::quoteIdentifier(table));
+            // The ledger of the cleared debts and materials goes with them (goods keep their stock).
+            for (const QString& table : clearedTables())
+                if (ledger::figureOfTable(table))
+                    ledger::forget(tx, *ledger::figureOfTable(table));
             db.exec(QStringLiteral("INSERT INTO cust (fatherid, 客户名称) VALUES (0, :n)"),
                     {{QStringLiteral("n"), QStringLiteral("客户名称")}});
             db.exec(QStringLiteral(

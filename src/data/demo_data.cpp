@@ -2,6 +2,7 @@
 
 #include "data/db.h"
 #include "data/dictionaries.h"
+#include "data/ledger.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ qint64 insertGroup(Db& db, const QString& name, const QString& pinyin) {
 
 void fillDemoFirm(Db& db) {
     db.transaction([&](Transaction& tx) {
+        ledger::Snapshot debts(tx, ledger::Figure::Debt);
+        ledger::Snapshot stock(tx, ledger::Figure::GoodsStock);
         db.exec(QStringLiteral(
                     "UPDATE 销货单位 SET 中文名称 = :n, 中文简称 = :s, 英文名称 = :e, 公司地址 = :a,"
                     " 公司电话 = :t, 公司传真 = :fax, 手机 = :m, 联系人 = :c, 开单人 = :c, 送货人 = :d,"
@@ -169,5 +172,7 @@ void fillDemoFirm(Db& db) {
         };
         for (const auto& [category, entry] : entries)
             dictionaries::addEntry(tx, QString::fromUtf8(category), QString::fromUtf8(entry));
+        debts.record(tx, ledger::source::opening);
+        stock.record(tx, ledger::source::opening);
     });
 }

@@ -1,3 +1,4 @@
+#include "data/ledger.h"
 #include "data/pending_rows_model.h"
 
 #include <algorithm>
@@ -62,6 +63,10 @@ void PendingRowsModel::write(Transaction& tx) {
     releaseQuery();
     const PendingChanges pending = changes();
     Db& db = tx.db();
+    // A debt or stock typed, added with a new row or deleted with one enters the ledger.
+    std::optional<ledger::Snapshot> figures;
+    if (const auto figure = ledger::figureOfTable(m_table))
+        figures.emplace(tx, *figure);
     for (const QVariant& k : pending.deleted)
         deleteStored(tx, k);
     // Column names come from the table itself, never from typed text.
@@ -104,6 +109,8 @@ void PendingRowsModel::write(Transaction& tx) {
                     QStringLiteral(" = :trfp_key"),
                 params);
     }
+    if (figures)
+        figures->record(tx, ledger::source::typed);
 }
 
 void PendingRowsModel::written(int* follow) {

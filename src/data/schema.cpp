@@ -1,8 +1,10 @@
 #include "data/schema.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QtGlobal>
 #include <functional>
+#include <tuple>
 
 #include "data/db.h"
 #include "data/password_hash.h"
@@ -523,6 +525,30 @@ void migrationHashPlainPasswords(Transaction& tx) {
     }
 }
 
+// Debts and stock get their ledger (see data/ledger.h): one entry per change of cust.上欠金额,
+// cp.库存 and sp.库存. The figures stored so far enter it as one opening entry each.
+void migrationLedger(Transaction& tx) {
+    Db& db = tx.db();
+    const SqlDialect d = db.dialect();
+    // A ledger kept already has its own opening entries.
+    if (db.hasTable(QStringLiteral("trfp_ledger")))
+        return;
+    const TableDef def{"trfp_ledger", "id auto; 时间 dt; 表 t10; 键 t255; 变动 dbl; 来源 t50; 单号 t50"};
+    db.exec(createTableSql(d, def));
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS \"ix_trfp_ledger_表_键\" ON trfp_ledger (表, 键)"));
+    for (const auto& [table, column, key] :
+         {std::tuple{"cust", "上欠金额", "客户名称"}, std::tuple{"cp", "库存", "商品编号"},
+          std::tuple{"sp", "库存", "商品编号"}}) {
+        db.exec(QStringLiteral("INSERT INTO trfp_ledger (时间, 表, 键, 变动, 来源, 单号)"
+                               " SELECT :t, :tab, %1, %2, '期初', '' FROM %3"
+                               " WHERE %2 IS NOT NULL AND %2 <> 0 ORDER BY %1")
+                    .arg(SqlDialect::quoteIdentifier(QString::fromUtf8(key)),
+                         SqlDialect::quoteIdentifier(QString::fromUtf8(column)), QString::fromUtf8(table)),
+                {{QStringLiteral("t"), QDateTime::currentDateTime()},
+                 {QStringLiteral("tab"), QString::fromUtf8(table)}});
+    }
+}
+
 const std::function<void(Transaction&)> kMigrations[] = {migration1,
                                                          migration2,
                                                          migration3,
@@ -536,7 +562,8 @@ const std::function<void(Transaction&)> kMigrations[] = {migration1,
                                                          migrationCouriers,
                                                          migrationOrders,
                                                          migrationPurchaseStatementIndexes,
-                                                         migrationHashPlainPasswords};
+                                                         migrationHashPlainPasswords,
+                                                         migrationLedger};
 // The version that has the trigram indexes.
 constexpr int kTrigramMigration = 6;
 

@@ -1,6 +1,7 @@
 #include "delivery/save_note.h"
 
 #include "data/db.h"
+#include "data/ledger.h"
 #include "data/numeric.h"
 #include "data/settings_record.h"
 #include "delivery/amount_in_capitals.h"
@@ -182,10 +183,12 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
 
             // Moved by the change rather than overwritten: every row of that name keeps what it
             // held plus this note's part.
+            ledger::Snapshot debt(tx, ledger::Figure::Debt, in.customerName);
             db.exec(QStringLiteral("UPDATE cust SET 上欠金额 = ") +
                         db.dialect().roundMoney(QStringLiteral("COALESCE(上欠金额, 0) + :d"), 4) +
                         QStringLiteral(" WHERE 客户名称 = :c"),
                     {{QStringLiteral("d"), after - current}, {QStringLiteral("c"), in.customerName}});
+            debt.record(tx, ledger::source::note, number);
             db.exec(QStringLiteral("UPDATE cust_sp SET 数量 = NULL, 散数 = NULL, 税额 = NULL, 金额 = NULL "
                                    "WHERE 客户名称 = :c"),
                     byName);

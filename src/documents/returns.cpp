@@ -1,4 +1,5 @@
 #include "documents/returns.h"
+#include "data/ledger.h"
 
 #include <algorithm>
 
@@ -107,7 +108,8 @@ void writeReturn(Transaction& tx, ReturnHeader& h, const QDate& date, ReturnLine
 
 // Every stored line of a return moves stock by sign × its quantity in the table its code
 // belongs to. Codes found in no table are returned; when allOrNothing, nothing is moved then.
-QStringList moveStock(Db& db, const QString& number, double sign, bool allOrNothing) {
+QStringList moveStock(Transaction& tx, const QString& number, double sign, bool allOrNothing) {
+    Db& db = tx.db();
     const QList<Row> rows = db.rows(
         QStringLiteral("SELECT 商品编号, 数量, 送货单号 FROM thd WHERE 单据编号 = :n ORDER BY 商品编号, ID"),
         {{QStringLiteral("n"), number}});
@@ -139,9 +141,8 @@ QStringList moveStock(Db& db, const QString& number, double sign, bool allOrNoth
     if (!missing.isEmpty() && allOrNothing)
         return missing;
     for (const Move& m : std::as_const(moves))
-        db.exec(QStringLiteral("UPDATE ") + m.table +
-                    QStringLiteral(" SET 库存 = COALESCE(库存, 0) + :q WHERE 商品编号 = :c"),
-                {{QStringLiteral("q"), m.quantity}, {QStringLiteral("c"), m.code}});
+        ledger::move(tx, *ledger::figureOfTable(m.table), m.code, m.quantity, ledger::source::returns,
+                     number);
     return missing;
 }
 
@@ -297,7 +298,7 @@ Outcome AuditReturn(Db& db, ReturnHeader& header, ReturnLinesModel& lines, const
             writeReturn(tx, h, date, lines, today);
             if (stateOf(db, h.number) == kAudited)
                 throw Refusal{QStringLiteral("此退货单已审核,如数量有修改请重新开新退货单!"), QString()};
-            const QStringList missing = moveStock(db, h.number, +1, true);
+            const QStringList missing = moveStock(tx, h.number, +1, true);
             if (!missing.isEmpty())
                 throw Refusal{QStringLiteral("以下编号在商品资料和原材料中都找不到，退货单未审核：%1")
                                   .arg(missing.join(QStringLiteral("、"))),
@@ -319,14 +320,14 @@ Outcome AuditReturn(Db& db, ReturnHeader& header, ReturnLinesModel& lines, const
 
 Outcome DeleteReturn(Db& db, const QString& number, const QString& right) {
     try {
-        db.transaction([&](Transaction&) {
+        db.transaction([&](Transaction& tx) {
             const QString state = stateOf(db, number);
             if (state == kAudited) {
                 if (right != QStringLiteral("管理"))
                     throw Refusal{QStringLiteral("退货单已审核，要管理员才可以删除！"), QString()};
                 // The quantities the audit booked leave the stock again (a code deleted since has
                 // no stock to take them from).
-                moveStock(db, number, -1, false);
+                moveStock(tx, number, -1, false);
             }
             db.exec(QStringLiteral("DELETE FROM thd WHERE 单据编号 = :n"), {{QStringLiteral("n"), number}});
             db.exec(QStringLiteral("DELETE FROM thm WHERE 单据编号 = :n"), {{QStringLiteral("n"), number}});

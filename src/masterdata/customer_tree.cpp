@@ -1,4 +1,5 @@
 #include "masterdata/customer_tree.h"
+#include "data/ledger.h"
 
 #include <QHash>
 #include <QSet>
@@ -118,16 +119,21 @@ qint64 AddCustomer(Db& db, qint64 parentPsid, const NewCustomer& c) {
 void RenameCustomer(Db& db, qint64 psid, const QString& newName) {
     if (const QString refusal = CustomerTextRefusal(QStringLiteral("客户名称"), newName); !refusal.isEmpty())
         throw DbError(refusal);
-    db.transaction([&] {
+    db.transaction([&](Transaction& tx) {
         const Row row = db.first(QStringLiteral("SELECT 客户名称 FROM cust WHERE psid = :id"),
                                  {{QStringLiteral("id"), psid}});
         if (!row.has(QStringLiteral("客户名称")))
             return;
         const QString oldName = row.text(QStringLiteral("客户名称"));
+        // The debt goes with the name: out of the old one, into the new.
+        ledger::Snapshot from(tx, ledger::Figure::Debt, row.value(QStringLiteral("客户名称")));
+        ledger::Snapshot to(tx, ledger::Figure::Debt, newName);
         db.exec(QStringLiteral("UPDATE cust SET 客户名称 = :mc, 拼音 = :py WHERE psid = :id"),
                 {{QStringLiteral("mc"), newName},
                  {QStringLiteral("py"), PinyinCode(newName)},
                  {QStringLiteral("id"), psid}});
+        from.record(tx, ledger::source::typed);
+        to.record(tx, ledger::source::typed);
         db.exec(QStringLiteral("UPDATE cust_sp SET 客户名称 = :mc, psid = :id "
                                "WHERE psid = :id OR ((psid IS NULL OR psid = 0) AND 客户名称 = :old)"),
                 {{QStringLiteral("mc"), newName},
@@ -145,7 +151,7 @@ void MoveCustomerOut(Db& db, qint64 psid) {
 
 DeleteOutcome DeleteCustomer(Db& db, qint64 psid) {
     DeleteOutcome outcome = DeleteOutcome::Deleted;
-    db.transaction([&] {
+    db.transaction([&](Transaction& tx) {
         const Row row = db.first(QStringLiteral("SELECT 客户名称, 上欠金额 FROM cust WHERE psid = :id"),
                                  {{QStringLiteral("id"), psid}});
         if (!row.has(QStringLiteral("客户名称"))) {
@@ -186,7 +192,9 @@ DeleteOutcome DeleteCustomer(Db& db, qint64 psid) {
         }
         if (!nameShared)
             db.exec(QStringLiteral("DELETE FROM khdj WHERE 客户名称 = :mc"), {{QStringLiteral("mc"), name}});
+        ledger::Snapshot debt(tx, ledger::Figure::Debt, row.value(QStringLiteral("客户名称")));
         db.exec(QStringLiteral("DELETE FROM cust WHERE psid = :id"), {{QStringLiteral("id"), psid}});
+        debt.record(tx, ledger::source::typed);
     });
     return outcome;
 }

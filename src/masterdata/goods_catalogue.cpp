@@ -1,4 +1,5 @@
 #include "masterdata/goods_catalogue.h"
+#include "data/ledger.h"
 
 #include <QStringList>
 
@@ -75,8 +76,15 @@ QByteArray GoodsPicture(Db& db, GoodsKind kind, const QVariant& number) {
 }
 
 void DeleteAllGoods(Db& db, GoodsKind kind) {
-    db.transaction(
-        [&] { db.exec(QStringLiteral("DELETE FROM ") + SqlDialect::quoteIdentifier(goodsTable(kind))); });
+    db.transaction([&](Transaction& tx) {
+        const QString table = goodsTable(kind);
+        std::optional<ledger::Snapshot> stock;
+        if (const auto figure = ledger::figureOfTable(table))
+            stock.emplace(tx, *figure);
+        db.exec(QStringLiteral("DELETE FROM ") + SqlDialect::quoteIdentifier(table));
+        if (stock)
+            stock->record(tx, ledger::source::typed);
+    });
 }
 
 void DeleteCustomerPrices(Db& db, const QString& goodsCode) {

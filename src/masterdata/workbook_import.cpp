@@ -1,4 +1,5 @@
 #include "masterdata/workbook_import.h"
+#include "data/ledger.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -381,13 +382,19 @@ ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& plan,
     qsizetype at = -1; // the row being written; -1 while the statements are prepared
     try {
         Writer writer(db, plan, columns);
-        db.transaction([&] {
+        db.transaction([&](Transaction& tx) {
+            // A debt or stock an imported row brings or overwrites enters the ledger.
+            std::optional<ledger::Snapshot> figures;
+            if (const auto figure = ledger::figureOfTable(plan.table))
+                figures.emplace(tx, *figure);
             for (at = 0; at < total; ++at) {
                 (writer.write(prepared.rows.at(at)) ? added : skipped)++;
                 prepared.rows[at] = PreparedRow(); // its memory goes back as the rows are written
                 if (progress && !progress(ImportStage::Writing, at + 1, total))
                     throw Cancelled{};
             }
+            if (figures)
+                figures->record(tx, ledger::source::import);
         });
     } catch (const Cancelled&) {
         result.cancelled = true;

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "data/db.h"
+#include "data/ledger.h"
 #include "data/numeric.h"
 
 namespace {
@@ -48,7 +49,7 @@ void ApplyDeliveryEffects(Db& db, const QString& noteNumber, EffectDirection dir
     const auto byKey = [](const Step& a, const Step& b) {
         return std::tie(a.key, a.second) < std::tie(b.key, b.second);
     };
-    db.transaction([&] {
+    db.transaction([&](Transaction& tx) {
         QList<Step> materials, orders, receipts;
         const QList<Row> lines =
             db.rows(QStringLiteral("SELECT 商品编号, 数量, 散数, 单位数量, 订单号, 入库单号 FROM shdsp"
@@ -62,8 +63,7 @@ void ApplyDeliveryEffects(Db& db, const QString& noteNumber, EffectDirection dir
                 continue;
             const double moved = sign * *q;
             const QString code = line.text(QStringLiteral("商品编号"));
-            db.exec(QStringLiteral("UPDATE cp SET 库存 = COALESCE(库存, 0) - :q WHERE 商品编号 = :code"),
-                    {{QStringLiteral("q"), moved}, {QStringLiteral("code"), code}});
+            ledger::move(tx, ledger::Figure::GoodsStock, code, -moved, ledger::source::note, noteNumber);
             const QList<Row> bom =
                 db.rows(QStringLiteral("SELECT d.原料编号, d.数量 FROM pfd d JOIN pfm m ON m.idn = d.idn"
                                        " WHERE m.编号 = :code ORDER BY d.编号"),
@@ -82,8 +82,7 @@ void ApplyDeliveryEffects(Db& db, const QString& noteNumber, EffectDirection dir
         std::stable_sort(orders.begin(), orders.end(), byKey);
         std::stable_sort(receipts.begin(), receipts.end(), byKey);
         for (const Step& m : std::as_const(materials))
-            db.exec(QStringLiteral("UPDATE sp SET 库存 = COALESCE(库存, 0) - :q WHERE 商品编号 = :code"),
-                    {{QStringLiteral("q"), m.moved}, {QStringLiteral("code"), m.key}});
+            ledger::move(tx, ledger::Figure::MaterialStock, m.key, -m.moved, ledger::source::bom, noteNumber);
         for (const Step& o : std::as_const(orders))
             db.exec(QStringLiteral("UPDATE xdd SET 送货数量 = COALESCE(送货数量, 0) + :q,"
                                    " 剩余数量 = COALESCE(数量, 0) - (COALESCE(送货数量, 0) + :q)"

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "data/db.h"
+#include "data/ledger.h"
 #include "data/numeric.h"
 #include "delivery/amount_in_capitals.h"
 #include "printing/delivery_effects.h"
@@ -60,13 +61,15 @@ void MoveCustomerDebt(Db& db, const QString& customerName, double delta) {
     // Added and rounded by the database, so that two workstations moving one debt at once both
     // count, and sums of money never collect binary leftovers.
     const SqlDialect d = db.dialect();
-    db.transaction([&] {
+    db.transaction([&](Transaction& tx) {
         const Params byName{{QStringLiteral("c"), customerName}};
         lockCustomer(db, customerName);
+        ledger::Snapshot debt(tx, ledger::Figure::Debt, customerName);
         db.exec(QStringLiteral("UPDATE cust SET 上欠金额 = ") +
                     d.roundMoney(QStringLiteral("COALESCE(上欠金额, 0) + :d"), 4) +
                     QStringLiteral(" WHERE 客户名称 = :c"),
                 {{QStringLiteral("d"), delta}, {QStringLiteral("c"), customerName}});
+        debt.record(tx, ledger::source::noteState);
         const QVariant latest =
             db.scalar(QStringLiteral("SELECT 送货单号 FROM shd WHERE 客户名称 = :c ORDER BY 送货单号 DESC") +
                           d.limit(1),

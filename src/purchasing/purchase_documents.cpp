@@ -1,4 +1,5 @@
 #include "purchasing/purchase_documents.h"
+#include "data/ledger.h"
 
 #include <QSet>
 #include <stdexcept>
@@ -432,7 +433,11 @@ Outcome ApproveStored(Transaction& tx, const PurchaseKind& kind, const QString& 
                      {QStringLiteral("py"), PinyinCode(name)}});
             known.insert(goods);
         }
-        book.execInOrder({line.num(QStringLiteral("数量")), price, goods});
+        const int rows = book.execInOrder({line.num(QStringLiteral("数量")), price, goods});
+        ledger::record(tx, *ledger::figureOfTable(kind.catalogue), goods, line.num(QStringLiteral("数量")),
+                       kind.catalogue == QLatin1String("sp") ? ledger::source::material
+                                                             : ledger::source::purchase,
+                       number, rows);
     }
     return Outcome::ok();
 }
@@ -467,7 +472,7 @@ Outcome ReverseApproval(Db& db, const PurchaseKind& kind, const QString& number,
     if (!rightAdmits(right, RightClass::A))
         return Outcome::refused(kNoRight);
     Outcome out;
-    db.transaction([&](Transaction&) {
+    db.transaction([&](Transaction& tx) {
         if (storedState(db, kind, number, true) != kApproved) {
             out = Outcome::refused(kNotApproved);
             return;
@@ -485,8 +490,13 @@ Outcome ReverseApproval(Db& db, const PurchaseKind& kind, const QString& number,
                             .arg(SqlDialect::quoteIdentifier(kind.catalogue)));
         for (const Row& line : lines) {
             const QString goods = line.text(kind.code).trimmed();
-            if (!goods.isEmpty())
-                unbook.execInOrder({line.num(QStringLiteral("数量")), goods});
+            if (goods.isEmpty())
+                continue;
+            const int rows = unbook.execInOrder({line.num(QStringLiteral("数量")), goods});
+            ledger::record(
+                tx, *ledger::figureOfTable(kind.catalogue), goods, -line.num(QStringLiteral("数量")),
+                kind.catalogue == QLatin1String("sp") ? ledger::source::material : ledger::source::purchase,
+                number, rows);
         }
         out = Outcome::ok();
     });

@@ -4,13 +4,20 @@
 
 #include "admin/consistency.h"
 #include "data/db.h"
+#include "data/pending_rows_model.h"
+#include "data/schema.h"
 #include "data/settings_record.h"
 #include "data/sql_dialect.h"
 #include "delivery/save_note.h"
 #include "documents/returns.h"
+#include "masterdata/customer_tree.h"
+#include "masterdata/goods_catalogue.h"
 #include "orders/orders.h"
 #include "platform/clock.h"
+#include "printing/batch_actions.h"
+#include "printing/note_editing.h"
 #include "printing/note_printing.h"
+#include "printing/note_states.h"
 #include "purchasing/purchase_documents.h"
 #include "support/temp_db.h"
 
@@ -24,6 +31,26 @@ QString u(const char* s) {
 
 std::string describe(const ConsistencyReport& r) {
     return r.lines().join(QLatin1Char('\n')).toStdString();
+}
+
+// Rows typed into a list window and saved, as the customer and goods windows save them: a new
+// row (no key given) or the stored row whose key column holds keyValue.
+void typeRow(Db& db, const char* table, const char* keyColumn, const QVariantMap& values,
+             const char* findColumn = nullptr, const QVariant& findValue = {}) {
+    PendingRowsModel list(db);
+    list.setTable(u(table), u(keyColumn));
+    Params p;
+    QString tail = u("ORDER BY ") + SqlDialect::quoteIdentifier(u(keyColumn));
+    if (findColumn) {
+        tail = u("WHERE ") + SqlDialect::quoteIdentifier(u(findColumn)) + u(" = :v ") + tail;
+        p.insert(u("v"), findValue);
+    }
+    list.setQuery(tail, p);
+    const int row = findColumn ? 0 : list.appendRow();
+    ASSERT_LT(row, list.rowCount());
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        ASSERT_TRUE(list.setValue(row, it.key(), it.value())) << it.key().toStdString();
+    ASSERT_EQ(list.writeBack(), QString());
 }
 
 class ConsistencyTest : public ::testing::Test {
@@ -45,9 +72,10 @@ protected:
 // notes are printed (one crediting the order and the purchase, one with amounts of more than two
 // decimals), a return is audited. Every rule holds afterwards.
 TEST_F(ConsistencyTest, ADatabaseAfterRealOperationsPasses) {
-    db().exec(u("INSERT INTO cust (客户名称, 上欠金额) VALUES ('华美', 100)"));
-    db().exec(u("INSERT INTO cp (商品编号, 名称, 库存) VALUES ('C1', '杯', 10), ('C2', '壶', 5)"));
-    db().exec(u("INSERT INTO sp (商品编号, 名称, 库存) VALUES ('M1', '塑料粒', 100)"));
+    typeRow(db(), "cust", "psid", {{u("客户名称"), u("华美")}, {u("上欠金额"), 100}});
+    typeRow(db(), "cp", "编号", {{u("商品编号"), u("C1")}, {u("名称"), u("杯")}, {u("库存"), 10}});
+    typeRow(db(), "cp", "编号", {{u("商品编号"), u("C2")}, {u("名称"), u("壶")}, {u("库存"), 5}});
+    typeRow(db(), "sp", "编号", {{u("商品编号"), u("M1")}, {u("名称"), u("塑料粒")}, {u("库存"), 100}});
     const QVariant bom =
         db().insertReturningKey(u("INSERT INTO pfm (编号, 名称) VALUES ('C1', '杯')"), {}, u("idn"));
     db().exec(u("INSERT INTO pfd (idn, 原料编号, 数量) VALUES (:i, 'M1', 2.5)"), {{u("i"), bom}});
@@ -117,6 +145,117 @@ TEST_F(ConsistencyTest, ADatabaseAfterRealOperationsPasses) {
     ASSERT_DOUBLE_EQ(db().scalar(u("SELECT 库存 FROM sp WHERE 商品编号 = 'M1'")).toDouble(), 94.5);
     const ConsistencyReport report = CheckConsistency(db());
     EXPECT_TRUE(report.ok()) << describe(report);
+
+    // Every further write of a debt or a stock keeps the figures checkable.
+    const auto batch = [&](batch::Action action, const QStringList& numbers) {
+        batch::Request request;
+        request.action = action;
+        request.numbers = numbers;
+        request.right = u("管理");
+        request.userName = u("Admin");
+        const batch::Outcome out = batch::Run(db(), settings, request);
+        ASSERT_TRUE(out.refusal.isEmpty()) << out.refusal.toStdString();
+    };
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"a note marked paid, then printed again",
+         [&] {
+             notes::ChangeNoteState(db(), u("2026030007"), notes::kPaid, u("Admin"));
+             notes::ChangeNoteState(db(), u("2026030007"), notes::kPrinted, u("Admin"));
+         }},
+        {"both notes voided in a batch, then signed back",
+         [&] {
+             batch(batch::Action::Void, {u("2026030007"), u("2026030008")});
+             batch(batch::Action::Signed, {u("2026030007"), u("2026030008")});
+         }},
+        {"a note set back to unprinted and edited with a receipt in the record editor",
+         [&] {
+             batch(batch::Action::Unprinted, {u("2026030008")});
+             editing::HeaderInput header;
+             header.number = u("2026030008");
+             header.customer = u("华美");
+             header.date = kToday;
+             header.previousDebt = u("100");
+             header.received = u("4.5");
+             const editing::EditResult r = editing::SaveEditedNote(db(), u("2026030008"), header, {});
+             ASSERT_TRUE(r.ok()) << r.message.toStdString();
+         }},
+        {"the debt and a stock typed over in the windows, a product added with stock",
+         [&] {
+             typeRow(db(), "cust", "psid", {{u("上欠金额"), 321.5}}, "客户名称", u("华美"));
+             typeRow(db(), "cp", "编号", {{u("库存"), 42}}, "商品编号", u("C1"));
+             typeRow(db(), "cp", "编号", {{u("商品编号"), u("C3")}, {u("库存"), 7}});
+         }},
+        {"a goods code typed over in the goods window",
+         [&] {
+             typeRow(db(), "cp", "编号", {{u("商品编号"), u("C3b")}}, "商品编号", u("C3"));
+         }},
+        {"the purchase's approval reversed",
+         [&] {
+             const purchasing::Outcome out =
+                 purchasing::ReverseApproval(db(), GoodsPurchase(), purchase.number(), u("管理"));
+             ASSERT_TRUE(out.done) << out.message.toStdString();
+         }},
+        {"a material receipt approved, adding a material it names",
+         [&] {
+             purchasing::PurchaseHeader receipt = purchasing::NewHeader(db(), MaterialReceipt(), kToday);
+             purchasing::PurchaseLinesModel lines(db(), MaterialReceipt());
+             lines.showDocument(receipt.number());
+             for (const auto& [code, quantity] : {std::pair{"M1", 4}, std::pair{"M2", 3}}) {
+                 const int r = lines.appendRow();
+                 lines.setValue(r, MaterialReceipt().code, u(code));
+                 lines.setValue(r, u("数量"), quantity);
+                 lines.setValue(r, u("单价"), 2);
+             }
+             const purchasing::Outcome out =
+                 purchasing::ApproveDocument(db(), MaterialReceipt(), receipt, lines);
+             ASSERT_TRUE(out.done) << out.message.toStdString();
+         }},
+        {"the audited return deleted by the administrator",
+         [&] {
+             const returns::Outcome out = returns::DeleteReturn(db(), ret.number, u("管理"));
+             ASSERT_TRUE(out.ok()) << out.message.toStdString();
+         }},
+        {"the customer renamed",
+         [&] {
+             RenameCustomer(db(),
+                            db().scalar(u("SELECT psid FROM cust WHERE 客户名称 = '华美'")).toLongLong(),
+                            u("华美新"));
+         }},
+        {"every raw material deleted", [&] { DeleteAllGoods(db(), GoodsKind::Materials); }},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        const ConsistencyReport after = CheckConsistency(db());
+        EXPECT_TRUE(after.ok()) << step.what << "\n" << describe(after);
+    }
+    EXPECT_GT(db().scalar(u("SELECT COUNT(*) FROM trfp_ledger WHERE 表 = 'cust' AND 键 = '华美新'")).toInt(),
+              0);
+}
+
+// A database made before the ledger, with debts and stock in it, is brought up to date and
+// passes the check at once; a figure changed afterwards behind the program's back does not.
+TEST_F(ConsistencyTest, TheLedgerStartsFromTheFiguresOfAnOlderDatabase) {
+    db().exec(u("DROP TABLE trfp_ledger"));
+    db().exec(u("INSERT INTO cust (客户名称, 上欠金额) VALUES ('华美', 100.25), ('华美', 1), ('空', NULL)"));
+    db().exec(u("INSERT INTO cp (商品编号, 库存) VALUES ('C1', 10), ('C2', -2.5)"));
+    db().exec(u("INSERT INTO sp (商品编号, 库存) VALUES ('M1', 0.125)"));
+    const int previous = schema::currentVersion() - 1;
+    if (db().isSqlite())
+        db().exec(u("PRAGMA user_version = %1").arg(previous));
+    else
+        db().exec(u("DELETE FROM trfp_schema WHERE version > :v"), {{u("v"), previous}});
+    schema::migrate(db());
+    ConsistencyReport report = CheckConsistency(db());
+    EXPECT_TRUE(report.ok()) << describe(report);
+
+    db().exec(u("UPDATE cp SET 库存 = 9 WHERE 商品编号 = 'C1'"));
+    report = CheckConsistency(db());
+    ASSERT_EQ(report.problems.size(), 1) << describe(report);
+    EXPECT_EQ(report.problems.first().rule, ConsistencyRule::FigureLedger);
+    EXPECT_EQ(report.problems.first().rows, QStringList{u("C1：库存 9，账目合计 10")});
 }
 
 // States the program itself leaves behind are no fault.
@@ -282,6 +421,31 @@ TEST_F(ConsistencyTest, EachBrokenRuleIsReportedWithItsRows) {
          ConsistencyRule::CounterBehind,
          "djno",
          {u("计数器 7，期间 202603，最大单号 2026030011")}},
+        {"a debt written behind the program's back, beside one typed in the customer window",
+         [](Db& db) {
+             typeRow(db, "cust", "psid", {{u("客户名称"), u("华美")}, {u("上欠金额"), 50}});
+             db.exec(u("INSERT INTO cust (客户名称, 上欠金额) VALUES ('远大', 5)"));
+             db.exec(u("UPDATE cust SET 上欠金额 = 50.5 WHERE 客户名称 = '华美'"));
+         },
+         ConsistencyRule::FigureLedger,
+         "cust",
+         {u("华美：上欠金额 50.5，账目合计 50"), u("远大：上欠金额 5，账目合计 0")}},
+        {"a product's stock emptied behind the program's back",
+         [](Db& db) {
+             typeRow(db, "cp", "编号", {{u("商品编号"), u("C1")}, {u("库存"), 3}});
+             db.exec(u("UPDATE cp SET 库存 = NULL"));
+         },
+         ConsistencyRule::FigureLedger,
+         "cp",
+         {u("C1：库存 0，账目合计 3")}},
+        {"a material deleted with its stock behind the program's back",
+         [](Db& db) {
+             typeRow(db, "sp", "编号", {{u("商品编号"), u("M1")}, {u("库存"), 2.5}});
+             db.exec(u("DELETE FROM sp"));
+         },
+         ConsistencyRule::FigureLedger,
+         "sp",
+         {u("M1：库存 0，账目合计 2.5")}},
     };
     for (const Case& c : cases) {
         TempDb fresh;

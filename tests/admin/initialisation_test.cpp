@@ -6,7 +6,9 @@
 #include <QSysInfo>
 
 #include "admin/backup.h"
+#include "admin/consistency.h"
 #include "admin/initialisation.h"
+#include "data/ledger.h"
 #include "data/open_database.h"
 #include "data/sql_dialect.h"
 #include "platform/data_files.h"
@@ -36,6 +38,14 @@ void fill(Db& db) {
     db.exec(QStringLiteral("INSERT INTO cust (fatherid, 客户名称) VALUES (0, '老客户')"));
     db.exec(QStringLiteral(
         "UPDATE djno SET 送货单号 = 57, 进仓单号 = 3, 订单单号 = 4, 采购单号 = 5, 退货单号 = 6"));
+    // A debt, a stock of goods and one of materials, with their ledger.
+    db.exec(QStringLiteral("UPDATE cp SET 商品编号 = 'C1'"));
+    db.exec(QStringLiteral("UPDATE sp SET 商品编号 = 'M1'"));
+    db.transaction([&](Transaction& tx) {
+        ledger::move(tx, ledger::Figure::Debt, QStringLiteral("老客户"), 12.5, ledger::source::typed);
+        ledger::move(tx, ledger::Figure::GoodsStock, QStringLiteral("C1"), 7, ledger::source::typed);
+        ledger::move(tx, ledger::Figure::MaterialStock, QStringLiteral("M1"), 3, ledger::source::typed);
+    });
 }
 
 // A lock as another computer's running program leaves it beside the data file.
@@ -99,6 +109,12 @@ TEST(Initialisation, ClearsTheBusinessDataKeepsTheRestAndLeavesACheckedCopy) {
             1);
     }
     EXPECT_EQ(QFileInfo(dayCopy).lastModified(), dayCopyTime);
+
+    // The goods keep their stock and its ledger; the cleared debts and materials leave theirs.
+    // (The fixture's blank lines of kept documents have no header; only the figures matter here.)
+    for (const ConsistencyProblem& p : CheckConsistency(db).problems)
+        EXPECT_NE(p.rule, ConsistencyRule::FigureLedger) << p.rows.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT COUNT(*) FROM trfp_ledger WHERE 表 <> 'cp'")).toInt(), 0);
 }
 
 TEST(Initialisation, IsRefusedWhileAnotherWorkstationWorksOnTheData) {

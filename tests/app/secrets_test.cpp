@@ -153,10 +153,11 @@ void addPlainUser(Db& db, const QString& name, const QString& password) {
             {{QStringLiteral("u"), name}, {QStringLiteral("p"), password}});
 }
 
-// Makes the database one version older than the program, so that the next opening brings it up
+// Makes the database older than the program, so that the next opening brings it up
 // to date again as it does an older firm's data.
 void stepVersionBack(Db& db) {
-    const int previous = schema::currentVersion() - 1;
+    // Back before plain passwords were hashed; the debts' and stock's ledger came after that.
+    const int previous = schema::currentVersion() - 2;
     if (db.isSqlite())
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(previous));
     else
