@@ -16,6 +16,7 @@
 #include <iostream>
 
 #include "admin/consistency.h"
+#include "data/ledger.h"
 #include "support/temp_db.h"
 
 #include <csignal>
@@ -28,26 +29,41 @@ int envInt(const char* name, int fallback) {
     return ok && n > 0 ? n : fallback;
 }
 
+void addFigures(Transaction& tx);
+
+// The firm's opening figures, written as the program writes a typed figure: with its entry in
+// the ledger, so the check starts clean.
 void addFirm(Db& db) {
+    db.transaction([](Transaction& tx) { addFigures(tx); });
+}
+
+void addFigures(Transaction& tx) {
+    Db& db = tx.db();
     const struct {
         const char* name;
         double debt;
     } customers[] = {{"甲公司", 0}, {"乙公司", 100.5}, {"丙公司", 33.33}, {"丁公司", -20}};
-    for (const auto& c : customers)
+    for (const auto& c : customers) {
         db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES (:n, :d)"),
                 {{QStringLiteral("n"), QString::fromUtf8(c.name)}, {QStringLiteral("d"), c.debt}});
+        ledger::record(tx, ledger::Figure::Debt, QString::fromUtf8(c.name), c.debt, ledger::source::opening);
+    }
     const struct {
         const char* table;
         const char* code;
         double price, stock;
     } goods[] = {{"cp", "A1", 1.25, 10000}, {"cp", "A2", 2.5, 500.5}, {"cp", "B1", 0.1, 0},
                  {"cp", "C1", 7, -3},       {"sp", "M1", 0.5, 100},   {"sp", "M2", 3.33, 0}};
-    for (const auto& g : goods)
+    for (const auto& g : goods) {
         db.exec(QStringLiteral("INSERT INTO ") + QString::fromUtf8(g.table) +
                     QStringLiteral(" (商品编号, 名称, 售价, 库存) VALUES (:c, :c, :p, :s)"),
                 {{QStringLiteral("c"), QString::fromUtf8(g.code)},
                  {QStringLiteral("p"), g.price},
                  {QStringLiteral("s"), g.stock}});
+        ledger::record(
+            tx, qstrcmp(g.table, "cp") == 0 ? ledger::Figure::GoodsStock : ledger::Figure::MaterialStock,
+            QString::fromUtf8(g.code), g.stock, ledger::source::opening);
+    }
 }
 
 QString lastLine(const QByteArray& output) {
@@ -122,9 +138,13 @@ TEST(Kills, EveryKillLeavesADatabaseThatOpensAndPassesTheCheck) {
         ++survived;
     }
     t.reopen();
-    std::cout << "work done: " << t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt() << " notes, "
-              << t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM thm")).toInt() << " returns, "
-              << t.db().scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM cim) + (SELECT COUNT(*) FROM cginm)")).toInt()
+    std::cout << "work done: " << t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM shd")).toInt()
+              << " notes, " << t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM thm")).toInt()
+              << " returns, "
+              << t.db()
+                     .scalar(
+                         QStringLiteral("SELECT (SELECT COUNT(*) FROM cim) + (SELECT COUNT(*) FROM cginm)"))
+                     .toInt()
               << " purchases and receipts, "
               << t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM xdm")).toInt() << " orders\n";
     std::cout << "kills survived " << survived << " of " << kills << " on " << where << ", problems found "

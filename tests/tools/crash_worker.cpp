@@ -73,14 +73,10 @@ public:
             void (CrashWork::*run)();
         };
         static const Operation operations[] = {
-            {"note", 6, &CrashWork::newNote},
-            {"state", 3, &CrashWork::changeState},
-            {"batch", 2, &CrashWork::batchState},
-            {"editor", 2, &CrashWork::editLines},
-            {"return", 2, &CrashWork::newReturn},
-            {"purchase", 2, &CrashWork::newPurchase},
-            {"order", 2, &CrashWork::newOrder},
-            {"import", 1, &CrashWork::importCustomers},
+            {"note", 6, &CrashWork::newNote},     {"state", 3, &CrashWork::changeState},
+            {"batch", 2, &CrashWork::batchState}, {"editor", 2, &CrashWork::editLines},
+            {"return", 2, &CrashWork::newReturn}, {"purchase", 2, &CrashWork::newPurchase},
+            {"order", 2, &CrashWork::newOrder},   {"import", 1, &CrashWork::importCustomers},
             {"backup", 1, &CrashWork::backup},
         };
         int total = 0;
@@ -134,8 +130,7 @@ private:
         throw Refused(what + QStringLiteral(": ") + message);
     }
 
-    template <typename T>
-    const T& any(const QList<T>& list) {
+    template <typename T> const T& any(const QList<T>& list) {
         return list.at(m_random.bounded(int(list.size())));
     }
     QString anyCustomer() { return any(m_customers); }
@@ -169,7 +164,8 @@ private:
         in.customerName = customer;
         in.date = QDate::currentDate();
         in.dateText = in.date.toString(QStringLiteral("yyyy年MM月dd日"));
-        in.received = m_random.bounded(2) == 0 ? QString() : QString::number(m_random.bounded(1000) / 100.0, 'f', 2);
+        in.received =
+            m_random.bounded(2) == 0 ? QString() : QString::number(m_random.bounded(1000) / 100.0, 'f', 2);
         in.userName = QStringLiteral("worker");
         SaveResult r;
         m_db.transaction([&] {
@@ -189,7 +185,8 @@ private:
             in.delivered = QString::number(total.toDouble(), 'f', 2);
             r = printing ? PrintNewNote(m_db, in, m_settings) : SaveNote(m_db, in, m_settings);
             if (!r.ok())
-                m_db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"), {{QStringLiteral("c"), customer}});
+                m_db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"),
+                          {{QStringLiteral("c"), customer}});
         });
         if (!r.ok())
             refused(QStringLiteral("note"), r.message);
@@ -218,10 +215,9 @@ private:
     // A state set on a few of the latest notes at once.
     void batchState() {
         batch::Request request;
-        static const batch::Action actions[] = {batch::Action::Unprinted, batch::Action::Printed,
-                                                batch::Action::Signed,    batch::Action::Paid,
-                                                batch::Action::Void,      batch::Action::SentOut,
-                                                batch::Action::Delete};
+        static const batch::Action actions[] = {
+            batch::Action::Unprinted, batch::Action::Printed, batch::Action::Signed, batch::Action::Paid,
+            batch::Action::Void,      batch::Action::SentOut, batch::Action::Delete};
         request.action = actions[m_random.bounded(7)];
         request.right = QStringLiteral("管理");
         request.userName = QStringLiteral("worker");
@@ -244,9 +240,10 @@ private:
         const int pick = m_random.bounded(3);
         if (pick == 0 || lines.rowCount() == 0) {
             const Goods& g = any(m_goods);
-            const int row = lines.appendLine(number, m_db.scalar(QStringLiteral("SELECT 客户名称 FROM shd WHERE 送货单号 = :n"),
-                                                                 {{QStringLiteral("n"), number}})
-                                                         .toString());
+            const int row = lines.appendLine(
+                number, m_db.scalar(QStringLiteral("SELECT 客户名称 FROM shd WHERE 送货单号 = :n"),
+                                    {{QStringLiteral("n"), number}})
+                            .toString());
             lines.setValue(row, QStringLiteral("商品编号"), g.code);
             lines.setValue(row, QStringLiteral("名称"), g.code);
             lines.setValue(row, QStringLiteral("售价"), g.price);
@@ -289,8 +286,8 @@ private:
             if (!note.isEmpty()) {
                 const QList<Row> noteLines = m_db.rows(returns::NoteLines(note));
                 if (!noteLines.isEmpty())
-                    returns::AddDeliveredLines(m_db, h.number, note,
-                                               {noteLines.first().value(QStringLiteral("spid")).toLongLong()});
+                    returns::AddDeliveredLines(
+                        m_db, h.number, note, {noteLines.first().value(QStringLiteral("spid")).toLongLong()});
             }
         }
     }
