@@ -104,7 +104,11 @@ bool IniFile::load() {
     clear();
     LineDecoder decoder;
     qsizetype current = -1; // index into m_sections; -1 before the first section
-    for (const QByteArray& rawBytes : bytes.split('\n')) {
+    // A carriage return ends a line like a line feed does (as when the file is written), so
+    // that a lone one cannot put a key or value into the set that saving would change.
+    QByteArray lines = bytes;
+    lines.replace('\r', '\n');
+    for (const QByteArray& rawBytes : lines.split('\n')) {
         const QString raw = decoder.decode(rawBytes);
         const QStringView line = QStringView(raw).trimmed();
         if (line.isEmpty() || line.front() == QLatin1Char(';') || line.front() == QLatin1Char('#'))
