@@ -84,12 +84,14 @@ protected:
         const QByteArray unit = deflateRaw(blanks, false);
         const int repeats = 1024;
         uLong crc = crc32(0, reinterpret_cast<const Bytef*>(head.constData()), uInt(head.size()));
-        const uLong unitCrc = crc32(0, reinterpret_cast<const Bytef*>(blanks.constData()), uInt(blanks.size()));
+        const uLong unitCrc =
+            crc32(0, reinterpret_cast<const Bytef*>(blanks.constData()), uInt(blanks.size()));
         for (int i = 0; i < repeats; ++i)
             crc = crc32_combine(crc, unitCrc, blanks.size());
-        crc = crc32_combine(crc, crc32(0, reinterpret_cast<const Bytef*>(tail.constData()), uInt(tail.size())),
-                            tail.size());
-        const quint64 size = quint64(head.size()) + quint64(repeats) * quint64(blanks.size()) + quint64(tail.size());
+        crc = crc32_combine(
+            crc, crc32(0, reinterpret_cast<const Bytef*>(tail.constData()), uInt(tail.size())), tail.size());
+        const quint64 size =
+            quint64(head.size()) + quint64(repeats) * quint64(blanks.size()) + quint64(tail.size());
 
         QuaZip zip(file);
         if (!zip.open(QuaZip::mdCreate))
@@ -149,46 +151,45 @@ protected:
         return zip.getZipError() == 0;
     }
 
-
     // A workbook whose shared strings take 100 MB, unpacked, of which the sheet uses the first.
     bool writeLargeSharedStrings(const QString& f) {
         return writeStreamed(
-                 f, sheettest::sharedStrings("<si><t>x</t></si>"),
-                 chunks(
-                     [](int i) -> QByteArray {
-                         return i == 0 ? kSheetStart + "<sheetData>" + kHeaderRow +
-                                             "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>K1</t></is></c>"
-                                             "<c r=\"B2\" t=\"s\"><v>0</v></c></row>"
-                                             "</sheetData></worksheet>"
-                                       : QByteArray();
-                     },
-                     1),
-                 chunks(
-                     [](int i) -> QByteArray {
-                         if (i == 0)
-                             return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst "
-                                    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                                    "<si><t>甲</t></si>";
-                         if (i > 100)
-                             return "</sst>";
-                         // A megabyte of strings of random digits, which deflate packs only about
-                         // two to one: no compression ratio gives this file away.
-                         quint32 x = 2463534242u + quint32(i); // xorshift: fast and repeatable
-                         QByteArray items;
-                         items.reserve(1024 * 1024 + 64);
-                         while (items.size() < 1024 * 1024) {
-                             items += "<si><t>";
-                             for (int c = 0; c < 1000; ++c) {
-                                 x ^= x << 13;
-                                 x ^= x >> 17;
-                                 x ^= x << 5;
-                                 items += char('0' + x % 10);
-                             }
-                             items += "</t></si>";
-                         }
-                         return items;
-                     },
-                     102));
+            f, sheettest::sharedStrings("<si><t>x</t></si>"),
+            chunks(
+                [](int i) -> QByteArray {
+                    return i == 0 ? kSheetStart + "<sheetData>" + kHeaderRow +
+                                        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>K1</t></is></c>"
+                                        "<c r=\"B2\" t=\"s\"><v>0</v></c></row>"
+                                        "</sheetData></worksheet>"
+                                  : QByteArray();
+                },
+                1),
+            chunks(
+                [](int i) -> QByteArray {
+                    if (i == 0)
+                        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst "
+                               "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                               "<si><t>甲</t></si>";
+                    if (i > 100)
+                        return "</sst>";
+                    // A megabyte of strings of random digits, which deflate packs only about
+                    // two to one: no compression ratio gives this file away.
+                    quint32 x = 2463534242u + quint32(i); // xorshift: fast and repeatable
+                    QByteArray items;
+                    items.reserve(1024 * 1024 + 64);
+                    while (items.size() < 1024 * 1024) {
+                        items += "<si><t>";
+                        for (int c = 0; c < 1000; ++c) {
+                            x ^= x << 13;
+                            x ^= x >> 17;
+                            x ^= x << 5;
+                            items += char('0' + x % 10);
+                        }
+                        items += "</t></si>";
+                    }
+                    return items;
+                },
+                102));
     }
 
     TempDb temp;
@@ -202,17 +203,16 @@ TEST_F(HostileWorkbooks, AreRefusedQuicklyInBoundedMemoryNamingTheFile) {
         std::function<bool(const QString&)> write;
         const char* reason; // what the message says is wrong
     };
-    const QByteArray laughs =
-        "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY l0 \"lol\">"
-        "<!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">"
-        "<!ENTITY l2 \"&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;\">"
-        "<!ENTITY l3 \"&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;\">"
-        "<!ENTITY l4 \"&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;\">"
-        "<!ENTITY l5 \"&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;\">"
-        "<!ENTITY l6 \"&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;\">"
-        "<!ENTITY l7 \"&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;\">"
-        "<!ENTITY l8 \"&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;\">"
-        "<!ENTITY l9 \"&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;\">]>";
+    const QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY l0 \"lol\">"
+                              "<!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">"
+                              "<!ENTITY l2 \"&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;\">"
+                              "<!ENTITY l3 \"&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;\">"
+                              "<!ENTITY l4 \"&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;&l3;\">"
+                              "<!ENTITY l5 \"&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;&l4;\">"
+                              "<!ENTITY l6 \"&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;&l5;\">"
+                              "<!ENTITY l7 \"&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;&l6;\">"
+                              "<!ENTITY l8 \"&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;&l7;\">"
+                              "<!ENTITY l9 \"&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;&l8;\">]>";
     const auto writeBytes = [](const QString& file, const QByteArray& bytes) {
         QFile f(file);
         return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
@@ -224,33 +224,30 @@ TEST_F(HostileWorkbooks, AreRefusedQuicklyInBoundedMemoryNamingTheFile) {
 
     const Case cases[] = {
         {"a zip bomb that inflates to a gigabyte", QStringLiteral("客户资料.xlsx"),
-         [this](const QString& f) { return writeGigabyteBomb(f, true); },
-         "压缩炸弹"},
+         [this](const QString& f) { return writeGigabyteBomb(f, true); }, "压缩炸弹"},
         {"the same bomb with a zip that understates its size", QStringLiteral("客户资料.xlsx"),
-         [this](const QString& f) { return writeGigabyteBomb(f, false); },
-         "sheet1.xml"},
+         [this](const QString& f) { return writeGigabyteBomb(f, false); }, "sheet1.xml"},
         {"a sheet claiming A1:XFD1048576, with cells at both ends of every row",
          QStringLiteral("客户资料.xlsx"),
          [this](const QString& f) {
-             return writeStreamed(f, {}, chunks(
-                                             [](int i) -> QByteArray {
-                                                 if (i == 0)
-                                                     return kSheetStart +
-                                                            "<dimension ref=\"A1:XFD1048576\"/><sheetData>" +
-                                                            kHeaderRow;
-                                                 if (i > 1024)
-                                                     return "</sheetData></worksheet>";
-                                                 QByteArray rows;
-                                                 for (int r = (i - 1) * 1024 + 2; r < i * 1024 + 2 && r <= 1048576;
-                                                      ++r) {
-                                                     const QByteArray n = QByteArray::number(r);
-                                                     rows += "<row r=\"" + n + "\"><c r=\"A" + n +
-                                                             "\"><v>1</v></c><c r=\"XFD" + n +
-                                                             "\"><v>1</v></c></row>";
-                                                 }
-                                                 return rows;
-                                             },
-                                             1026));
+             return writeStreamed(
+                 f, {},
+                 chunks(
+                     [](int i) -> QByteArray {
+                         if (i == 0)
+                             return kSheetStart + "<dimension ref=\"A1:XFD1048576\"/><sheetData>" +
+                                    kHeaderRow;
+                         if (i > 1024)
+                             return "</sheetData></worksheet>";
+                         QByteArray rows;
+                         for (int r = (i - 1) * 1024 + 2; r < i * 1024 + 2 && r <= 1048576; ++r) {
+                             const QByteArray n = QByteArray::number(r);
+                             rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>1</v></c><c r=\"XFD" + n +
+                                     "\"><v>1</v></c></row>";
+                         }
+                         return rows;
+                     },
+                     1026));
          },
          "单元格太多"},
         {"nested entities in the worksheet", QStringLiteral("客户资料.xlsx"),
@@ -272,11 +269,12 @@ TEST_F(HostileWorkbooks, AreRefusedQuicklyInBoundedMemoryNamingTheFile) {
          },
          "DTD"},
         {"a .csv in UTF-32", QStringLiteral("客户资料.csv"),
-         [&](const QString& f) { return writeBytes(f, QByteArray("\xFF\xFE\0\0", 4) + utf32.encode(csvText)); },
+         [&](const QString& f) {
+             return writeBytes(f, QByteArray("\xFF\xFE\0\0", 4) + utf32.encode(csvText));
+         },
          "编码无法识别"},
         {"a .csv in UTF-16 without its mark", QStringLiteral("客户资料.csv"),
-         [&](const QString& f) { return writeBytes(f, utf16.encode(csvText)); },
-         "编码无法识别"},
+         [&](const QString& f) { return writeBytes(f, utf16.encode(csvText)); }, "编码无法识别"},
         {"a .csv in no encoding at all", QStringLiteral("客户资料.csv"),
          [&](const QString& f) { return writeBytes(f, "\x80\xFF\xFE\xFD,\x81\x30\xFF\n\xFF\xFF,\x80\n"); },
          "编码无法识别"},
@@ -303,7 +301,8 @@ TEST_F(HostileWorkbooks, AreRefusedQuicklyInBoundedMemoryNamingTheFile) {
         EXPECT_FALSE(r.cancelled);
         EXPECT_EQ(r.added, 0);
         EXPECT_EQ(customers(), 0);
-        EXPECT_TRUE(ImportFailureText(r).contains(QStringLiteral("“%1”").arg(c.file))) << ImportFailureText(r).toStdString();
+        EXPECT_TRUE(ImportFailureText(r).contains(QStringLiteral("“%1”").arg(c.file)))
+            << ImportFailureText(r).toStdString();
         EXPECT_TRUE(ImportFailureText(r).contains(r.detail)) << ImportFailureText(r).toStdString();
         EXPECT_TRUE(r.detail.contains(QString::fromUtf8(c.reason))) << r.detail.toStdString();
         QFile::remove(file);
@@ -333,28 +332,29 @@ TEST_F(HostileWorkbooks, LargeSharedStringsAreReadWithinTheMemoryCap) {
 }
 
 // A workbook of 100,000 customers: the reading and the writing report their progress; a cancel
-// halfway through the writing leaves nothing, and the same file then imports whole.
+// a tenth of the way through the writing leaves nothing, and the same file then imports whole.
 TEST_F(HostileWorkbooks, HundredThousandRowsImportWithProgressAndCancel) {
     constexpr int kRows = 100'000;
     const QString file = path(QStringLiteral("客户资料.xlsx"));
-    ASSERT_TRUE(writeStreamed(file, {}, chunks(
-                                            [](int i) -> QByteArray {
-                                                if (i == 0)
-                                                    return kSheetStart + "<sheetData>" + kHeaderRow;
-                                                if (i > kRows / 1000)
-                                                    return "</sheetData></worksheet>";
-                                                QByteArray rows;
-                                                for (int r = (i - 1) * 1000 + 2; r < i * 1000 + 2; ++r) {
-                                                    const QByteArray n = QByteArray::number(r);
-                                                    rows += "<row r=\"" + n + "\"><c r=\"A" + n +
-                                                            "\" t=\"inlineStr\"><is><t>K" + n +
-                                                            "</t></is></c><c r=\"B" + n +
-                                                            "\" t=\"inlineStr\"><is><t>客户" + n +
-                                                            "</t></is></c></row>";
-                                                }
-                                                return rows;
-                                            },
-                                            kRows / 1000 + 2)));
+    ASSERT_TRUE(writeStreamed(file, {},
+                              chunks(
+                                  [](int i) -> QByteArray {
+                                      if (i == 0)
+                                          return kSheetStart + "<sheetData>" + kHeaderRow;
+                                      if (i > kRows / 1000)
+                                          return "</sheetData></worksheet>";
+                                      QByteArray rows;
+                                      for (int r = (i - 1) * 1000 + 2; r < i * 1000 + 2; ++r) {
+                                          const QByteArray n = QByteArray::number(r);
+                                          rows += "<row r=\"" + n + "\"><c r=\"A" + n +
+                                                  "\" t=\"inlineStr\"><is><t>K" + n +
+                                                  "</t></is></c><c r=\"B" + n +
+                                                  "\" t=\"inlineStr\"><is><t>客户" + n +
+                                                  "</t></is></c></row>";
+                                      }
+                                      return rows;
+                                  },
+                                  kRows / 1000 + 2)));
 
     // Only the two columns the sheet has: the others are not required here.
     ImportSpec plan = CustomerImportSpec();
@@ -372,11 +372,11 @@ TEST_F(HostileWorkbooks, HundredThousandRowsImportWithProgressAndCancel) {
                 lastWritten = done;
                 writingTotal = total;
             }
-            return !(stage == ImportStage::Writing && done == kRows / 2);
+            return !(stage == ImportStage::Writing && done == kRows / 10);
         });
     EXPECT_TRUE(cancelled.cancelled);
     EXPECT_EQ(cancelled.added, 0);
-    EXPECT_EQ(lastWritten, kRows / 2);
+    EXPECT_EQ(lastWritten, kRows / 10);
     EXPECT_EQ(writingTotal, kRows);
     EXPECT_EQ(customers(), 0);
 

@@ -47,9 +47,8 @@ inline void onMalloc(const volatile void*, size_t size) {
 }
 inline void onFree(const volatile void* p) {
     if (p)
-        counters().current.fetch_sub(
-            static_cast<long long>(__sanitizer_get_allocated_size(p)),
-            std::memory_order_relaxed);
+        counters().current.fetch_sub(static_cast<long long>(__sanitizer_get_allocated_size(p)),
+                                     std::memory_order_relaxed);
 }
 #endif
 
