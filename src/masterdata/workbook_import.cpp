@@ -302,8 +302,11 @@ QString ImportErrorText() {
 QString ImportFailureText(const ImportResult& result) {
     if (result.databaseFailed)
         return QStringLiteral("数据保存不成功！\r%1\r没有导入任何资料。").arg(result.detail);
+    const QString reason = result.fileName.isEmpty()
+                               ? result.detail
+                               : QStringLiteral("文件“%1”：%2").arg(result.fileName, result.detail);
     QString text =
-        QStringLiteral("无效的数据文件,\r%1\r请检查EXCEL数据格式是否正确\r是否跟要求一致").arg(result.detail);
+        QStringLiteral("无效的数据文件,\r%1\r请检查EXCEL数据格式是否正确\r是否跟要求一致").arg(reason);
     if (result.added > 0)
         text += QStringLiteral("\r出错之前的%1条记录已导入。").arg(result.added);
     return text;
@@ -316,6 +319,7 @@ QString ImportCancelledText() {
 ImportResult ImportWorkbook(Db& db, const QString& path, const ImportSpec& plan,
                             const ImportProgress& progress, const Sheets::Limits& limits) {
     ImportResult result;
+    result.fileName = QFileInfo(path).fileName();
     // The kinds of the table's columns, read here: the connection belongs to this thread.
     const QSqlRecord record = db.tableRecord(plan.table);
     if (record.isEmpty()) {

@@ -44,12 +44,13 @@ struct ImportResult {
     bool cancelled = false;      // the progress callback stopped the import: nothing was added
     bool databaseFailed = false; // the database refused a write: nothing was added
     QString detail;              // the reason of a failure, in words for the user
+    QString fileName;            // the workbook's name without its folder, for the messages
 };
 
 // The message shown for any import failure (caption "错误提示", error icon), without its reason.
 QString ImportErrorText();
 // The message for a failed import, naming its reason: the file's fault ("无效的数据文件," with
-// what is wrong and how many rows before the fault were kept) or the database's.
+// the file's name, what is wrong and how many rows before the fault were kept) or the database's.
 QString ImportFailureText(const ImportResult& result);
 // The message for a cancelled import (caption "操作提示").
 QString ImportCancelledText();

@@ -144,6 +144,7 @@ constexpr int kReadPollMs = 20;
 ImportResult ImportOrderLines(Db& db, const QString& path, const QString& orderNumber,
                               const ImportProgress& progress, const Sheets::Limits& limits) {
     ImportResult result;
+    result.fileName = QFileInfo(path).fileName();
     if (progress && !progress(ImportStage::Reading, 0, 0)) {
         result.cancelled = true;
         return result;

@@ -11,6 +11,19 @@ namespace {
 // Far above any real settings file; keeps a stray huge file from being read into memory.
 constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
 
+// The whole file, or its first limit + 1 bytes when it is larger, without setting aside room for
+// the limit when the file is small (a read of limit + 1 bytes takes that much memory at once).
+QByteArray readAtMost(QFile& file, qint64 limit) {
+    QByteArray bytes = file.read(qMin(file.size(), limit) + 1);
+    while (bytes.size() <= limit && !file.atEnd()) { // the file grew after its size was taken
+        const QByteArray more = file.read(qMin<qint64>(limit + 1 - bytes.size(), 1024 * 1024));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    return bytes;
+}
+
 // Each line is read as UTF-8; a line that is not valid UTF-8 was most likely written by the
 // older ANSI (GBK) installation and is read as that. Junk that is neither is read leniently.
 class LineDecoder {
@@ -84,14 +97,18 @@ bool IniFile::load() {
     }
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    const QByteArray bytes = readAtMost(file, kMaxFileBytes);
     if (bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError)
         return false;
 
     clear();
     LineDecoder decoder;
     qsizetype current = -1; // index into m_sections; -1 before the first section
-    for (const QByteArray& rawBytes : bytes.split('\n')) {
+    // A carriage return ends a line like a line feed does (as when the file is written), so
+    // that a lone one cannot put a key or value into the set that saving would change.
+    QByteArray lines = bytes;
+    lines.replace('\r', '\n');
+    for (const QByteArray& rawBytes : lines.split('\n')) {
         const QString raw = decoder.decode(rawBytes);
         const QStringView line = QStringView(raw).trimmed();
         if (line.isEmpty() || line.front() == QLatin1Char(';') || line.front() == QLatin1Char('#'))

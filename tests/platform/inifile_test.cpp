@@ -185,6 +185,27 @@ TEST_F(IniFileTest, ALineBreakInAValueCannotSplitTheFile) {
     EXPECT_EQ(again.keys(QStringLiteral("h")), QStringList{QStringLiteral("备注")});
 }
 
+// Found by fuzzing: a lone carriage return inside a line was kept in the key on reading but
+// written as a blank, so a save changed a setting nobody had touched.
+TEST_F(IniFileTest, WhatIsReadIsSavedAndReadTheSame) {
+    const QString path = pathOf(QStringLiteral("kvjxc.ini"));
+    writeBytes(path, QByteArray("[\xe7\xa3]\n\x1bp\xac\xe5\x8f\xb8\xe5\x90\r\xe7\xa7\xb0=\xe5\xb9\xbf\n"
+                                "[h]\na=1\rb=2\r\nc=3\n",
+                                39));
+    IniFile ini(path);
+    ASSERT_TRUE(ini.load());
+    EXPECT_EQ(ini.value(QStringLiteral("h"), QStringLiteral("b")), QStringLiteral("2"));
+    ASSERT_TRUE(ini.save());
+    IniFile again(path);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(again.sections(), ini.sections());
+    for (const QString& section : ini.sections()) {
+        EXPECT_EQ(again.keys(section), ini.keys(section));
+        for (const QString& key : ini.keys(section))
+            EXPECT_EQ(again.value(section, key), ini.value(section, key));
+    }
+}
+
 TEST_F(IniFileTest, SavingWhereNoFileCanBeFailsAndKeepsTheOldFile) {
     // A plain file stands where the folder would have to be.
     const QString blocker = pathOf(QStringLiteral("blocker"));

@@ -71,6 +71,12 @@ TEST_F(XlsReaderProcess, DamagedWorkbooksGiveATableOrAnError) {
         }
         damaged.append({QStringLiteral("mutation %1").arg(seed), bytes});
     }
+    // Found by fuzzing: FreeXL reads far past a buffer while converting a text of this file; the
+    // reader's process takes the blow.
+    QFile found(
+        QDir(QStringLiteral(TRFP_FIXTURES)).filePath(QStringLiteral("hostile/freexl_iconv_stack.xls")));
+    ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+    damaged.append({QStringLiteral("FreeXL text conversion"), found.readAll()});
     for (const auto& [what, bytes] : damaged) {
         SCOPED_TRACE(what.toStdString());
         QElapsedTimer clock;
