@@ -9,9 +9,33 @@
 
 namespace {
 
+// What the user reads first when the disk, not the work, made the write fail: the engine's
+// text alone ("database or disk is full", "disk I/O error") says neither what happened in
+// their words nor that the operation left the data as it was (a failed statement or
+// transaction is rolled back whole).
+QString diskTrouble(const QString& code) {
+    bool number = false;
+    const int sqlite = code.toInt(&number) & 0xff; // an extended code carries the primary one below
+    if ((number && sqlite == 13 /* SQLITE_FULL */) || code == QLatin1String("53100"))
+        return QStringLiteral("磁盘已满，资料没有保存。");
+    if ((number && sqlite == 10 /* SQLITE_IOERR */) || code == QLatin1String("58030"))
+        return QStringLiteral("读写数据文件出错，资料没有保存。");
+    return {};
+}
+
+} // namespace
+
+QString DbError::withDiskTrouble(const QString& summary) const {
+    const QString trouble = diskTrouble(m_code);
+    return trouble.isEmpty() ? summary : summary + QLatin1Char('\n') + trouble;
+}
+
+namespace {
+
 DbError errorOf(const QSqlError& e, const QString& fallback = {}) {
     const QString text = e.text().trimmed().isEmpty() ? fallback : e.text();
-    return DbError(text, e.nativeErrorCode());
+    const QString trouble = diskTrouble(e.nativeErrorCode());
+    return DbError(trouble.isEmpty() ? text : trouble + QLatin1Char('\n') + text, e.nativeErrorCode());
 }
 
 } // namespace
@@ -68,18 +92,27 @@ bool Db::isSqlite() const {
     return m_db.driverName() == QLatin1String("QSQLITE");
 }
 
+void Db::fail(const QSqlError& error, const QString& sql) {
+    DbError e = errorOf(error, sql);
+    if (m_depth > 0 && isSqlite() && !diskTrouble(e.code()).isEmpty())
+        m_lost = std::make_unique<DbError>(e);
+    throw e;
+}
+
 QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly) {
+    if (m_lost)
+        throw DbError(*m_lost);
     QSqlQuery q(m_db);
     q.setForwardOnly(forwardOnly);
     if (params.isEmpty()) {
         // Nothing to bind: sent as it is. The server prepares only queries, never SET, BEGIN or
         // CREATE, and a statement sent once gains nothing from being prepared.
         if (!q.exec(sql))
-            throw errorOf(q.lastError(), sql);
+            fail(q.lastError(), sql);
         return q;
     }
     if (!q.prepare(sql))
-        throw errorOf(q.lastError(), sql);
+        fail(q.lastError(), sql);
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         QString name = it.key();
         if (!name.startsWith(QLatin1Char(':')))
@@ -87,7 +120,7 @@ QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly
         q.bindValue(name, it.value());
     }
     if (!q.exec())
-        throw errorOf(q.lastError(), sql);
+        fail(q.lastError(), sql);
     return q;
 }
 
@@ -215,6 +248,7 @@ void Db::runOnce(const std::function<void()>& fn) {
         QSqlQuery q(m_db);
         if (outer) {
             q.exec(QStringLiteral("ROLLBACK"));
+            m_lost.reset();
         } else {
             q.exec(QStringLiteral("ROLLBACK TO ") + savepoint);
             q.exec(QStringLiteral("RELEASE ") + savepoint);
@@ -223,11 +257,14 @@ void Db::runOnce(const std::function<void()>& fn) {
     }
     --m_depth;
     try {
+        if (outer && m_lost)
+            throw DbError(*m_lost); // nothing is left to commit
         exec(outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepoint);
     } catch (...) {
         if (outer) {
             QSqlQuery q(m_db);
             q.exec(QStringLiteral("ROLLBACK"));
+            m_lost.reset();
         }
         throw;
     }

@@ -35,6 +35,10 @@ public:
     // failure or a deadlock), or the data file stayed busy with another workstation's long write
     // (a large import, a restore) past the whole busy timeout: the same work run again from the
     // start will go through.
+    // The user's words for a failure of the disk beneath the database (full, or failing to read
+    // or write), which the operation's own summary must not hide: summary alone when the
+    // engine refused for another reason, else summary and those words on the next line.
+    QString withDiskTrouble(const QString& summary) const;
     bool isTransient() const {
         return m_code == QLatin1String("40001") || m_code == QLatin1String("40P01") ||
                m_code == QLatin1String("55P03") || m_code == QLatin1String("5") /* SQLITE_BUSY */;
@@ -205,8 +209,14 @@ public:
 
 private:
     QSqlQuery prepare(const QString& sql, const Params& params, bool forwardOnly = true);
+    [[noreturn]] void fail(const QSqlError& error, const QString& sql);
     void runOnce(const std::function<void()>& fn);
 
     QSqlDatabase m_db;
     int m_depth = 0;
+    // The error that ended the open transaction under its writers: the data file failed to
+    // write or sync, and SQLite rolled the whole transaction back at once. Every later statement
+    // of that transaction, its commit included, throws it again, so that a writer which caught
+    // the error and went on neither writes outside the transaction nor hides the reason.
+    std::unique_ptr<DbError> m_lost;
 };

@@ -146,8 +146,8 @@ QStringList moveStock(Transaction& tx, const QString& number, double sign, bool 
     return missing;
 }
 
-Outcome failed() {
-    return {Outcome::Kind::Failed, kSaveFailed, QString()};
+Outcome failed(const DbError& e) {
+    return {Outcome::Kind::Failed, e.withDiskTrouble(kSaveFailed), QString()};
 }
 
 Outcome refused(const Refusal& r) {
@@ -279,8 +279,8 @@ Outcome SaveReturn(Db& db, ReturnHeader& header, ReturnLinesModel& lines, const 
         return {};
     } catch (const Refusal& r) {
         return refused(r);
-    } catch (const DbError&) {
-        return failed();
+    } catch (const DbError& e) {
+        return failed(e);
     }
 }
 
@@ -313,8 +313,8 @@ Outcome AuditReturn(Db& db, ReturnHeader& header, ReturnLinesModel& lines, const
         return {Outcome::Kind::Done, QStringLiteral("退货产品数量已经更新到库存!"), QString()};
     } catch (const Refusal& r) {
         return refused(r);
-    } catch (const DbError&) {
-        return failed();
+    } catch (const DbError& e) {
+        return failed(e);
     }
 }
 

@@ -157,8 +157,8 @@ template <typename Fn> Outcome inTransaction(Db& db, Fn fn) {
         db.transaction([&](Transaction& tx) { fn(tx); });
     } catch (const Refusal& r) {
         return Outcome::refused(r.message());
-    } catch (const DbError&) {
-        return Outcome::refused(kSaveFailed);
+    } catch (const DbError& e) {
+        return Outcome::refused(e.withDiskTrouble(kSaveFailed));
     }
     return Outcome::ok();
 }

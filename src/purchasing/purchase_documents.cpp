@@ -363,8 +363,8 @@ Outcome StoreHeader(Db& db, const PurchaseKind& kind, PurchaseHeader& header) {
         });
     } catch (const Refusal& r) {
         return Outcome::refused(r.message());
-    } catch (const DbError&) {
-        return Outcome::refused(kSaveFailed);
+    } catch (const DbError& e) {
+        return Outcome::refused(e.withDiskTrouble(kSaveFailed));
     }
     adopt(header, w);
     return Outcome::ok();
@@ -376,8 +376,8 @@ Outcome SaveDocument(Db& db, const PurchaseKind& kind, PurchaseHeader& header, P
         db.transaction([&](Transaction& tx) { w = writeDocument(tx, kind, header, lines); });
     } catch (const Refusal& r) {
         return Outcome::refused(r.message());
-    } catch (const DbError&) {
-        return Outcome::refused(kSaveFailed);
+    } catch (const DbError& e) {
+        return Outcome::refused(e.withDiskTrouble(kSaveFailed));
     }
     adopt(header, w);
     header.values.insert(QStringLiteral("订单金额"), storedTotal(db, kind, w.number));
@@ -457,8 +457,8 @@ Outcome ApproveDocument(Db& db, const PurchaseKind& kind, PurchaseHeader& header
         });
     } catch (const Refusal& r) {
         return Outcome::refused(r.message());
-    } catch (const DbError&) {
-        return Outcome::refused(kSaveFailed);
+    } catch (const DbError& e) {
+        return Outcome::refused(e.withDiskTrouble(kSaveFailed));
     }
     adopt(header, w);
     header.values.insert(QStringLiteral("状态"), kApproved);
@@ -630,8 +630,8 @@ Outcome QuickEntry(Db& db, const PurchaseKind& kind, PurchaseHeader& header, Pur
         });
     } catch (const Refusal& r) {
         return Outcome::refused(r.message());
-    } catch (const DbError&) {
-        return Outcome::refused(kSaveFailed);
+    } catch (const DbError& e) {
+        return Outcome::refused(e.withDiskTrouble(kSaveFailed));
     }
     adopt(header, w);
     header.values.insert(QStringLiteral("订单金额"), storedTotal(db, kind, w.number));
