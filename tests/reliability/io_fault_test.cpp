@@ -11,6 +11,7 @@
 #include "admin/backup.h"
 #include "admin/consistency.h"
 #include "data/db.h"
+#include "data/ledger.h"
 #include "data/settings_record.h"
 #include "delivery/save_note.h"
 #include "documents/returns.h"
@@ -64,7 +65,8 @@ NoteInput noteInput(const QString& number) {
 }
 
 void addLine(Db& db, const QString& code, double quantity, double price) {
-    db.exec(u("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额) VALUES ('华美', :c, :c, :q, :p, :a)"),
+    db.exec(u("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额) VALUES ('华美', :c, :c, :q, "
+              ":p, :a)"),
             {{u("c"), code}, {u("q"), quantity}, {u("p"), price}, {u("a"), quantity * price}});
 }
 
@@ -78,9 +80,18 @@ void makeFirm(Db& db) {
     db.exec(u("UPDATE 销货单位 SET 有数量 = :t, 是否追加 = :f, 是否删除 = :f, 是否生成单号 = :f"),
             {{u("t"), true}, {u("f"), false}});
     db.exec(u("UPDATE djno SET 送货单号 = 0, 送货单日期 = '202603'"));
-    db.exec(u("INSERT INTO cust (客户名称, 上欠金额) VALUES ('华美', 100)"));
-    db.exec(u("INSERT INTO cp (商品编号, 名称, 库存, 售价) VALUES ('C1', '杯', 10, 1.5), ('C2', '壶', 5, 3)"));
-    db.exec(u("INSERT INTO sp (商品编号, 名称, 库存) VALUES ('M1', '塑料粒', 100)"));
+    // The opening figures go in with their ledger entries, as the program writes a typed figure.
+    db.transaction([](Transaction& tx) {
+        Db& d = tx.db();
+        d.exec(u("INSERT INTO cust (客户名称, 上欠金额) VALUES ('华美', 100)"));
+        d.exec(u(
+            "INSERT INTO cp (商品编号, 名称, 库存, 售价) VALUES ('C1', '杯', 10, 1.5), ('C2', '壶', 5, 3)"));
+        d.exec(u("INSERT INTO sp (商品编号, 名称, 库存) VALUES ('M1', '塑料粒', 100)"));
+        ledger::record(tx, ledger::Figure::Debt, u("华美"), 100, ledger::source::opening);
+        ledger::record(tx, ledger::Figure::GoodsStock, u("C1"), 10, ledger::source::opening);
+        ledger::record(tx, ledger::Figure::GoodsStock, u("C2"), 5, ledger::source::opening);
+        ledger::record(tx, ledger::Figure::MaterialStock, u("M1"), 100, ledger::source::opening);
+    });
     addLine(db, u("C1"), 2, 1.5);
     ASSERT_TRUE(SaveNote(db, noteInput(u("2026030001")), settingsOf(db)).ok());
     db.exec(u("DELETE FROM cust_sp"));
@@ -155,8 +166,8 @@ const Operation kOperations[] = {
      }},
     {"a goods purchase is approved",
      [](Db& db, const QString&) -> Operate {
-         auto header = std::make_shared<purchasing::PurchaseHeader>(
-             purchasing::NewHeader(db, GoodsPurchase(), kToday));
+         auto header =
+             std::make_shared<purchasing::PurchaseHeader>(purchasing::NewHeader(db, GoodsPurchase(), kToday));
          auto lines = std::make_shared<purchasing::PurchaseLinesModel>(db, GoodsPurchase());
          lines->showDocument(header->number());
          const int r = lines->appendRow();
@@ -164,8 +175,7 @@ const Operation kOperations[] = {
          lines->setValue(r, u("数量"), 6);
          lines->setValue(r, u("单价"), 1.25);
          return [&db, lines, header] {
-             const purchasing::Outcome o =
-                 purchasing::ApproveDocument(db, GoodsPurchase(), *header, *lines);
+             const purchasing::Outcome o = purchasing::ApproveDocument(db, GoodsPurchase(), *header, *lines);
              return Result{o.done, o.message};
          };
      }},
@@ -277,9 +287,11 @@ TEST_F(IoFaults, EveryWritingOperationSurvivesAFailingDisk) {
         }
         for (const FaultPoint& p : points) {
             const int count = p.fault == F::SyncError ? syncs : writes;
-            const int nth = p.where == FaultPoint::First ? 1 : p.where == FaultPoint::Last ? count : (count + 1) / 2;
-            SCOPED_TRACE(testing::Message() << "fault " << int(p.fault) << " repeat " << int(p.repeat) << " at "
-                                            << nth << " of " << count);
+            const int nth = p.where == FaultPoint::First  ? 1
+                            : p.where == FaultPoint::Last ? count
+                                                          : (count + 1) / 2;
+            SCOPED_TRACE(testing::Message() << "fault " << int(p.fault) << " repeat " << int(p.repeat)
+                                            << " at " << nth << " of " << count);
             TempDb t;
             Db& db = t.db();
             makeFirm(db);
