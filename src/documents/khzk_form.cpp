@@ -14,6 +14,7 @@
 #include "data/app_context.h"
 #include "data/db.h"
 #include "documents/customer_accounts.h"
+#include "platform/data_files.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
@@ -129,10 +130,7 @@ void KhzkForm::runReport() {
 }
 
 QString KhzkForm::exportFolder() const {
-    const QString base = m_ctx.dataFolder.isEmpty() ? QDir::tempPath() : m_ctx.dataFolder;
-    const QString folder = QDir(base).filePath(QStringLiteral("导出"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFiles::exportFolder(m_ctx.dataFolder);
 }
 
 void KhzkForm::exportSpreadsheet() {

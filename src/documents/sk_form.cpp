@@ -20,6 +20,7 @@
 #include "data/db.h"
 #include "documents/receipts.h"
 #include "platform/clock.h"
+#include "platform/data_files.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
@@ -446,10 +447,7 @@ void SkForm::reject() {
 }
 
 QString SkForm::exportFolder() const {
-    const QString base = m_ctx.dataFolder.isEmpty() ? QDir::tempPath() : m_ctx.dataFolder;
-    const QString folder = QDir(base).filePath(QStringLiteral("导出"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFiles::exportFolder(m_ctx.dataFolder);
 }
 
 void SkForm::exportSpreadsheet() {

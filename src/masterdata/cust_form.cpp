@@ -18,6 +18,7 @@
 #include "data/db.h"
 #include "masterdata/customer_list.h"
 #include "masterdata/customer_windows.h"
+#include "platform/data_files.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/grid_export.h"
@@ -216,10 +217,7 @@ void CustForm::importCustomers() {
 }
 
 QString CustForm::exportFolder() const {
-    const QString base = m_ctx.dataFolder.isEmpty() ? QDir::tempPath() : m_ctx.dataFolder;
-    const QString folder = QDir(base).filePath(QStringLiteral("导出"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFiles::exportFolder(m_ctx.dataFolder);
 }
 
 void CustForm::exportSpreadsheet() {

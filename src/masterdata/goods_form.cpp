@@ -24,6 +24,7 @@
 #include "masterdata/workbook_import_dialog.h"
 #include "masterdata/xzgys_form.h"
 #include "masterdata/xzkh_form.h"
+#include "platform/data_files.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/grid_export.h"
@@ -473,10 +474,7 @@ void GoodsForm::importWorkbook() {
 namespace {
 
 QString exportFolder(const AppContext& ctx) {
-    const QString base = ctx.dataFolder.isEmpty() ? QDir::tempPath() : ctx.dataFolder;
-    const QString folder = QDir(base).filePath(QStringLiteral("导出"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFiles::exportFolder(ctx.dataFolder);
 }
 
 } // namespace

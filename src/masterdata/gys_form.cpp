@@ -12,6 +12,7 @@
 
 #include "data/app_context.h"
 #include "masterdata/suppliers.h"
+#include "platform/data_files.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/grid_export.h"
@@ -177,10 +178,7 @@ void GysForm::deleteCurrent() {
 }
 
 QString GysForm::exportFolder() const {
-    const QString base = m_ctx.dataFolder.isEmpty() ? QDir::tempPath() : m_ctx.dataFolder;
-    const QString folder = QDir(base).filePath(QStringLiteral("导出"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFiles::exportFolder(m_ctx.dataFolder);
 }
 
 void GysForm::exportSpreadsheet() {

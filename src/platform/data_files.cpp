@@ -17,6 +17,13 @@ QString backupRoot(const QString& base) {
 QString printOutput(const QString& folder) {
     return QDir(folder).filePath(QStringLiteral("打印输出"));
 }
+QString exportFolder(const QString& dataFolder) {
+    const QString base = dataFolder.isEmpty() ? QDir::tempPath() : dataFolder;
+    const QString folder = QDir(base).filePath(QStringLiteral("导出"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
 QString shippedFile(const QString& folder, const QString& name, QString* error) {
     const QString path = QDir(folder).filePath(name);
     if (QFile::exists(path))

@@ -14,6 +14,10 @@ QString printOutput(const QString& folder); // 打印输出
 // folder: put there when missing, a file already there is kept as the firm may have changed it.
 // Returns its path; empty when it is missing and could not be put there (*error names it).
 QString shippedFile(const QString& folder, const QString& name, QString* error);
+
+// The folder exports are proposed in: "导出" in the data folder (in the temporary folder when
+// there is none), made when missing.
+QString exportFolder(const QString& dataFolder);
 // Writes bytes as the file at path through a temporary file beside it that is renamed over the
 // old one only when whole, so a failed write leaves the old file as it was. Returns an empty
 // text, else the message naming the file.

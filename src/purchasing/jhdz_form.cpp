@@ -16,6 +16,7 @@
 
 #include "data/app_context.h"
 #include "data/background_read.h"
+#include "platform/data_files.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
@@ -264,10 +265,7 @@ void JhdzForm::print() {
 }
 
 QString JhdzForm::exportFolder() const {
-    const QString base = m_ctx.dataFolder.isEmpty() ? QDir::tempPath() : m_ctx.dataFolder;
-    const QString folder = QDir(base).filePath(QStringLiteral("导出"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFiles::exportFolder(m_ctx.dataFolder);
 }
 
 // Both exports write the rows the grid shows from the last 确定, so they never disagree with it.

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "data/app_context.h"
+#include "platform/data_files.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
@@ -105,10 +106,7 @@ bool KcbjForm::listShown() {
 }
 
 QString KcbjForm::exportFolder() const {
-    const QString base = m_ctx.dataFolder.isEmpty() ? QDir::tempPath() : m_ctx.dataFolder;
-    const QString folder = QDir(base).filePath(QStringLiteral("导出"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFiles::exportFolder(m_ctx.dataFolder);
 }
 
 void KcbjForm::exportSpreadsheet() {

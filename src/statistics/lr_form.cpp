@@ -17,6 +17,7 @@
 #include "data/app_context.h"
 #include "data/background_read.h"
 #include "data/db.h"
+#include "platform/data_files.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
@@ -268,10 +269,7 @@ bool LrForm::readyToExport() {
 }
 
 QString LrForm::exportFolder() const {
-    const QString base = m_ctx.dataFolder.isEmpty() ? QDir::tempPath() : m_ctx.dataFolder;
-    const QString folder = QDir(base).filePath(QStringLiteral("导出"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFiles::exportFolder(m_ctx.dataFolder);
 }
 
 void LrForm::exportSpreadsheet() {

@@ -18,6 +18,7 @@
 #include "data/app_context.h"
 #include "data/background_read.h"
 #include "data/db.h"
+#include "platform/data_files.h"
 #include "platform/datagrid.h"
 #include "platform/dialogs.h"
 #include "platform/form_widgets.h"
@@ -515,10 +516,7 @@ QString TjForm::exportName() const {
 }
 
 QString TjForm::exportFolder() const {
-    const QString base = m_ctx.dataFolder.isEmpty() ? QDir::tempPath() : m_ctx.dataFolder;
-    const QString folder = QDir(base).filePath(QStringLiteral("导出"));
-    QDir().mkpath(folder);
-    return folder;
+    return DataFiles::exportFolder(m_ctx.dataFolder);
 }
 
 void TjForm::exportSpreadsheet() {
