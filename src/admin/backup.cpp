@@ -327,7 +327,12 @@ QString runClientTool(const QString& tool, const QStringList& args, const Server
     p.waitForFinished(-1);
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         const QString said = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
-        return label + QStringLiteral(" 出错：") +
+        // The server stopped or the network went away in the middle: plain words first.
+        const bool cut = said.contains(QLatin1String("server closed the connection unexpectedly")) ||
+                         said.contains(QLatin1String("terminating connection")) ||
+                         said.contains(QLatin1String("no connection to the server"));
+        return (cut ? QStringLiteral("与服务器的连接中断，备份没有完成。\n") : QString()) + label +
+               QStringLiteral(" 出错：") +
                (said.isEmpty() ? QStringLiteral("退出代码 %1").arg(p.exitCode()) : said.left(400));
     }
     return {};

@@ -9,10 +9,10 @@
 
 namespace {
 
-// What the user reads first when the disk, not the work, made the write fail: the engine's
-// text alone ("database or disk is full", "disk I/O error") says neither what happened in
-// their words nor that the operation left the data as it was (a failed statement or
-// transaction is rolled back whole).
+// What the user reads first when the disk or the connection to the server, not the work, made
+// the write fail: the engine's text alone ("database or disk is full", "disk I/O error", "server
+// closed the connection unexpectedly") says neither what happened in their words nor that the
+// operation left the data as it was (a failed statement or transaction is rolled back whole).
 QString diskTrouble(const QString& code) {
     bool number = false;
     const int sqlite = code.toInt(&number) & 0xff; // an extended code carries the primary one below
@@ -20,6 +20,11 @@ QString diskTrouble(const QString& code) {
         return QStringLiteral("磁盘已满，资料没有保存。");
     if ((number && sqlite == 10 /* SQLITE_IOERR */) || code == QLatin1String("58030"))
         return QStringLiteral("读写数据文件出错，资料没有保存。");
+    if (code == DbError::connectionLostCode())
+        return QStringLiteral("与服务器的连接中断，资料没有保存。");
+    if (code == DbError::commitUnknownCode())
+        return QStringLiteral(
+            "与服务器的连接在保存的最后一步中断，无法确定资料是否已经保存，请查看后再操作。");
     return {};
 }
 
@@ -82,46 +87,122 @@ bool Row::boolean(const QString& field) const {
 Db::Db(QSqlDatabase db) : m_db(std::move(db)) {}
 
 Db::~Db() {
-    if (m_depth > 0 && m_db.isOpen()) {
-        QSqlQuery q(m_db);
-        q.exec(QStringLiteral("ROLLBACK"));
-    }
+    if (m_depth > 0)
+        undo(QStringLiteral("ROLLBACK"));
 }
 
 bool Db::isSqlite() const {
     return m_db.driverName() == QLatin1String("QSQLITE");
 }
 
-void Db::fail(const QSqlError& error, const QString& sql) {
+DbError Db::failure(const QSqlError& error, const QString& sql) {
     DbError e = errorOf(error, sql);
-    if (m_depth > 0 && isSqlite() && !diskTrouble(e.code()).isEmpty())
+    if (!isSqlite() && !m_db.isOpen()) {
+        // The server went away: its own words (often none, or only "server closed the
+        // connection") under the plain sentence, with one code whatever the cause.
+        const QString text = error.text().trimmed();
+        e = DbError(diskTrouble(DbError::connectionLostCode()) +
+                        (text.isEmpty() ? QString() : QLatin1Char('\n') + text),
+                    DbError::connectionLostCode());
+    }
+    if (m_depth > 0 && (e.isConnectionLost() || (isSqlite() && !diskTrouble(e.code()).isEmpty())))
         m_lost = std::make_unique<DbError>(e);
-    throw e;
+    return e;
 }
 
-QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly) {
+void Db::ready() {
     if (m_lost)
         throw DbError(*m_lost);
+    if (m_depth == 0 && !isSqlite() && !m_db.isOpen())
+        reconnect();
+}
+
+// The same server, database and user as before; the password, when there is one, comes from the
+// client library's password file as it did the first time (or is the one held for this session).
+// Never inside a transaction: what it had sent before is gone with the old connection.
+void Db::reconnect() {
+    m_db.close();
+    if (!m_db.open())
+        fail(m_db.lastError(), QString());
+    for (const QString& sql : std::as_const(m_sessionSetup)) {
+        QSqlQuery q(m_db);
+        if (!q.exec(sql))
+            fail(q.lastError(), sql);
+    }
+}
+
+void Db::setUpSession(const QStringList& statements) {
+    for (const QString& sql : statements)
+        exec(sql);
+    m_sessionSetup = statements;
+}
+
+void Db::undo(const QString& sql) {
+    if (!m_db.isOpen())
+        return;
     QSqlQuery q(m_db);
-    q.setForwardOnly(forwardOnly);
+    q.exec(sql);
+}
+
+namespace {
+
+// Runs sql with its parameters on q; false when the engine refused.
+bool send(QSqlQuery& q, const QString& sql, const Params& params) {
     if (params.isEmpty()) {
         // Nothing to bind: sent as it is. The server prepares only queries, never SET, BEGIN or
         // CREATE, and a statement sent once gains nothing from being prepared.
-        if (!q.exec(sql))
-            fail(q.lastError(), sql);
-        return q;
+        return q.exec(sql);
     }
     if (!q.prepare(sql))
-        fail(q.lastError(), sql);
+        return false;
     for (auto it = params.cbegin(); it != params.cend(); ++it) {
         QString name = it.key();
         if (!name.startsWith(QLatin1Char(':')))
             name.prepend(QLatin1Char(':'));
         q.bindValue(name, it.value());
     }
-    if (!q.exec())
+    return q.exec();
+}
+
+// A statement that, sent twice, does no more than sent once: what a transaction begins with, a
+// read, a session setting.
+bool changesNothing(const QString& sql) {
+    const QString text = sql.trimmed();
+    qsizetype end = 0;
+    while (end < text.size() && text.at(end).isLetter())
+        ++end;
+    const QString head = text.left(end).toUpper();
+    return head == QLatin1String("BEGIN") || head == QLatin1String("SELECT") ||
+           head == QLatin1String("SET") || head == QLatin1String("SHOW");
+}
+
+} // namespace
+
+QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly) {
+    ready();
+    QSqlQuery q(m_db);
+    q.setForwardOnly(forwardOnly);
+    if (send(q, sql, params))
+        return q;
+    // The connection was lost while the program stood idle (the server restarted overnight, the
+    // network went away a while): the first statement of the next operation finds out. Outside a
+    // transaction, one that changes nothing is sent again on a new connection; a write never is,
+    // for the server may have done it before the connection went.
+    if (m_depth == 0 && !isSqlite() && !m_db.isOpen() && changesNothing(sql)) {
+        reconnect();
+        q = QSqlQuery(m_db);
+        q.setForwardOnly(forwardOnly);
+        if (send(q, sql, params))
+            return q;
+    }
+    fail(q.lastError(), sql);
+}
+
+// The server hands the rows of a query over one at a time: a connection lost while they come
+// ends them early, which must not pass for the end of the result.
+void Db::endOfRows(const QSqlQuery& q, const QString& sql) {
+    if (q.lastError().isValid())
         fail(q.lastError(), sql);
-    return q;
 }
 
 int Db::exec(const QString& sql, const Params& params) {
@@ -133,6 +214,7 @@ QVariant Db::scalar(const QString& sql, const Params& params) {
     QSqlQuery q = prepare(sql, params);
     if (q.next())
         return q.value(0);
+    endOfRows(q, sql);
     return {};
 }
 
@@ -141,6 +223,7 @@ QList<Row> Db::rows(const QString& sql, const Params& params) {
     QList<Row> out;
     while (q.next())
         out.append(Row(q.record()));
+    endOfRows(q, sql);
     return out;
 }
 
@@ -148,6 +231,7 @@ Row Db::first(const QString& sql, const Params& params) {
     QSqlQuery q = prepare(sql, params);
     if (q.next())
         return Row(q.record());
+    endOfRows(q, sql);
     return Row();
 }
 
@@ -162,22 +246,35 @@ QVariant Db::insertReturningKey(const QString& sql, const Params& params, const 
 
 Cursor Db::cursor(const Statement& s) {
     auto query = std::make_shared<QSqlQuery>(prepare(s.sql, s.params));
-    return Cursor(std::move(query));
+    return Cursor(this, std::move(query));
 }
 
 void Db::fill(QSqlQueryModel& model, const Statement& s) {
     // A list model moves back and forth over its rows: not forward-only.
     model.setQuery(prepare(s.sql, s.params, false));
     if (model.lastError().isValid())
-        throw errorOf(model.lastError(), s.sql);
+        fail(model.lastError(), s.sql);
 }
 
 PreparedStatement Db::prepared(const QString& sql) {
+    ready();
     auto query = std::make_shared<QSqlQuery>(m_db);
     query->setForwardOnly(true);
     if (!query->prepare(sql))
-        throw errorOf(query->lastError(), sql);
-    return PreparedStatement(std::move(query));
+        fail(query->lastError(), sql);
+    return PreparedStatement(this, std::move(query));
+}
+
+bool Cursor::next() {
+    if (!m_query)
+        return false;
+    if (m_query->next())
+        return true;
+    // A reading that failed inside a transaction may have ended it (see Db::m_lost); the caller
+    // learns of the failure itself from broken().
+    if (m_db && m_query->lastError().isValid())
+        m_db->failure(m_query->lastError(), m_query->lastQuery());
+    return false;
 }
 
 int PreparedStatement::exec(const Params& params) {
@@ -204,8 +301,10 @@ int PreparedStatement::execInOrder(const QVariantList& values) {
 }
 
 int PreparedStatement::run() {
+    if (m_db->m_lost)
+        throw DbError(*m_db->m_lost);
     if (!m_query->exec())
-        throw errorOf(m_query->lastError(), m_query->lastQuery());
+        m_db->fail(m_query->lastError(), m_query->lastQuery());
     return m_query->numRowsAffected();
 }
 
@@ -245,13 +344,12 @@ void Db::runOnce(const std::function<void()>& fn) {
         fn();
     } catch (...) {
         --m_depth;
-        QSqlQuery q(m_db);
         if (outer) {
-            q.exec(QStringLiteral("ROLLBACK"));
+            undo(QStringLiteral("ROLLBACK"));
             m_lost.reset();
-        } else {
-            q.exec(QStringLiteral("ROLLBACK TO ") + savepoint);
-            q.exec(QStringLiteral("RELEASE ") + savepoint);
+        } else if (!m_lost) {
+            undo(QStringLiteral("ROLLBACK TO ") + savepoint);
+            undo(QStringLiteral("RELEASE ") + savepoint);
         }
         throw;
     }
@@ -259,23 +357,54 @@ void Db::runOnce(const std::function<void()>& fn) {
     try {
         if (outer && m_lost)
             throw DbError(*m_lost); // nothing is left to commit
-        exec(outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepoint);
+        try {
+            exec(outer ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + savepoint);
+        } catch (const DbError& e) {
+            // The commit went out and no answer came back: the server may have committed the
+            // whole transaction. Telling the user that nothing was saved could make them enter it
+            // all again.
+            if (!outer || !e.isConnectionLost())
+                throw;
+            const QString text = e.message().section(QLatin1Char('\n'), 1);
+            throw DbError(diskTrouble(DbError::commitUnknownCode()) +
+                              (text.isEmpty() ? QString() : QLatin1Char('\n') + text),
+                          DbError::commitUnknownCode());
+        }
     } catch (...) {
         if (outer) {
-            QSqlQuery q(m_db);
-            q.exec(QStringLiteral("ROLLBACK"));
+            undo(QStringLiteral("ROLLBACK"));
             m_lost.reset();
         }
         throw;
     }
 }
 
+// The driver reads the catalog on its own and answers "no such table" when the connection is
+// gone: read once more on a new connection outside a transaction, else fail as a statement would.
+void Db::fromCatalog(const std::function<void()>& read) {
+    ready();
+    read();
+    if (isSqlite() || m_db.isOpen())
+        return;
+    if (m_depth == 0) {
+        reconnect();
+        read();
+        if (m_db.isOpen())
+            return;
+    }
+    fail(m_db.lastError(), QString());
+}
+
 QSqlRecord Db::tableRecord(const QString& table) {
-    if (isSqlite())
-        return m_db.record(table);
-    // The server's tables have small-letter names (see SqlDialect::quoteIdentifier).
-    QString name = SqlDialect::quoteIdentifier(table);
-    return m_db.record(name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\"")));
+    QString name = table;
+    if (!isSqlite()) {
+        // The server's tables have small-letter names (see SqlDialect::quoteIdentifier).
+        name = SqlDialect::quoteIdentifier(table);
+        name = name.mid(1, name.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    }
+    QSqlRecord record;
+    fromCatalog([&] { record = m_db.record(name); });
+    return record;
 }
 
 QStringList Db::columns(const QString& table) {
@@ -287,7 +416,8 @@ QStringList Db::columns(const QString& table) {
 }
 
 bool Db::hasTable(const QString& table) {
-    const QStringList tables = m_db.tables();
+    QStringList tables;
+    fromCatalog([&] { tables = m_db.tables(); });
     for (const QString& t : tables)
         if (t.compare(table, Qt::CaseInsensitive) == 0)
             return true;

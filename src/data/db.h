@@ -5,6 +5,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "data/sql_dialect.h"
 
 class QSqlQueryModel;
+class Db;
 
 // An error of the database layer; what() and message() carry the engine's own text.
 class DbError : public std::runtime_error {
@@ -39,6 +41,13 @@ public:
     // or write), which the operation's own summary must not hide: summary alone when the
     // engine refused for another reason, else summary and those words on the next line.
     QString withDiskTrouble(const QString& summary) const;
+    // The connection to the server was lost (the server stopped, the network went away): what
+    // the open transaction had written is gone with it, and the next statement outside a
+    // transaction connects again.
+    // When it was lost while the server committed, the server may have committed or not.
+    bool isConnectionLost() const { return m_code == connectionLostCode() || m_code == commitUnknownCode(); }
+    static QString connectionLostCode() { return QStringLiteral("08006"); }
+    static QString commitUnknownCode() { return QStringLiteral("08007"); }
     bool isTransient() const {
         return m_code == QLatin1String("40001") || m_code == QLatin1String("40P01") ||
                m_code == QLatin1String("55P03") || m_code == QLatin1String("5") /* SQLITE_BUSY */;
@@ -86,7 +95,7 @@ class Cursor {
 public:
     Cursor() = default;
     // Moves to the next row; false after the last one.
-    bool next() { return m_query && m_query->next(); }
+    bool next();
     Row row() const { return Row(m_query->record()); }
     QSqlRecord record() const { return m_query->record(); }
     QVariant value(int column) const { return m_query->value(column); }
@@ -100,11 +109,10 @@ public:
 
 private:
     friend class Db;
-    explicit Cursor(std::shared_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+    Cursor(Db* db, std::shared_ptr<QSqlQuery> query) : m_db(db), m_query(std::move(query)) {}
+    Db* m_db = nullptr;
     std::shared_ptr<QSqlQuery> m_query;
 };
-
-class Db;
 
 // One statement prepared once and run many times with new values: for a loop of thousands of
 // rows (an import, a generator), where preparing the text again for each row would cost more
@@ -129,8 +137,9 @@ public:
 
 private:
     friend class Db;
-    explicit PreparedStatement(std::shared_ptr<QSqlQuery> query) : m_query(std::move(query)) {}
+    PreparedStatement(Db* db, std::shared_ptr<QSqlQuery> query) : m_db(db), m_query(std::move(query)) {}
     int run();
+    Db* m_db = nullptr;
     std::shared_ptr<QSqlQuery> m_query;
 };
 
@@ -160,6 +169,9 @@ public:
     Db& operator=(const Db&) = delete;
 
     QSqlDatabase& connection() { return m_db; }
+    // Statements that set up each session on the server (SET …): run now, and again whenever the
+    // connection is made anew after it was lost.
+    void setUpSession(const QStringList& statements);
     bool isSqlite() const;
     SqlDialect dialect() const { return SqlDialect::forDriver(m_db.driverName()); }
 
@@ -208,15 +220,31 @@ public:
     bool hasTable(const QString& table);
 
 private:
+    friend class Cursor;
+    friend class PreparedStatement;
+
     QSqlQuery prepare(const QString& sql, const Params& params, bool forwardOnly = true);
-    [[noreturn]] void fail(const QSqlError& error, const QString& sql);
+    // Before a statement: throws the error that ended the open transaction, if one did; outside a
+    // transaction, connects to the server again when the connection was lost.
+    void ready();
+    void fromCatalog(const std::function<void()>& read);
+    void endOfRows(const QSqlQuery& q, const QString& sql);
+    void reconnect();
+    // The database layer's error for a failed statement; a transaction it ended is remembered.
+    DbError failure(const QSqlError& error, const QString& sql);
+    [[noreturn]] void fail(const QSqlError& error, const QString& sql) { throw failure(error, sql); }
     void runOnce(const std::function<void()>& fn);
+    // Ends the open transaction (or goes back to a savepoint), unless the connection is gone.
+    void undo(const QString& sql);
 
     QSqlDatabase m_db;
     int m_depth = 0;
+    QStringList m_sessionSetup;
     // The error that ended the open transaction under its writers: the data file failed to
-    // write or sync, and SQLite rolled the whole transaction back at once. Every later statement
-    // of that transaction, its commit included, throws it again, so that a writer which caught
-    // the error and went on neither writes outside the transaction nor hides the reason.
+    // write or sync, and SQLite rolled the whole transaction back at once; or the connection to
+    // the server was lost, and the server rolled it back. Every later statement of that
+    // transaction, its commit included, throws it again, so that a writer which caught the error
+    // and went on neither writes outside the transaction (on a new connection) nor hides the
+    // reason.
     std::unique_ptr<DbError> m_lost;
 };

@@ -228,11 +228,11 @@ OpenDatabaseResult openServerDatabase(const ServerAddress& address, const QStrin
     auto db = std::make_unique<Db>(c);
     c = QSqlDatabase();
     try {
-        db->exec(QStringLiteral("SET client_min_messages = warning"));
         // The program's statements are short; where the server misjudges how many rows a view
         // gives, compiling a statement to machine code took longer than running it (the customer
-        // accounts over every customer: seconds).
-        db->exec(QStringLiteral("SET jit = off"));
+        // accounts over every customer: seconds). A connection made anew is set up the same way.
+        db->setUpSession(
+            {QStringLiteral("SET client_min_messages = warning"), QStringLiteral("SET jit = off")});
         // A workstation making the tables right now is waited for, not taken for a stranger.
         schema::MigrationLock lock(*db);
         if (holdsForeignTables(*db))
