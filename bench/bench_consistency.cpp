@@ -53,8 +53,7 @@ struct Firm {
             migrated = a.database;
             QElapsedTimer clock;
             clock.start();
-            const MigrationResult r =
-                MigrateDataFileToServer(file->folder() + QStringLiteral("/trfp.db"), a);
+            const MigrationResult r = MigrateDataFileToServer(file->folder() + QStringLiteral("/trfp.db"), a);
             if (!r.ok())
                 qFatal("%s", qPrintable(r.error));
             std::fprintf(stderr, "moved to the server in %.1f s\n", clock.nsecsElapsed() / 1e9);
