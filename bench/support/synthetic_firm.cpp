@@ -9,6 +9,7 @@
 #include <functional>
 #include <initializer_list>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "data/db.h"
@@ -236,6 +237,7 @@ public:
         prices();
         workingLists();
         notes();
+        openingLedger();
     }
 
 private:
@@ -601,6 +603,26 @@ private:
         // The counter continues after the last note of the current month.
         const QString current = m_today.toString(QStringLiteral("yyyyMM"));
         setCounter(current, month == current ? sequence : 0);
+    }
+
+    // Every debt and stock figure enters the ledger as one opening entry, as the program's own
+    // upgrade enters the figures of an older database, so that the firm passes the consistency
+    // check.
+    void openingLedger() {
+        if (!m_db.hasTable(QStringLiteral("trfp_ledger")))
+            return;
+        for (const auto& [table, column, key] :
+             {std::tuple{"cust", "上欠金额", "客户名称"}, std::tuple{"cp", "库存", "商品编号"},
+              std::tuple{"sp", "库存", "商品编号"}}) {
+            m_db.exec(QStringLiteral("INSERT INTO trfp_ledger (时间, 表, 键, 变动, 来源, 单号)"
+                                     " SELECT :t, :tab, %1, %2, '期初', '' FROM %3"
+                                     " WHERE %2 IS NOT NULL AND %2 <> 0 ORDER BY %1")
+                          .arg(SqlDialect::quoteIdentifier(QString::fromUtf8(key)),
+                               SqlDialect::quoteIdentifier(QString::fromUtf8(column)),
+                               QString::fromUtf8(table)),
+                      {{QStringLiteral("t"), QDateTime(m_today, QTime(0, 0))},
+                       {QStringLiteral("tab"), QString::fromUtf8(table)}});
+        }
     }
 
     void setCounter(const QString& month, qint64 lastSequence) {

@@ -85,36 +85,70 @@ void forget(Transaction& tx, Figure f) {
 
 Snapshot::Snapshot(Transaction& tx, Figure f, std::optional<QVariant> onlyKey)
     : m_figure(f), m_only(std::move(onlyKey)) {
+    // The figures first, under lock: an entry another workstation wrote before the lock was
+    // granted is then older than the newest entry read after it.
+    m_before = read(tx, true);
     m_lastEntry = tx.db().scalar(QStringLiteral("SELECT MAX(id) FROM trfp_ledger")).toLongLong();
-    m_before = read(tx);
 }
 
-QHash<QString, double> Snapshot::read(Transaction& tx) {
+Snapshot::Snapshot(Transaction& tx, Figure f, const QString& rowKey, const QVariantList& rows)
+    : m_figure(f), m_rowKey(rowKey), m_rows(rows) {
+    m_before = read(tx, true);
+}
+
+QHash<QString, double> Snapshot::read(Transaction& tx, bool lock) {
+    Db& db = tx.db();
     const QString key = SqlDialect::quoteIdentifier(keyOf(m_figure));
-    QString sql = QStringLiteral("SELECT %1 AS k, COALESCE(%2, 0) AS f FROM %3")
-                      .arg(key, SqlDialect::quoteIdentifier(columnOf(m_figure)), tableOf(m_figure));
+    const QString select = QStringLiteral("SELECT %1 AS k, COALESCE(%2, 0) AS f FROM %3")
+                               .arg(key, SqlDialect::quoteIdentifier(columnOf(m_figure)), tableOf(m_figure));
+    const QString forUpdate = lock ? db.dialect().forUpdate() : QString();
+    QHash<QString, double> out;
+    const auto add = [&](const QList<Row>& rows) {
+        for (const Row& r : rows) {
+            const QVariant k = r.value(QStringLiteral("k"));
+            out[hashKey(k)] += r.value(QStringLiteral("f")).toDouble();
+            m_keys.insert(hashKey(k), k);
+        }
+    };
+    if (!m_rowKey.isEmpty()) {
+        // A few hundred rows at a time: both databases limit the values of one statement.
+        constexpr qsizetype kChunk = 500;
+        for (qsizetype from = 0; from < m_rows.size(); from += kChunk) {
+            QStringList holders;
+            Params params;
+            for (qsizetype i = from; i < qMin(m_rows.size(), from + kChunk); ++i) {
+                holders << QStringLiteral(":r%1").arg(i - from);
+                params.insert(QStringLiteral("r%1").arg(i - from), m_rows.at(i));
+            }
+            add(db.rows(select + QStringLiteral(" WHERE %1 IN (%2)").arg(m_rowKey, holders.join(u',')) +
+                            forUpdate,
+                        params));
+        }
+        return out;
+    }
+    QString sql = select;
     Params params;
     if (m_only) {
         sql += QStringLiteral(" WHERE %1 = :k").arg(key);
         params.insert(QStringLiteral("k"), *m_only);
     }
-    QHash<QString, double> out;
-    for (const Row& r : tx.db().rows(sql, params)) {
-        const QVariant k = r.value(QStringLiteral("k"));
-        out[hashKey(k)] += r.value(QStringLiteral("f")).toDouble();
-        m_keys.insert(hashKey(k), k);
-    }
+    add(db.rows(sql + forUpdate, params));
     return out;
 }
 
 void Snapshot::record(Transaction& tx, const QString& source, const QString& number) {
-    const QHash<QString, double> after = read(tx);
+    const QHash<QString, double> after = read(tx, false);
     QStringList keys = m_keys.keys();
     std::sort(keys.begin(), keys.end());
     for (const QString& k : std::as_const(keys)) {
         double delta = after.value(k) - m_before.value(k);
         if (isZero(delta))
             continue;
+        if (!m_rowKey.isEmpty()) {
+            // Plain statements on rows held under lock: the whole difference is this write's.
+            ledger::record(tx, m_figure, m_keys.value(k), delta, source, number);
+            continue;
+        }
         // What the write itself already entered (a nested writer that keeps the ledger) counts.
         const QVariant key = m_keys.value(k);
         Params p{{QStringLiteral("t"), tableOf(m_figure)}, {QStringLiteral("last"), m_lastEntry}};
@@ -129,7 +163,8 @@ void Snapshot::record(Transaction& tx, const QString& source, const QString& num
         ledger::record(tx, m_figure, key, delta, source, number);
     }
     m_before = after;
-    m_lastEntry = tx.db().scalar(QStringLiteral("SELECT MAX(id) FROM trfp_ledger")).toLongLong();
+    if (m_rowKey.isEmpty())
+        m_lastEntry = tx.db().scalar(QStringLiteral("SELECT MAX(id) FROM trfp_ledger")).toLongLong();
 }
 
 } // namespace ledger

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <QVariantList>
 #include <optional>
 
 class Transaction;
@@ -56,16 +57,26 @@ void forget(Transaction& tx, Figure f);
 // For writers that set figures to typed or read values (windows, imports, the record editor,
 // renames, deletions): the figures of one table (or one key) before the write; record() reads
 // them again and writes an entry for each key whose total changed by more than the entries the
-// write made itself, so a writer may call another that keeps the ledger.
+// write made itself, so a writer may call another that keeps the ledger. The rows are read with
+// their lock on the server, so that no other workstation changes them until the transaction
+// ends and the change recorded is this write's own.
 class Snapshot {
 public:
     Snapshot(Transaction& tx, Figure f, std::optional<QVariant> onlyKey = std::nullopt);
+    // Only the rows of the table whose rowKey (a key column or expression naming one row) is
+    // among rows: for a writer that names the rows it deletes or changes and writes them with
+    // plain statements, so that a save of a few rows reads those rows, not the table. Rows it
+    // adds are named by addRows before record().
+    Snapshot(Transaction& tx, Figure f, const QString& rowKey, const QVariantList& rows);
+    void addRows(const QVariantList& rows) { m_rows += rows; }
     void record(Transaction& tx, const QString& source, const QString& number = {});
 
 private:
-    QHash<QString, double> read(Transaction& tx);
+    QHash<QString, double> read(Transaction& tx, bool lock);
     Figure m_figure;
     std::optional<QVariant> m_only;
+    QString m_rowKey; // set: only the rows named in m_rows
+    QVariantList m_rows;
     qint64 m_lastEntry = 0; // the newest entry when the figures were read
     QHash<QString, double> m_before;
     QHash<QString, QVariant> m_keys;

@@ -63,10 +63,21 @@ void PendingRowsModel::write(Transaction& tx) {
     releaseQuery();
     const PendingChanges pending = changes();
     Db& db = tx.db();
-    // A debt or stock typed, added with a new row or deleted with one enters the ledger.
+    // A debt or stock typed, added with a new row or deleted with one enters the ledger. Only
+    // the rows written are read, before and after: those deleted, those whose figure or name
+    // changes, and the new ones.
     std::optional<ledger::Snapshot> figures;
-    if (const auto figure = ledger::figureOfTable(m_table))
-        figures.emplace(tx, *figure);
+    if (const auto figure = ledger::figureOfTable(m_table)) {
+        QVariantList touched = pending.deleted;
+        for (const PendingRow& p : pending.changed)
+            for (auto it = p.values.cbegin(); it != p.values.cend(); ++it)
+                if (it.key().compare(ledger::columnOf(*figure), Qt::CaseInsensitive) == 0 ||
+                    it.key().compare(ledger::keyOf(*figure), Qt::CaseInsensitive) == 0) {
+                    touched.append(p.key);
+                    break;
+                }
+        figures.emplace(tx, *figure, keyExpression(), touched);
+    }
     for (const QVariant& k : pending.deleted)
         deleteStored(tx, k);
     // Column names come from the table itself, never from typed text.
@@ -109,8 +120,13 @@ void PendingRowsModel::write(Transaction& tx) {
                     QStringLiteral(" = :trfp_key"),
                 params);
     }
-    if (figures)
+    if (figures) {
+        QVariantList added;
+        for (const auto& [row, k] : std::as_const(m_newKeys))
+            added.append(k);
+        figures->addRows(added);
         figures->record(tx, ledger::source::typed);
+    }
 }
 
 void PendingRowsModel::written(int* follow) {

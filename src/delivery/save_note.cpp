@@ -87,6 +87,11 @@ int LinesToSave(Db& db, const QString& customerName, bool onlyWithQuantity) {
         .toInt();
 }
 
+namespace {
+// The customer's lines were there before the transaction and are gone inside it.
+struct LinesGone {};
+} // namespace
+
 SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, const QDateTime& now) {
     SaveResult r;
     if (in.shownNumber.trimmed().isEmpty()) {
@@ -119,6 +124,18 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
                 return;
             }
             const QString number = check.number;
+            // The customer's rows are locked before its lines are read and stay locked until the
+            // note is stored, so a state change, another note of this customer or a rename on
+            // another workstation waits and then builds on this note's figures (or this note
+            // waits for them and reads the lines as they left them).
+            const QList<Row> customers =
+                db.rows(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = :c ORDER BY psid") +
+                            db.dialect().forUpdate(),
+                        byName);
+            // Gone meanwhile (the customer renamed, or the note saved on another workstation):
+            // nothing is written.
+            if (LinesToSave(db, in.customerName, settings.onlyWithQuantity) == 0)
+                throw LinesGone{};
             if (settings.appendProducts)
                 AppendNewProducts(db, in.customerName);
 
@@ -127,13 +144,7 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
                  db.rows(QStringLiteral("SELECT 金额 FROM cust_sp WHERE 客户名称 = :c") + cond, byName))
                 total += Money::fromDouble(line.num(QStringLiteral("金额")));
 
-            // The debt as it stands now, plus this note's change. The customer's rows stay locked
-            // until the note is stored, so a state change or another note of this customer on
-            // another workstation waits and then builds on this note's figures.
-            const QList<Row> customers =
-                db.rows(QStringLiteral("SELECT 上欠金额 FROM cust WHERE 客户名称 = :c ORDER BY psid") +
-                            db.dialect().forUpdate(),
-                        byName);
+            // The debt as it stands now, plus this note's change.
             const double current =
                 customers.isEmpty() ? 0.0 : customers.first().num(QStringLiteral("上欠金额"));
             const double typedOver = boxes.after - debtAfter(boxes.previous, boxes.received, boxes.delivered);
@@ -199,6 +210,11 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
             r.storedNumber = number;
             r.message = QStringLiteral("送货单已经保存!");
         });
+    } catch (const LinesGone&) {
+        r = SaveResult();
+        r.outcome = SaveResult::Outcome::NothingToSave;
+        r.message = QStringLiteral("送货产品或数量不能为空!");
+        return r;
     } catch (const DbError& e) {
         if (db.belongsToEnclosing(e))
             throw;

@@ -120,8 +120,11 @@ void RenameCustomer(Db& db, qint64 psid, const QString& newName) {
     if (const QString refusal = CustomerTextRefusal(QStringLiteral("客户名称"), newName); !refusal.isEmpty())
         throw DbError(refusal);
     db.transaction([&](Transaction& tx) {
-        const Row row = db.first(QStringLiteral("SELECT 客户名称 FROM cust WHERE psid = :id"),
-                                 {{QStringLiteral("id"), psid}});
+        // The row is held until the rename is stored: a note saved meanwhile for the old name
+        // waits for it (see SaveNote), and so does another rename of the same row.
+        const Row row =
+            db.first(QStringLiteral("SELECT 客户名称 FROM cust WHERE psid = :id") + db.dialect().forUpdate(),
+                     {{QStringLiteral("id"), psid}});
         if (!row.has(QStringLiteral("客户名称")))
             return;
         const QString oldName = row.text(QStringLiteral("客户名称"));

@@ -15,7 +15,10 @@ namespace Sheets {
 struct Limits {
     qint64 maxFileBytes = 64LL * 1024 * 1024;      // the file on disk
     qint64 maxUnpackedBytes = 256LL * 1024 * 1024; // the parts of an .xlsx read, together, unpacked
-    qint64 maxCompressionRatio = 200;              // unpacked : packed, per part of 1 MB or more
+    // The shared strings of an .xlsx, unpacked: the distinct texts of a worksheet. A workbook of
+    // 100,000 customers or goods needs a fraction of this.
+    qint64 maxSharedStringsBytes = 64LL * 1024 * 1024;
+    qint64 maxCompressionRatio = 200; // unpacked : packed, per part of 1 MB or more
     int maxRows = 1048576;
     int maxColumns = 16384;
     qint64 maxCells = 4'000'000;               // cells of the worksheet, empty ones between included

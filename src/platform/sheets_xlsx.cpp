@@ -436,7 +436,12 @@ ReadResult XlsxReader::read(const QString& sheetName) {
     const bool hasShared = !sharedPart.isEmpty() && hasPart(sharedPart);
     m_progressTotal = declaredSize(sheetPart) + (hasShared ? declaredSize(sharedPart) : 0);
 
-    // Shared strings; their memory counts against the same limit as the cells'.
+    // Shared strings; their memory counts against the same limit as the cells'. A part larger
+    // than they may be is refused by the size the zip declares for it, before a byte is inflated
+    // (a part that unpacks to more than it declared is stopped there).
+    if (hasShared && declaredSize(sharedPart) > m_limits.maxSharedStringsBytes)
+        return fail(QStringLiteral("共享字符串部件 %1 解压后超过%2，已拒绝")
+                        .arg(sharedPart, sizeText(m_limits.maxSharedStringsBytes)));
     TableBuilder builder(m_limits);
     QStringList shared;
     if (hasShared && !parsePart(sharedPart, [&](QXmlStreamReader& xml) {

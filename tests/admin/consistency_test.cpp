@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "admin/consistency.h"
 #include "data/db.h"
+#include "data/demo_data.h"
+#include "data/ledger.h"
+#include "data/open_database.h"
 #include "data/pending_rows_model.h"
 #include "data/schema.h"
 #include "data/settings_record.h"
@@ -12,6 +21,7 @@
 #include "documents/returns.h"
 #include "masterdata/customer_tree.h"
 #include "masterdata/goods_catalogue.h"
+#include "masterdata/workbook_import.h"
 #include "orders/orders.h"
 #include "platform/clock.h"
 #include "printing/batch_actions.h"
@@ -460,6 +470,209 @@ TEST_F(ConsistencyTest, EachBrokenRuleIsReportedWithItsRows) {
         EXPECT_EQ(p.rows, c.rows) << c.what;
         EXPECT_FALSE(p.description.isEmpty()) << c.what;
     }
+}
+
+// Writers of whole rows that bring debts and stock: the workbook imports, the deletion of one
+// customer and the demo firm all leave the figures checkable.
+TEST_F(ConsistencyTest, ImportsDeletionsAndTheDemoFirmKeepTheLedger) {
+    QTemporaryDir dir;
+    // A .csv named like the worksheet the import reads; the first row holds the plan's columns.
+    const auto importCsv = [&](const ImportSpec& plan, const char* file, const QList<QVariantMap>& rows) {
+        QStringList header;
+        for (const ImportColumn& c : plan.columns)
+            header << c.sheetColumn;
+        QString text = header.join(QLatin1Char(',')) + QLatin1Char('\n');
+        for (const QVariantMap& r : rows) {
+            QStringList cells;
+            for (const QString& h : std::as_const(header))
+                cells << r.value(h).toString();
+            text += cells.join(QLatin1Char(',')) + QLatin1Char('\n');
+        }
+        const QString path = dir.filePath(u(file));
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("\xEF\xBB\xBF" + text.toUtf8());
+        f.close();
+        const ImportResult r = ImportWorkbook(db(), path, plan);
+        ASSERT_TRUE(r.ok) << r.detail.toStdString();
+    };
+    const auto deleteCustomer = [&](const char* name) {
+        const qint64 psid =
+            db().scalar(u("SELECT psid FROM cust WHERE 客户名称 = :n"), {{u("n"), u(name)}}).toLongLong();
+        ASSERT_EQ(DeleteCustomer(db(), psid), DeleteOutcome::Deleted) << name;
+    };
+    typeRow(db(), "cust", "psid", {{u("客户名称"), u("华美")}, {u("上欠金额"), 100}});
+    typeRow(db(), "cust", "psid", {{u("客户名称"), u("永盛")}, {u("上欠金额"), 0.00003}});
+    typeRow(db(), "cust", "psid", {{u("客户名称"), u("鑫源")}, {u("上欠金额"), 40}});
+    typeRow(db(), "cust", "psid", {{u("上欠金额"), 0}}, "客户名称", u("鑫源"));
+    typeRow(db(), "cp", "编号", {{u("商品编号"), u("C1")}, {u("名称"), u("杯")}, {u("库存"), 10}});
+    typeRow(db(), "sp", "编号", {{u("商品编号"), u("M1")}, {u("名称"), u("塑料粒")}, {u("库存"), 100}});
+
+    const struct {
+        const char* what;
+        std::function<void()> run;
+    } steps[] = {
+        {"customers imported: one new, one matched by name",
+         [&] {
+             importCsv(CustomerImportSpec(), "客户资料.csv",
+                       {{{u("客户名称"), u("华美")}, {u("送货地址"), u("佛山")}},
+                        {{u("客户编号"), u("K9")}, {u("客户名称"), u("安居")}}});
+         }},
+        {"goods imported: a new product with stock, one already there (skipped), one without stock",
+         [&] {
+             importCsv(GoodsImportSpec(u("cp")), "产品资料.csv",
+                       {{{u("产品编号"), u("C1")}, {u("产品名称"), u("杯")}, {u("库存"), 3.5}},
+                        {{u("产品编号"), u("C2")}, {u("产品名称"), u("壶")}, {u("库存"), 12}},
+                        {{u("产品编号"), u("C3")}, {u("产品名称"), u("碗")}}});
+         }},
+        {"materials imported over a material and beside it",
+         [&] {
+             importCsv(
+                 GoodsImportSpec(u("sp")), "原料资料.csv",
+                 {{{u("产品编号"), u("M1")}, {u("库存"), 0}}, {{u("产品编号"), u("M2")}, {u("库存"), 7}}});
+         }},
+        {"a customer whose debt went back to 0 deleted", [&] { deleteCustomer("鑫源"); }},
+        {"a customer with a debt below a ten-thousandth deleted", [&] { deleteCustomer("永盛"); }},
+    };
+    for (const auto& step : steps) {
+        step.run();
+        const ConsistencyReport after = CheckConsistency(db());
+        EXPECT_TRUE(after.ok()) << step.what << "\n" << describe(after);
+    }
+    EXPECT_DOUBLE_EQ(db().scalar(u("SELECT 库存 FROM cp WHERE 商品编号 = 'C2'")).toDouble(), 12);
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM cust WHERE 客户名称 IN ('鑫源', '永盛')")).toInt(), 0);
+
+    TempDb demo;
+    fillDemoFirm(demo.db());
+    ASSERT_GT(demo.db().scalar(u("SELECT COUNT(*) FROM trfp_ledger")).toInt(), 0);
+    const ConsistencyReport report = CheckConsistency(demo.db());
+    EXPECT_TRUE(report.ok()) << "the demo firm\n" << describe(report);
+}
+
+// Another workstation on the server: a connection of its own in a thread of its own, which
+// tells its server process's id (or -1 when it could not connect) and then does its work.
+std::thread workstation(const ServerAddress& address, const QString& name, std::atomic<int>& pid,
+                        std::function<void(Db&)> work) {
+    return std::thread([address, &pid, name, work = std::move(work)] {
+        OpenDatabaseResult opened = openServerDatabase(address, name);
+        if (!opened.db) {
+            pid = -1;
+            return;
+        }
+        pid = opened.db->scalar(u("SELECT pg_backend_pid()")).toInt();
+        work(*opened.db);
+        closeDatabase(opened.db);
+    });
+}
+
+// Whether that workstation waits for a lock (asked on db); gives up after half a minute.
+bool waitsForLock(Db& db, const std::atomic<int>& pid) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30'000 && pid >= 0) {
+        if (pid > 0 && db.scalar(u("SELECT COUNT(*) FROM pg_locks WHERE pid = :p AND NOT granted"),
+                                 {{u("p"), pid.load()}})
+                               .toInt() > 0)
+            return true;
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+// On the server, a rename of a customer and a note of that customer saved on two workstations
+// at once: the rename holds the customer until it is stored, and the note, waiting for it, finds
+// the lines gone with the old name and stores nothing, instead of a note whose lines went with
+// the rename. The rename is kept waiting inside its transaction by a lock on the working list,
+// until the note waits for the customer.
+TEST_F(ConsistencyTest, ARenameAndANoteOfTheSameCustomerDoNotCross) {
+    if (!TempDb::onServer())
+        GTEST_SKIP() << "on the file one workstation writes at a time";
+    typeRow(db(), "cust", "psid", {{u("客户名称"), u("华美")}, {u("上欠金额"), 100}});
+    db().exec(u("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额)"
+                " VALUES ('华美', 'C1', '杯', 3, 10, 30)"));
+    const qint64 psid = db().scalar(u("SELECT psid FROM cust WHERE 客户名称 = '华美'")).toLongLong();
+    SettingsRecord settings;
+    settings.load(db());
+    const SaveSettings saveSettings = SaveSettings::fromRecord(settings);
+    const ServerAddress address = t.address();
+
+    std::atomic<int> renamePid{0}, notePid{0};
+    SaveResult saved;
+    QString renameError;
+    std::thread rename, note;
+    db().transaction([&] {
+        db().exec(u("SELECT id FROM cust_sp WHERE 客户名称 = '华美' FOR UPDATE"));
+        rename = workstation(address, u("rename"), renamePid, [&](Db& other) {
+            try {
+                RenameCustomer(other, psid, u("华美新"));
+            } catch (const DbError& e) {
+                renameError = e.message();
+            }
+        });
+        ASSERT_TRUE(waitsForLock(db(), renamePid));
+        note = workstation(address, u("note"), notePid, [&](Db& other) {
+            NoteInput in;
+            in.shownNumber = u("2026030007");
+            in.customerName = u("华美");
+            in.date = kToday;
+            in.dateText = u("2026年03月05日");
+            in.previousDebt = u("100");
+            in.delivered = u("30");
+            in.userName = u("Admin");
+            saved = SaveNote(other, in, saveSettings, QDateTime(kToday, QTime(10, 0)));
+        });
+        ASSERT_TRUE(waitsForLock(db(), notePid));
+    });
+    if (rename.joinable())
+        rename.join();
+    if (note.joinable())
+        note.join();
+
+    EXPECT_EQ(renameError, QString());
+    EXPECT_EQ(saved.outcome, SaveResult::Outcome::NothingToSave) << saved.message.toStdString();
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM shd")).toInt(), 0);
+    EXPECT_EQ(db().scalar(u("SELECT COUNT(*) FROM cust_sp WHERE 客户名称 = '华美新'")).toInt(), 1);
+    const ConsistencyReport report = CheckConsistency(db());
+    EXPECT_TRUE(report.ok()) << describe(report);
+}
+
+// On the server, a stock typed in the goods window while a note printed on another workstation
+// moves the same stock: the save waits for the print and records only its own change. Another
+// entry, stored after the print's began and before the save, is what misled a save that
+// compared the whole table before and after.
+TEST_F(ConsistencyTest, AStockTypedWhileAPrintMovesItIsRecordedOnce) {
+    if (!TempDb::onServer())
+        GTEST_SKIP() << "on the file one workstation writes at a time";
+    typeRow(db(), "cp", "编号", {{u("商品编号"), u("C1")}, {u("库存"), 10}});
+    typeRow(db(), "cp", "编号", {{u("商品编号"), u("C2")}, {u("库存"), 5}});
+    OpenDatabaseResult third = openServerDatabase(t.address(), u("third"));
+    ASSERT_TRUE(third.db) << third.error.toStdString();
+    std::atomic<int> savePid{0};
+    QString saveError;
+    std::thread save;
+    db().transaction([&](Transaction& tx) {
+        // The print: its stock moved and its entry written, not yet stored.
+        ledger::move(tx, ledger::Figure::GoodsStock, u("C1"), -3, ledger::source::note, u("2026030007"));
+        // Another workstation's change, stored meanwhile.
+        third.db->transaction([&](Transaction& other) {
+            ledger::move(other, ledger::Figure::GoodsStock, u("C2"), 1, ledger::source::returns);
+        });
+        save = workstation(t.address(), u("save"), savePid, [&](Db& other) {
+            PendingRowsModel list(other);
+            list.setTable(u("cp"), u("编号"));
+            list.setQuery(u("ORDER BY 编号"), {});
+            list.setValue(0, u("库存"), 50);
+            saveError = list.writeBack();
+        });
+        ASSERT_TRUE(waitsForLock(db(), savePid));
+    });
+    if (save.joinable())
+        save.join();
+    closeDatabase(third.db);
+    EXPECT_EQ(saveError, QString());
+    EXPECT_DOUBLE_EQ(db().scalar(u("SELECT 库存 FROM cp WHERE 商品编号 = 'C1'")).toDouble(), 50);
+    const ConsistencyReport report = CheckConsistency(db());
+    EXPECT_TRUE(report.ok()) << describe(report);
 }
 
 // The check reads only: a broken database is reported twice alike and left as it was.

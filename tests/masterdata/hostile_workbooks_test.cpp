@@ -151,8 +151,9 @@ protected:
         return zip.getZipError() == 0;
     }
 
-    // A workbook whose shared strings take 100 MB, unpacked, of which the sheet uses the first.
-    bool writeLargeSharedStrings(const QString& f) {
+    // A workbook whose shared strings take `megabytes` MB, unpacked, of which the sheet uses the
+    // first.
+    bool writeLargeSharedStrings(const QString& f, int megabytes) {
         return writeStreamed(
             f, sheettest::sharedStrings("<si><t>x</t></si>"),
             chunks(
@@ -165,12 +166,12 @@ protected:
                 },
                 1),
             chunks(
-                [](int i) -> QByteArray {
+                [megabytes](int i) -> QByteArray {
                     if (i == 0)
                         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst "
                                "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                                "<si><t>甲</t></si>";
-                    if (i > 100)
+                    if (i > megabytes)
                         return "</sst>";
                     // A megabyte of strings of random digits, which deflate packs only about
                     // two to one: no compression ratio gives this file away.
@@ -189,7 +190,7 @@ protected:
                     }
                     return items;
                 },
-                102));
+                megabytes + 2));
     }
 
     TempDb temp;
@@ -250,6 +251,8 @@ TEST_F(HostileWorkbooks, AreRefusedQuicklyInBoundedMemoryNamingTheFile) {
                      1026));
          },
          "单元格太多"},
+        {"shared strings of 100 MB", QStringLiteral("客户资料.xlsx"),
+         [this](const QString& f) { return writeLargeSharedStrings(f, 100); }, "共享字符串"},
         {"nested entities in the worksheet", QStringLiteral("客户资料.xlsx"),
          [&](const QString& f) {
              return sheettest::writeWorkbook(
@@ -309,11 +312,11 @@ TEST_F(HostileWorkbooks, AreRefusedQuicklyInBoundedMemoryNamingTheFile) {
     }
 }
 
-// Shared strings of 100 MB stay within the limits of what is read: the workbook is read, within
+// Shared strings of 40 MB stay within the limits of what is read: the workbook is read, within
 // the memory cap and a few seconds.
 TEST_F(HostileWorkbooks, LargeSharedStringsAreReadWithinTheMemoryCap) {
     const QString file = path(QStringLiteral("客户资料.xlsx"));
-    ASSERT_TRUE(writeLargeSharedStrings(file));
+    ASSERT_TRUE(writeLargeSharedStrings(file, 40));
     QElapsedTimer clock;
     clock.start();
     ImportResult r;

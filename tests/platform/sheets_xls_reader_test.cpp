@@ -97,6 +97,26 @@ TEST_F(XlsReaderProcess, DamagedWorkbooksGiveATableOrAnError) {
     EXPECT_EQ(r.table.rows.size(), 3);
 }
 
+// A worksheet whose size record claims the largest sheet an .xls holds (65,536 rows by 256
+// columns) around its few cells: the reader walks the claimed cells in bounded time and memory
+// and hands over the rows there are.
+TEST_F(XlsReaderProcess, ALargestClaimedSizeReadsWhatIsThere) {
+    QByteArray bytes = fixtureBytes();
+    // The DIMENSIONS record: type 0x0200, 14 bytes: first row, last row + 1 (32 bits each), first
+    // column, last column + 1 (16 bits each), reserved.
+    const qsizetype at = bytes.indexOf(QByteArray("\x00\x02\x0e\x00", 4));
+    ASSERT_GT(at, 0);
+    const uchar claimed[] = {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    bytes.replace(at + 4, sizeof claimed, reinterpret_cast<const char*>(claimed), sizeof claimed);
+    QElapsedTimer clock;
+    clock.start();
+    const Sheets::ReadResult r =
+        Sheets::readSheet(writeFile(QStringLiteral("claimed.xls"), bytes), QString());
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    EXPECT_EQ(r.table.rows.size(), 3);
+    EXPECT_LT(clock.elapsed(), 20'000);
+}
+
 TEST_F(XlsReaderProcess, LimitsReachTheReader) {
     Sheets::Limits limits;
     limits.maxCells = 10;
