@@ -60,9 +60,14 @@ QString SqlDialect::falseLiteral() const {
 
 QString SqlDialect::likeNoCase(const QString& column, const QString& param) const {
     // SQLite's like already ignores the case of latin letters. The escape character is not a
-    // backslash, whose meaning in a PostgreSQL literal depends on a server setting.
-    const QString escape =
-        m_escape ? QStringLiteral(" ESCAPE '") + QChar(likeEscape) + QLatin1Char('\'') : QString();
+    // backslash, whose meaning in a PostgreSQL literal depends on a server setting. A like on the
+    // server that names no escape character takes the backslash as one ("C:\temp" would find
+    // "C:temp" and a trailing backslash is an error): there it names none with ESCAPE ''.
+    QString escape;
+    if (m_escape)
+        escape = QStringLiteral(" ESCAPE '") + QChar(likeEscape) + QLatin1Char('\'');
+    else if (m_kind == Kind::Postgres)
+        escape = QStringLiteral(" ESCAPE ''");
     return m_kind == Kind::Sqlite ? column + QStringLiteral(" LIKE :") + param + escape
                                   : column + QStringLiteral(" ILIKE :") + param + escape;
 }
