@@ -492,15 +492,17 @@ Statement ReturnStatement(const SqlDialect& dialect, const StatementFilter& f) {
         s.sql += QStringLiteral(" AND thm.日期 < :td");
         s.params.insert(QStringLiteral("td"), to->addDays(1));
     }
+    // The whole name, ignoring letter case; a typed % or _ is a character like any other.
     if (!f.customer.isEmpty()) {
-        s.sql += QStringLiteral(" AND ") +
-                 dialect.likeNoCase(QStringLiteral("thm.客户名称"), QStringLiteral("kh"));
-        s.params.insert(QStringLiteral("kh"), f.customer);
+        s.sql +=
+            QStringLiteral(" AND ") + dialect.forPatternsOf(f.customer)
+                                          .likeNoCase(QStringLiteral("thm.客户名称"), QStringLiteral("kh"));
+        s.params.insert(QStringLiteral("kh"), SqlDialect::likePattern(f.customer));
     }
     if (!f.product.isEmpty()) {
-        s.sql +=
-            QStringLiteral(" AND ") + dialect.likeNoCase(QStringLiteral("thd.名称"), QStringLiteral("hp"));
-        s.params.insert(QStringLiteral("hp"), f.product);
+        s.sql += QStringLiteral(" AND ") + dialect.forPatternsOf(f.product).likeNoCase(
+                                               QStringLiteral("thd.名称"), QStringLiteral("hp"));
+        s.params.insert(QStringLiteral("hp"), SqlDialect::likePattern(f.product));
     }
     s.sql += QStringLiteral(" ORDER BY thm.日期, thm.单据编号, thm.客户名称, thd.ID");
     return s;
