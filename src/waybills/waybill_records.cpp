@@ -96,7 +96,7 @@ bool CourierListModel::setData(const QModelIndex& index, const QVariant& value, 
             return true;
         QString problem = CourierNameProblem(name);
         if (problem.isEmpty())
-            problem = schema::textTooLong(QStringLiteral("djmc"), kName, name);
+            problem = schema::textRefusal(QStringLiteral("djmc"), kName, name);
         for (int r = 0; problem.isEmpty() && r < rowCount(); ++r)
             if (r != index.row() && !isDeleted(r) && PendingRowsModel::value(r, kName).toString() == name)
                 problem = QStringLiteral("快递单“%1”已经有了，请换一个名称。").arg(name);
