@@ -36,8 +36,9 @@ public:
     // (a large import, a restore) past the whole busy timeout: the same work run again from the
     // start will go through.
     // The user's words for a failure of the disk beneath the database (full, or failing to read
-    // or write), which the operation's own summary must not hide: summary alone when the
-    // engine refused for another reason, else summary and those words on the next line.
+    // or write), or for a text its column cannot take, which the operation's own summary must
+    // not hide: summary alone when the engine refused for another reason, else summary and
+    // those words on the next line.
     QString withDiskTrouble(const QString& summary) const;
     bool isTransient() const {
         return m_code == QLatin1String("40001") || m_code == QLatin1String("40P01") ||

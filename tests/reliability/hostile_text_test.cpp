@@ -6,10 +6,15 @@
 #include "bom/boms.h"
 #include "data/db.h"
 #include "data/pending_rows_model.h"
+#include "data/settings_record.h"
+#include "delivery/product_picking.h"
+#include "delivery/save_note.h"
+#include "delivery/working_list_model.h"
 #include "documents/receipts.h"
 #include "documents/returns.h"
 #include "masterdata/customer_list.h"
 #include "masterdata/customer_lookup.h"
+#include "masterdata/customer_tree.h"
 #include "masterdata/goods_catalogue.h"
 #include "masterdata/supplier_finder.h"
 #include "masterdata/suppliers.h"
@@ -154,12 +159,224 @@ TEST_F(HostileText, EveryListKeepsTheTextOrRefusesItWithTheLimit) {
                 continue;
             }
             ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-            EXPECT_EQ(db().scalar(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 DESC")
-                                      .arg(SqlDialect::quoteIdentifier(column), SqlDialect::quoteIdentifier(table),
-                                           SqlDialect::quoteIdentifier(key)) +
-                                  db().dialect().limit(1))
-                          .toString(),
-                      h.text);
+            EXPECT_EQ(
+                db().scalar(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3 DESC")
+                                .arg(SqlDialect::quoteIdentifier(column), SqlDialect::quoteIdentifier(table),
+                                     SqlDialect::quoteIdentifier(key)) +
+                            db().dialect().limit(1))
+                    .toString(),
+                h.text);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ headers and copies
+
+const QDate kToday(2026, 3, 5);
+
+// A box an operation writes itself (a header, or texts it copies from elsewhere): write puts
+// the text in and answers the message shown (empty: saved), read gives what is stored now.
+struct Written {
+    const char* name;
+    const char* column; // named by the refusal
+    int limit;
+    // The source the text comes from holds at most that many characters (0: any): a longer
+    // text is put in cut, as it would stand there.
+    int source;
+    std::function<void(Db&)> prepare;
+    std::function<QString(Db&, const QString& text)> write;
+    std::function<QString(Db&)> read;
+};
+
+QString caught(const std::function<void()>& write) {
+    try {
+        write();
+        return {};
+    } catch (const DbError& e) {
+        return e.message();
+    }
+}
+
+QString latest(Db& db, const char* sql) {
+    return db.scalar(u(sql) + db.dialect().limit(1)).toString();
+}
+
+void firm(Db& db) {
+    db.exec(u("UPDATE 销货单位 SET 有数量 = :t, 是否追加 = :f, 是否删除 = :f, 是否生成单号 = :f"),
+            {{u("t"), true}, {u("f"), false}});
+    db.exec(u("INSERT INTO cust (客户名称) VALUES ('华美')"));
+}
+
+qint64 customerKey(Db& db) {
+    return db.scalar(u("SELECT psid FROM cust WHERE 客户名称 = '华美'")).toLongLong();
+}
+
+// Saves a note of one working-list line for customer; the message when it was not saved.
+QString saveNote(Db& db, const QString& customer, const QString& lineName,
+                 const QHash<QString, QString>& header) {
+    static int counter = 0;
+    db.exec(u("DELETE FROM cust_sp"));
+    db.exec(
+        u("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额) VALUES (:c, 'C1', :n, 1, 2, 2)"),
+        {{u("c"), customer}, {u("n"), lineName}});
+    NoteInput in;
+    in.shownNumber = QStringLiteral("2026030%1").arg(++counter, 3, 10, QLatin1Char('0'));
+    in.customerName = customer;
+    in.header = header;
+    in.date = kToday;
+    in.dateText = u("2026年03月05日");
+    in.delivered = u("2");
+    in.userName = u("Admin");
+    SettingsRecord record;
+    record.load(db);
+    const SaveResult r = SaveNote(db, in, SaveSettings::fromRecord(record));
+    return r.ok() ? QString() : r.message;
+}
+
+const QList<Written>& writtenBoxes() {
+    static const QList<Written> boxes = {
+        {"new customer",
+         "客户名称",
+         250,
+         0,
+         {},
+         [](Db& db, const QString& t) {
+             NewCustomer c;
+             c.name = t;
+             return caught([&] { AddCustomer(db, 0, c); });
+         },
+         [](Db& db) { return latest(db, "SELECT 客户名称 FROM cust ORDER BY psid DESC"); }},
+        {"new customer's address",
+         "送货地址",
+         250,
+         0,
+         {},
+         [](Db& db, const QString& t) {
+             NewCustomer c;
+             c.name = u("新客户");
+             c.address = t;
+             return caught([&] { AddCustomer(db, 0, c); });
+         },
+         [](Db& db) { return latest(db, "SELECT 送货地址 FROM cust ORDER BY psid DESC"); }},
+        {"the entry page's header box on the customer", "联系电话", 200, 0, firm,
+         [](Db& db, const QString& t) {
+             return caught([&] { SaveCustomerField(db, customerKey(db), u("联系电话"), t); });
+         },
+         [](Db& db) { return latest(db, "SELECT 联系电话 FROM cust WHERE 客户名称 = '华美'"); }},
+        {"a note's customer", "客户名称", 250, 250, [](Db& db) { firm(db); },
+         [](Db& db, const QString& t) {
+             db.exec(u("INSERT INTO cust (客户名称) VALUES (:c)"), {{u("c"), t}});
+             return saveNote(db, t, u("杯"), {});
+         },
+         [](Db& db) { return latest(db, "SELECT 客户名称 FROM shd ORDER BY psid DESC"); }},
+        {"a note's line", "名称", 100, 100, firm,
+         [](Db& db, const QString& t) { return saveNote(db, u("华美"), t, {}); },
+         [](Db& db) { return latest(db, "SELECT 名称 FROM shdsp ORDER BY spid DESC"); }},
+        {"a note's header box", "备注", 200, 0, firm,
+         [](Db& db, const QString& t) {
+             return saveNote(db, u("华美"), u("杯"), {{u("备注"), t}});
+         },
+         [](Db& db) { return latest(db, "SELECT 备注 FROM shd ORDER BY psid DESC"); }},
+        {"goods picked into the working list", "备注", 200, 0, firm,
+         [](Db& db, const QString& t) {
+             db.exec(u("DELETE FROM cp"));
+             db.exec(u("INSERT INTO cp (商品编号, 名称, 备注) VALUES ('C1', '杯', :b)"), {{u("b"), t}});
+             WorkingListModel list(db);
+             list.setCustomer(u("华美"), customerKey(db));
+             return caught([&] { AddGoodsToWorkingList(db, list, db.rows(u("SELECT * FROM cp"))); });
+         },
+         [](Db& db) { return latest(db, "SELECT 备注 FROM cust_sp ORDER BY id DESC"); }},
+        {"a return's warehouse", "仓库名称", 50, 0, firm,
+         [](Db& db, const QString& t) {
+             returns::ReturnHeader h = returns::NewReturn(db, u("Admin"), kToday);
+             h.customer = u("华美");
+             h.warehouse = t;
+             returns::ReturnLinesModel lines(db);
+             lines.open(h.number);
+             const returns::Outcome o = returns::SaveReturn(db, h, lines, kToday);
+             return o.ok() ? QString() : o.message;
+         },
+         [](Db& db) { return latest(db, "SELECT 仓库名称 FROM thm ORDER BY rid DESC"); }},
+        {"a note's line taken back into a return", "名称", 50, 100,
+         [](Db& db) {
+             db.exec(u("INSERT INTO thm (单据编号, 客户名称, 状态) VALUES ('TH1', '华美', '')"));
+             db.exec(u("INSERT INTO shd (送货单号, 客户名称, 状态) VALUES ('N1', '华美', '已打印')"));
+         },
+         [](Db& db, const QString& t) {
+             db.exec(u("DELETE FROM shdsp"));
+             db.exec(u("INSERT INTO shdsp (送货单号, 商品编号, 名称, 数量) VALUES ('N1', 'C1', :n, 1)"),
+                     {{u("n"), t}});
+             const qint64 spid = db.scalar(u("SELECT spid FROM shdsp")).toLongLong();
+             return caught([&] { returns::AddDeliveredLines(db, u("TH1"), u("N1"), {spid}); });
+         },
+         [](Db& db) { return latest(db, "SELECT 名称 FROM thd ORDER BY ID DESC"); }},
+        {"an order's customer",
+         "客户名称",
+         250,
+         0,
+         {},
+         [](Db& db, const QString& t) {
+             orders::OrderHeader h = orders::NewOrder(db, kToday);
+             h.values.insert(u("客户名称"), t);
+             orders::OrderLinesModel lines(db, CustomerOrder());
+             lines.showDocument(h.number());
+             const orders::Outcome o = orders::SaveOrder(db, h, lines);
+             return o.done ? QString() : o.message;
+         },
+         [](Db& db) { return latest(db, "SELECT 客户名称 FROM xdm ORDER BY rid DESC"); }},
+        {"a purchase's supplier",
+         "供应商名称",
+         100,
+         0,
+         {},
+         [](Db& db, const QString& t) {
+             const PurchaseKind& kind = GoodsPurchase();
+             purchasing::PurchaseHeader h = purchasing::NewHeader(db, kind, kToday);
+             h.values.insert(u("供应商名称"), t);
+             purchasing::PurchaseLinesModel lines(db, kind);
+             lines.showDocument(h.number());
+             const purchasing::Outcome o = purchasing::SaveDocument(db, kind, h, lines);
+             return o.done ? QString() : o.message;
+         },
+         [](Db& db) { return latest(db, "SELECT 供应商名称 FROM cim ORDER BY rid DESC"); }},
+        {"the firm's name in the settings",
+         "中文名称",
+         100,
+         0,
+         {},
+         [](Db& db, const QString& t) {
+             SettingsRecord record;
+             record.load(db);
+             record.setValue(u("中文名称"), t);
+             return caught([&] { record.save(db); });
+         },
+         [](Db& db) { return latest(db, "SELECT 中文名称 FROM 销货单位 ORDER BY id"); }},
+    };
+    return boxes;
+}
+
+// An operation that writes its own statements keeps the text or refuses it with the box's
+// limit, before anything is written.
+TEST_F(HostileText, EveryOperationKeepsTheTextOrRefusesItWithTheLimit) {
+    for (const Written& box : writtenBoxes()) {
+        SCOPED_TRACE(box.name);
+        TempDb fresh;
+        Db& db = fresh.db();
+        if (box.prepare)
+            box.prepare(db);
+        for (const Hostile& h : hostileTexts()) {
+            SCOPED_TRACE(h.name);
+            const QString text = box.source > 0 ? h.text.left(box.source) : h.text;
+            const QString before = box.read(db);
+            const QString message = box.write(db, text);
+            if (characters(text) > box.limit) {
+                EXPECT_TRUE(message.contains(u(box.column)) && message.contains(QString::number(box.limit)))
+                    << message.toStdString();
+                EXPECT_EQ(box.read(db), before);
+                continue;
+            }
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+            EXPECT_EQ(box.read(db), text);
         }
     }
 }
@@ -219,27 +436,30 @@ QList<Search> searches() {
     };
     const auto note = [](Db& db, int i, const QString& t) {
         const QString number = numbered("N", i);
-        insert(db, "shd", {{u("送货单号"), number},
-                           {u("客户名称"), t},
-                           {u("送货车牌"), t},
-                           {u("业务员"), t},
-                           {u("日期"), u("2026年03月05日")},
-                           {u("日期2"), QDateTime(QDate(2026, 3, 5), QTime(9, 0))},
-                           {u("状态"), u("已打印")}});
+        insert(db, "shd",
+               {{u("送货单号"), number},
+                {u("客户名称"), t},
+                {u("送货车牌"), t},
+                {u("业务员"), t},
+                {u("日期"), u("2026年03月05日")},
+                {u("日期2"), QDateTime(QDate(2026, 3, 5), QTime(9, 0))},
+                {u("状态"), u("已打印")}});
         insert(db, "shdsp", {{u("送货单号"), number}, {u("客户名称"), t}, {u("名称"), t}, {u("数量"), 1.0}});
     };
     const auto purchase = [](Db& db, int i, const QString& t) {
         const QString number = numbered("C", i);
-        insert(db, "cim", {{u("单据编号"), number},
-                           {u("供应商名称"), t},
-                           {u("订单日期"), QDateTime(QDate(2026, 3, 5), QTime(0, 0))}});
+        insert(db, "cim",
+               {{u("单据编号"), number},
+                {u("供应商名称"), t},
+                {u("订单日期"), QDateTime(QDate(2026, 3, 5), QTime(0, 0))}});
         insert(db, "cid", {{u("单据编号"), number}, {u("产品名称"), t}, {u("数量"), 1.0}});
     };
     const auto returned = [](Db& db, int i, const QString& t) {
         const QString number = numbered("TH", i);
-        insert(db, "thm", {{u("单据编号"), number},
-                           {u("客户名称"), t},
-                           {u("日期"), QDateTime(QDate(2026, 3, 5), QTime(0, 0))}});
+        insert(db, "thm",
+               {{u("单据编号"), number},
+                {u("客户名称"), t},
+                {u("日期"), QDateTime(QDate(2026, 3, 5), QTime(0, 0))}});
         insert(db, "thd", {{u("单据编号"), number}, {u("名称"), t}, {u("数量"), 1.0}});
     };
     return {
@@ -320,7 +540,8 @@ QList<Search> searches() {
          }},
         {"purchase search", 50, purchase,
          [](Db& db, const QString& t) {
-             return column(db.rows(purchasing::SearchDocuments(GoodsPurchase(), db.dialect(), t)), "供应商名称");
+             return column(db.rows(purchasing::SearchDocuments(GoodsPurchase(), db.dialect(), t)),
+                           "供应商名称");
          }},
         {"purchase statement supplier", 50, purchase,
          [](Db& db, const QString& t) {
@@ -360,7 +581,9 @@ QList<Search> searches() {
              return modelColumn(list, "客户名称");
          }},
         {"waybill records", 250,
-         [](Db& db, int, const QString& t) { insert(db, "kdjl", {{u("收件地址"), t}}); },
+         [](Db& db, int, const QString& t) {
+             insert(db, "kdjl", {{u("收件地址"), t}});
+         },
          [](Db& db, const QString& t) {
              return column(db.rows(waybill::SearchRecords(db.dialect(), t, {})), "收件地址");
          }},
