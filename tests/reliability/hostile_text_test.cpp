@@ -20,6 +20,7 @@
 #include "masterdata/suppliers.h"
 #include "orders/orders.h"
 #include "printing/records_search.h"
+#include "purchasing/material_chooser.h"
 #include "purchasing/purchase_documents.h"
 #include "purchasing/purchase_statement.h"
 #include "statistics/statement.h"
@@ -490,6 +491,24 @@ QList<Search> searches() {
          [](Db& db, const QString& t) {
              const Statement f = GoodsListQuery(db.dialect(), t);
              return column(db.rows(u("SELECT 名称 FROM cp ") + f.sql, f.params), "名称");
+         }},
+        {"product chooser", 100, goods,
+         [](Db& db, const QString& t) {
+             BuildChooserTable(db, u("华美"));
+             return column(db.rows(chooserList(db, t)), "名称");
+         }},
+        {"material lookup under the quick-entry box", 100,
+         [](Db& db, int i, const QString& t) {
+             insert(db, "sp", {{u("商品编号"), numbered("M", i)}, {u("名称"), t}});
+         },
+         [](Db& db, const QString& t) { return column(db.rows(lookupList(db, t)), "名称"); }},
+        {"material chooser", 100,
+         [](Db& db, int i, const QString& t) {
+             insert(db, "sp", {{u("商品编号"), numbered("M", i)}, {u("名称"), t}});
+         },
+         [](Db& db, const QString& t) {
+             const Statement f = MaterialChooserFilter(db.dialect(), t);
+             return column(db.rows(u("SELECT 名称 FROM sp ") + f.sql, f.params), "名称");
          }},
         {"records search text", 50, note,
          [](Db& db, const QString& t) {
