@@ -727,6 +727,13 @@ qsizetype characterCount(const QString& text) {
     return n;
 }
 
+QString leftCharacters(const QString& text, qsizetype count) {
+    qsizetype units = 0;
+    for (qsizetype n = 0; units < text.size() && n < count; ++n)
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+    return text.left(units);
+}
+
 QString textRefusal(const QString& table, const QString& column, const QString& text) {
     // The server's text cannot hold the character 0 at all, and the file would keep what the
     // server refuses: refused alike on both.

@@ -62,6 +62,8 @@ QString definedColumnName(const QString& table, const QString& column);
 QString textRefusal(const QString& table, const QString& column, const QString& text);
 // The number of characters of a text as a column's limit counts them.
 qsizetype characterCount(const QString& text);
+// The first count characters of a text, so counted: an emoji is never cut in half.
+QString leftCharacters(const QString& text, qsizetype count);
 // The one check a write makes before its statement: every text value of values (column ->
 // value) refused by textRefusal throws DbError with that refusal and textRefusedCode().
 void checkTexts(const QString& table, const QVariantMap& values);

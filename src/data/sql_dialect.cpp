@@ -82,6 +82,13 @@ QString SqlDialect::likePattern(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
+        // The embedded database ends a pattern at the character 0 ("惊喜\0x" would find every
+        // value ending in 惊喜); no column holds that character, and none holds the
+        // noncharacter U+FFFF put in its place, so such a text finds nothing, as it should.
+        if (c == QChar(u'\0')) {
+            out += QChar(0xFFFF);
+            continue;
+        }
         if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QChar(likeEscape))
             out += QChar(likeEscape);
         out += c;

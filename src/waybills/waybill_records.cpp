@@ -190,7 +190,7 @@ qint64 AppendRecord(Db& db, const WaybillRecord& record) {
             // The record keeps what fits its column; the waybill itself printed the whole text.
             const QString text = record.texts.value(section);
             const int length = schema::textColumnLength(QStringLiteral("kdjl"), QString::fromUtf8(f.record));
-            v = length > 0 ? text.left(length) : text;
+            v = length > 0 ? schema::leftCharacters(text, length) : text;
         }
         p.insert(QStringLiteral("c%1").arg(columns.size()), v);
         columns << QString::fromUtf8(f.record);

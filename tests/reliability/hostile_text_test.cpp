@@ -645,6 +645,13 @@ TEST_F(HostileText, EverySearchFindsTheTextLiterallyAndNothingElse) {
             want.sort();
             EXPECT_EQ(got, want);
         }
+        // A text no column can hold (the character 0) finds nothing, also not what stands before the
+        // 0, and without an error.
+        try {
+            EXPECT_EQ(s.find(db, u("惊喜") + QChar(u'\0') + u("后")), QStringList());
+        } catch (const DbError& e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
     }
 }
 
