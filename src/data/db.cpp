@@ -1,6 +1,7 @@
 #include "data/db.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -31,13 +32,28 @@ QString diskTrouble(const QString& code) {
 } // namespace
 
 QString DbError::withDiskTrouble(const QString& summary) const {
-    const QString trouble = diskTrouble(m_code);
+    // A text refused for its column says which and why, as the disk's trouble does.
+    const QString trouble = m_code == QLatin1String("22001") ? m_message : diskTrouble(m_code);
     return trouble.isEmpty() ? summary : summary + QLatin1Char('\n') + trouble;
 }
 
 namespace {
 
+// The server's refusal of a text too long for its column ("value too long for type character
+// varying(50)") in the user's words. The writes check their texts first (schema::checkTexts) and
+// name the column; this is for a text that reached the server unchecked.
+QString tooLongText(const QString& engineText) {
+    static const QRegularExpression size(QStringLiteral("varying\\((\\d+)\\)"));
+    const QRegularExpressionMatch m = size.match(engineText);
+    return m.hasMatch()
+               ? QStringLiteral("有一项文字超过了它那一栏的长度（最多%1个字符），资料没有保存，请改短一些。")
+                     .arg(m.captured(1))
+               : QStringLiteral("有一项文字超过了它那一栏的长度，资料没有保存，请改短一些。");
+}
+
 DbError errorOf(const QSqlError& e, const QString& fallback = {}) {
+    if (e.nativeErrorCode() == QLatin1String("22001"))
+        return DbError(tooLongText(e.text()), e.nativeErrorCode());
     const QString text = e.text().trimmed().isEmpty() ? fallback : e.text();
     const QString trouble = diskTrouble(e.nativeErrorCode());
     return DbError(trouble.isEmpty() ? text : trouble + QLatin1Char('\n') + text, e.nativeErrorCode());

@@ -38,8 +38,9 @@ public:
     // (a large import, a restore) past the whole busy timeout: the same work run again from the
     // start will go through.
     // The user's words for a failure of the disk beneath the database (full, or failing to read
-    // or write), which the operation's own summary must not hide: summary alone when the
-    // engine refused for another reason, else summary and those words on the next line.
+    // or write), or for a text its column cannot take, which the operation's own summary must
+    // not hide: summary alone when the engine refused for another reason, else summary and
+    // those words on the next line.
     QString withDiskTrouble(const QString& summary) const;
     // The connection to the server was lost (the server stopped, the network went away): what
     // the open transaction had written is gone with it, and the next statement outside a

@@ -1,6 +1,7 @@
 #include "data/dictionaries.h"
 
 #include "data/db.h"
+#include "data/schema.h"
 
 namespace dictionaries {
 
@@ -22,6 +23,8 @@ QStringList entries(Db& db, const QString& category, bool sorted, NullEntries nu
 }
 
 void addEntry(Transaction& tx, const QString& category, const QString& entry) {
+    schema::checkTexts(QStringLiteral("zllb"), {{QStringLiteral("资料类别"), category}});
+    schema::checkTexts(QStringLiteral("ZLMC"), {{QStringLiteral("名称"), entry}});
     Db& db = tx.db();
     QVariant zid = db.scalar(QStringLiteral("SELECT zid FROM zllb WHERE 资料类别 = :c"),
                              {{QStringLiteral("c"), category}});

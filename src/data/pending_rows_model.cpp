@@ -316,7 +316,7 @@ QVariant PendingRowsModel::data(const QModelIndex& index, int role) const {
 bool PendingRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (m_refusesLongTexts && role == Qt::EditRole && index.isValid() && index.column() < m_fields.size() &&
         value.typeId() == QMetaType::QString) {
-        const QString refusal = schema::textTooLong(m_table, m_fields.at(index.column()), value.toString());
+        const QString refusal = schema::textRefusal(m_table, m_fields.at(index.column()), value.toString());
         if (!refusal.isEmpty()) {
             Q_EMIT textRefused(refusal);
             return false;

@@ -1,5 +1,6 @@
 #include "data/ledger.h"
 #include "data/pending_rows_model.h"
+#include "data/schema.h"
 
 #include <algorithm>
 
@@ -62,6 +63,11 @@ void PendingRowsModel::write(Transaction& tx) {
     // No statement stays open on the table while it is written.
     releaseQuery();
     const PendingChanges pending = changes();
+    // A text the column cannot take is refused before anything is written, alike on both
+    // databases, with the column and its limit named (the server's own error names neither).
+    for (const QList<PendingRow>* list : {&pending.changed, &pending.inserted})
+        for (const PendingRow& p : *list)
+            schema::checkTexts(m_table, p.values);
     Db& db = tx.db();
     // A debt or stock typed, added with a new row or deleted with one enters the ledger. Only
     // the rows written are read, before and after: those deleted, those whose figure or name

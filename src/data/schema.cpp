@@ -672,7 +672,23 @@ namespace {
 
 // The name and type of a column as the table definition writes them ("QQ", "t50"); empty when
 // the table lacks it. Names are compared without letter case, as the databases compare them.
+// Text columns later migrations added to tables above, as they were added: the limits of what
+// may be written into them are known like those of the rest.
+const TableDef kAddedTextColumns[] = {
+    {"xdd", "项次 t50; 产品料号 t50"},
+    {"cid", "采购订单号 t50; 色号 t50; 缸号 t50"},
+};
+
 std::pair<QString, QString> definedColumn(const QString& table, const QString& column) {
+    for (const TableDef& t : kAddedTextColumns) {
+        if (QString::fromUtf8(t.name).compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QString& part : QString::fromUtf8(t.columns).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList nameType = part.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (nameType.size() == 2 && nameType.at(0).compare(column, Qt::CaseInsensitive) == 0)
+                return {nameType.at(0), nameType.at(1)};
+        }
+    }
     for (const TableDef& t : kTables) {
         if (QString::fromUtf8(t.name).compare(table, Qt::CaseInsensitive) != 0)
             continue;
@@ -701,14 +717,46 @@ QString definedColumnName(const QString& table, const QString& column) {
     return name.isEmpty() ? column : name;
 }
 
-QString textTooLong(const QString& table, const QString& column, const QString& text) {
+qsizetype characterCount(const QString& text) {
+    // A character outside the basic plane (an emoji) is two UTF-16 units but one character, as
+    // the server counts the length of a varchar.
+    qsizetype n = 0;
+    for (const QChar c : text)
+        if (!c.isLowSurrogate())
+            ++n;
+    return n;
+}
+
+QString leftCharacters(const QString& text, qsizetype count) {
+    qsizetype units = 0;
+    for (qsizetype n = 0; units < text.size() && n < count; ++n)
+        units += text.at(units).isHighSurrogate() && units + 1 < text.size() ? 2 : 1;
+    return text.left(units);
+}
+
+QString textRefusal(const QString& table, const QString& column, const QString& text) {
+    // The server's text cannot hold the character 0 at all, and the file would keep what the
+    // server refuses: refused alike on both.
+    if (text.contains(QChar(u'\0')))
+        return QStringLiteral("%1含有无法保存的空字符（\\0），请删除后再保存。")
+            .arg(definedColumnName(table, column));
     const int limit = textColumnLength(table, column);
-    if (limit <= 0 || text.size() <= limit)
+    const qsizetype count = characterCount(text);
+    if (limit <= 0 || count <= limit)
         return {};
     return QStringLiteral("%1不能超过%2个字符（现有%3个），请改短一些。")
         .arg(definedColumnName(table, column))
         .arg(limit)
-        .arg(text.size());
+        .arg(count);
+}
+
+void checkTexts(const QString& table, const QVariantMap& values) {
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QString)
+            continue;
+        if (const QString refusal = textRefusal(table, it.key(), it.value().toString()); !refusal.isEmpty())
+            throw DbError(refusal, textRefusedCode());
+    }
 }
 
 QStringList dictionaryCategories() {

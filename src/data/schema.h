@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 #include <functional>
 
 class Db;
@@ -54,9 +55,22 @@ int textColumnLength(const QString& table, const QString& column);
 // A column's name as the table was defined with it ("QQ" where the server lists "qq"), for
 // messages; the name as given when the table lacks it.
 QString definedColumnName(const QString& table, const QString& column);
-// Why a text cannot go into a column ("QQ不能超过50个字符（现有51个），请改短一些。"); empty when it
-// fits or the column has no fixed length.
-QString textTooLong(const QString& table, const QString& column, const QString& text);
+// Why a text cannot go into a column ("QQ不能超过50个字符（现有51个），请改短一些。"): longer than
+// the column, counted in characters as the server counts them (an emoji is one), or holding
+// the character 0, which the server cannot store; empty when it fits. Both databases refuse
+// alike, the file too, although it would keep any text.
+QString textRefusal(const QString& table, const QString& column, const QString& text);
+// The number of characters of a text as a column's limit counts them.
+qsizetype characterCount(const QString& text);
+// The first count characters of a text, so counted: an emoji is never cut in half.
+QString leftCharacters(const QString& text, qsizetype count);
+// The one check a write makes before its statement: every text value of values (column ->
+// value) refused by textRefusal throws DbError with that refusal and textRefusedCode().
+void checkTexts(const QString& table, const QVariantMap& values);
+// The code of that DbError: the server's own for a text too long for its column.
+inline QString textRefusedCode() {
+    return QStringLiteral("22001");
+}
 
 // Gives every goods purchase (cim.单据编号) and material receipt (cginm.订单号) a number of its own
 // and keeps it so with a unique index. Where documents share a number, the oldest keeps it (with

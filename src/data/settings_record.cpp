@@ -2,6 +2,7 @@
 
 #include "data/db.h"
 #include "data/numeric.h"
+#include "data/schema.h"
 
 void SettingsRecord::load(Db& db) {
     const Row row =
@@ -71,6 +72,10 @@ void SettingsRecord::setValue(const QString& column, const QVariant& value) {
 void SettingsRecord::save(Db& db) {
     if (m_dirty.isEmpty())
         return;
+    QVariantMap changed;
+    for (const QString& column : std::as_const(m_dirty))
+        changed.insert(column, m_record.value(column));
+    schema::checkTexts(QStringLiteral("销货单位"), changed);
     QStringList sets;
     Params params;
     int i = 0;

@@ -60,9 +60,14 @@ QString SqlDialect::falseLiteral() const {
 
 QString SqlDialect::likeNoCase(const QString& column, const QString& param) const {
     // SQLite's like already ignores the case of latin letters. The escape character is not a
-    // backslash, whose meaning in a PostgreSQL literal depends on a server setting.
-    const QString escape =
-        m_escape ? QStringLiteral(" ESCAPE '") + QChar(likeEscape) + QLatin1Char('\'') : QString();
+    // backslash, whose meaning in a PostgreSQL literal depends on a server setting. A like on the
+    // server that names no escape character takes the backslash as one ("C:\temp" would find
+    // "C:temp" and a trailing backslash is an error): there it names none with ESCAPE ''.
+    QString escape;
+    if (m_escape)
+        escape = QStringLiteral(" ESCAPE '") + QChar(likeEscape) + QLatin1Char('\'');
+    else if (m_kind == Kind::Postgres)
+        escape = QStringLiteral(" ESCAPE ''");
     return m_kind == Kind::Sqlite ? column + QStringLiteral(" LIKE :") + param + escape
                                   : column + QStringLiteral(" ILIKE :") + param + escape;
 }
@@ -77,6 +82,13 @@ QString SqlDialect::likePattern(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
+        // The embedded database ends a pattern at the character 0 ("惊喜\0x" would find every
+        // value ending in 惊喜); no column holds that character, and none holds the
+        // noncharacter U+FFFF put in its place, so such a text finds nothing, as it should.
+        if (c == QChar(u'\0')) {
+            out += QChar(0xFFFF);
+            continue;
+        }
         if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QChar(likeEscape))
             out += QChar(likeEscape);
         out += c;

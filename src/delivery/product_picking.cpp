@@ -4,6 +4,7 @@
 #include <QSqlField>
 
 #include "data/numeric.h"
+#include "data/schema.h"
 #include "delivery/product_finder.h"
 #include "delivery/working_list_model.h"
 
@@ -359,6 +360,14 @@ int AddGoodsToWorkingList(Db& db, WorkingListModel& list, const QList<Row>& good
     int added = 0;
     db.transaction([&] {
         for (const Row& g : goods) {
+            // A goods remark has no limit; the working list's has.
+            schema::checkTexts(QStringLiteral("cust_sp"),
+                               {{QStringLiteral("商品编号"), g.text(QStringLiteral("商品编号"))},
+                                {QStringLiteral("名称"), g.text(QStringLiteral("名称"))},
+                                {QStringLiteral("类别"), g.text(QStringLiteral("类别"))},
+                                {QStringLiteral("规格型号"), g.text(QStringLiteral("规格型号"))},
+                                {QStringLiteral("单位"), g.text(QStringLiteral("单位"))},
+                                {QStringLiteral("备注"), g.text(QStringLiteral("备注"))}});
             db.exec(
                 QStringLiteral(
                     "INSERT INTO cust_sp (商品编号, 名称, 类别, 规格型号, 单位, 售价, 备注, 客户名称, psid)"

@@ -3,6 +3,7 @@
 #include "data/db.h"
 #include "data/ledger.h"
 #include "data/numeric.h"
+#include "data/schema.h"
 #include "data/settings_record.h"
 #include "delivery/amount_in_capitals.h"
 #include "delivery/customer_prices.h"
@@ -180,6 +181,14 @@ SaveResult SaveNote(Db& db, const NoteInput& in, const SaveSettings& settings, c
                 vals += QStringLiteral(", :") + p;
                 h.insert(p, in.header.value(col));
             }
+            QVariantMap texts{{QStringLiteral("送货单号"), number},
+                              {QStringLiteral("客户名称"), in.customerName},
+                              {QStringLiteral("录入人员"), in.userName},
+                              {QStringLiteral("日期"), in.dateText},
+                              {QStringLiteral("大写金额"), capitals}};
+            for (const char* column : kHeaderColumns)
+                texts.insert(QString::fromUtf8(column), in.header.value(QString::fromUtf8(column)));
+            schema::checkTexts(QStringLiteral("shd"), texts);
             db.exec(QStringLiteral("INSERT INTO shd (") + cols + QStringLiteral(") VALUES (") + vals +
                         QStringLiteral(")"),
                     h);

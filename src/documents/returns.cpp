@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "data/numeric.h"
+#include "data/schema.h"
 #include "platform/short_date.h"
 
 namespace returns {
@@ -88,6 +89,9 @@ void writeReturn(Transaction& tx, ReturnHeader& h, const QDate& date, ReturnLine
     }
     if (h.stored && stateOf(db, h.number) == kAudited)
         throw Refusal{QStringLiteral("此退货单已审核,如数量有修改请重新开新退货单!"), QString()};
+    schema::checkTexts(QStringLiteral("thm"), {{QStringLiteral("客户名称"), h.customer},
+                                               {QStringLiteral("仓库名称"), h.warehouse},
+                                               {QStringLiteral("工号"), h.operatorName}});
     const Params p{{QStringLiteral("n"), h.number},
                    {QStringLiteral("d"), date},
                    {QStringLiteral("c"), h.customer},
@@ -433,6 +437,20 @@ int AddDeliveredLines(Db& db, const QString& returnNumber, const QString& noteNu
             p.insert(QStringLiteral("k%1").arg(i), lineKeys.at(i));
         }
         const QString states = statesList(p);
+        // The note's lines have longer texts than a return line takes (名称 100, 单位 50): such a
+        // line is refused with its column named, on the file as on the server.
+        const QString picked = QStringLiteral(" FROM shdsp d WHERE d.送货单号 = :shno AND d.spid IN (") +
+                               keys.join(QStringLiteral(", ")) + QLatin1Char(')');
+        for (const Row& r :
+             db.rows(QStringLiteral("SELECT d.商品编号, d.货号, d.名称, d.规格型号, d.类别, d.产地,"
+                                    " d.单位, d.备注") +
+                         picked,
+                     p)) {
+            QVariantMap texts;
+            for (const char* c : {"商品编号", "货号", "名称", "规格型号", "类别", "产地", "单位", "备注"})
+                texts.insert(QString::fromUtf8(c), r.text(QString::fromUtf8(c)));
+            schema::checkTexts(QStringLiteral("thd"), texts);
+        }
         added = db.exec(
             QStringLiteral(
                 "INSERT INTO thd (商品编号, 货号, 名称, 规格型号, 类别, 产地, 单位, 售价, 数量, 折扣, 金额, "
@@ -492,15 +510,17 @@ Statement ReturnStatement(const SqlDialect& dialect, const StatementFilter& f) {
         s.sql += QStringLiteral(" AND thm.日期 < :td");
         s.params.insert(QStringLiteral("td"), to->addDays(1));
     }
+    // The whole name, ignoring letter case; a typed % or _ is a character like any other.
     if (!f.customer.isEmpty()) {
-        s.sql += QStringLiteral(" AND ") +
-                 dialect.likeNoCase(QStringLiteral("thm.客户名称"), QStringLiteral("kh"));
-        s.params.insert(QStringLiteral("kh"), f.customer);
+        s.sql +=
+            QStringLiteral(" AND ") + dialect.forPatternsOf(f.customer)
+                                          .likeNoCase(QStringLiteral("thm.客户名称"), QStringLiteral("kh"));
+        s.params.insert(QStringLiteral("kh"), SqlDialect::likePattern(f.customer));
     }
     if (!f.product.isEmpty()) {
-        s.sql +=
-            QStringLiteral(" AND ") + dialect.likeNoCase(QStringLiteral("thd.名称"), QStringLiteral("hp"));
-        s.params.insert(QStringLiteral("hp"), f.product);
+        s.sql += QStringLiteral(" AND ") + dialect.forPatternsOf(f.product).likeNoCase(
+                                               QStringLiteral("thd.名称"), QStringLiteral("hp"));
+        s.params.insert(QStringLiteral("hp"), SqlDialect::likePattern(f.product));
     }
     s.sql += QStringLiteral(" ORDER BY thm.日期, thm.单据编号, thm.客户名称, thd.ID");
     return s;

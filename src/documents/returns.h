@@ -120,7 +120,7 @@ int AddDeliveredLines(Db& db, const QString& returnNumber, const QString& noteNu
 
 struct StatementFilter {
     QString dateFrom, dateTo; // as typed; one filled limits that side only
-    QString customer;         // as typed or chosen, compared by LIKE as given
+    QString customer;         // as typed or chosen: the whole name, letter case aside, literally
     QString product;
 };
 // The filter's dates; a box that is filled but holds no date gives its caption in *badBox.

@@ -204,8 +204,8 @@ int XzthForm::take() {
     int added = 0;
     try {
         added = returns::AddDeliveredLines(m_db, m_return, m_note, keys);
-    } catch (const DbError&) {
-        Dialogs::error(QStringLiteral("信息"), QStringLiteral("数据保存不成功！"), this);
+    } catch (const DbError& e) {
+        Dialogs::error(QStringLiteral("信息"), e.withDiskTrouble(QStringLiteral("数据保存不成功！")), this);
         return 0;
     }
     // Every tick is cleared; the lines are read again.

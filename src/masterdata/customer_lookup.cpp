@@ -1,6 +1,7 @@
 #include "masterdata/customer_lookup.h"
 
 #include "data/db.h"
+#include "data/schema.h"
 
 CustomerHit QuickSearchCustomer(Db& db, const QString& text) {
     const QString t = text.trimmed();
@@ -81,6 +82,7 @@ void SaveCustomerField(Db& db, qint64 psid, const QString& column, const QVarian
         QStringLiteral("订单号码"), QStringLiteral("是否打印单价")};
     if (!editable.contains(column))
         throw DbError(QStringLiteral("客户资料没有可修改的栏目“%1”").arg(column));
+    schema::checkTexts(QStringLiteral("cust"), {{column, value}});
     // The column name comes from the fixed list above, never from the user.
     db.exec(
         QStringLiteral("UPDATE cust SET %1 = :v WHERE psid = :p").arg(SqlDialect::quoteIdentifier(column)),

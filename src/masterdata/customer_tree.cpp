@@ -71,7 +71,7 @@ QString CustomerNameFromInput(const QString& text) {
 }
 
 QString CustomerTextRefusal(const QString& column, const QString& text) {
-    return schema::textTooLong(QStringLiteral("cust"), column, text);
+    return schema::textRefusal(QStringLiteral("cust"), column, text);
 }
 
 QString CheckNewCustomer(const NewCustomer& c, QString* column) {

@@ -1,5 +1,7 @@
 #include "masterdata/goods_choice.h"
 
+#include "data/schema.h"
+
 #include <QHash>
 #include <QStringList>
 
@@ -58,8 +60,21 @@ GoodsSinkRegistration::~GoodsSinkRegistration() {
     GoodsChoiceSinks::remove(m_mode, m_sink.get());
 }
 
+namespace {
+
+// Goods copied into a line or a header meet the columns' limits there, as typed text does.
+void checkChosen(const QString& table, const ChosenColumns& values) {
+    QVariantMap texts;
+    for (const auto& [column, value] : values)
+        texts.insert(column, value);
+    schema::checkTexts(table, texts);
+}
+
+} // namespace
+
 QVariant InsertChosenColumns(Db& db, const QString& table, const ChosenColumns& values,
                              const QString& keyColumn) {
+    checkChosen(table, values);
     const Assignments a = assignments(values);
     return db.insertReturningKey(QStringLiteral("INSERT INTO ") + SqlDialect::quoteIdentifier(table) +
                                      QStringLiteral(" (") + a.names.join(QStringLiteral(", ")) +
@@ -70,6 +85,7 @@ QVariant InsertChosenColumns(Db& db, const QString& table, const ChosenColumns& 
 
 void UpdateChosenColumns(Db& db, const QString& table, const ChosenColumns& values, const QString& keyColumn,
                          const QVariant& key) {
+    checkChosen(table, values);
     Assignments a = assignments(values);
     a.params.insert(QStringLiteral("key"), key);
     db.exec(QStringLiteral("UPDATE ") + SqlDialect::quoteIdentifier(table) + QStringLiteral(" SET ") +

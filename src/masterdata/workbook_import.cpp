@@ -195,7 +195,7 @@ Prepared prepareRows(const QString& path, const ImportSpec& plan, const QList<Co
             }
             // The server refuses a text longer than its column, the data file would keep it:
             // both stop at such a row alike.
-            if (c.maxLength > 0 && text.size() > c.maxLength) {
+            if (c.maxLength > 0 && schema::characterCount(text) > c.maxLength) {
                 out.rowFailure = QStringLiteral("第%1条记录的“%2”超过%3个字符")
                                      .arg(r + 1)
                                      .arg(c.sheetColumn)

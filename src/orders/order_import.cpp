@@ -104,7 +104,7 @@ Prepared prepareLines(const QString& path, const Sheets::Limits& limits, ReadSta
                 continue;
             const QString& text = cells.at(at);
             const int limit = schema::textColumnLength(QStringLiteral("xdd"), c);
-            if (limit > 0 && text.size() > limit) {
+            if (limit > 0 && schema::characterCount(text) > limit) {
                 fail(c, QStringLiteral("超过%1个字符").arg(limit));
                 return out;
             }

@@ -83,7 +83,7 @@ struct Output {
 QString validSheetName(const QString& name);
 
 // Writes the file through a temporary file in the same folder that replaces the target only when
-// complete, so a failed write never destroys an existing file. Text cells of .csv and .txt that
+// complete, so a failed write never destroys an existing file. Text cells of .csv, .htm and .txt that
 // start with = + - @ (or a tab or carriage return) are written with a leading ' so that no
 // spreadsheet runs them as formulas; a plain number such as -12.5 is left as it is. .csv and .txt are UTF-8
 // with a byte-order mark, so that spreadsheet programs do not take them for GBK. Returns an

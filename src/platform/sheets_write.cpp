@@ -317,7 +317,9 @@ QByteArray csvBytes(const Output& output) {
 }
 
 QString htmlCell(const QString& text) {
-    QString escaped = text.toHtmlEscaped();
+    // The page's text format does not hold in every program that opens it, and a tab or carriage
+    // return in front is dropped as white space: formula-like texts are guarded as in a .csv.
+    QString escaped = (looksLikeFormula(text) ? QLatin1Char('\'') + text : text).toHtmlEscaped();
     escaped.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
     escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
     escaped.replace(QLatin1Char('\r'), QStringLiteral("<br>"));

@@ -96,7 +96,8 @@ QString tooLongIn(const QString& table, const QString& column, const QVariant& v
     if (limit <= 0 || value.isNull())
         return {};
     const QString text = value.toString();
-    return text.size() > limit ? kTooLong.arg(column).arg(limit).arg(text.size()) : QString();
+    const qsizetype count = schema::characterCount(text);
+    return count > limit ? kTooLong.arg(column).arg(limit).arg(count) : QString();
 }
 
 // The first text of the header longer than its column keeps, as the refusal to show; empty when

@@ -96,7 +96,7 @@ bool CourierListModel::setData(const QModelIndex& index, const QVariant& value, 
             return true;
         QString problem = CourierNameProblem(name);
         if (problem.isEmpty())
-            problem = schema::textTooLong(QStringLiteral("djmc"), kName, name);
+            problem = schema::textRefusal(QStringLiteral("djmc"), kName, name);
         for (int r = 0; problem.isEmpty() && r < rowCount(); ++r)
             if (r != index.row() && !isDeleted(r) && PendingRowsModel::value(r, kName).toString() == name)
                 problem = QStringLiteral("快递单“%1”已经有了，请换一个名称。").arg(name);
@@ -190,7 +190,7 @@ qint64 AppendRecord(Db& db, const WaybillRecord& record) {
             // The record keeps what fits its column; the waybill itself printed the whole text.
             const QString text = record.texts.value(section);
             const int length = schema::textColumnLength(QStringLiteral("kdjl"), QString::fromUtf8(f.record));
-            v = length > 0 ? text.left(length) : text;
+            v = length > 0 ? schema::leftCharacters(text, length) : text;
         }
         p.insert(QStringLiteral("c%1").arg(columns.size()), v);
         columns << QString::fromUtf8(f.record);

@@ -215,10 +215,11 @@ TEST(Db, GuardedWritersCommitOnReturnAndRollBackWithTheirTransaction) {
 TEST(SqlDialect, LikePatternsTakeTheUsersWildcardsAsPlainCharacters) {
     TempDb t;
     Db& db = t.db();
-    const QStringList stored = {QStringLiteral("10%折扣"), QStringLiteral("100"),
-                                QStringLiteral("a_b"),     QStringLiteral("axb"),
-                                QStringLiteral("感叹!号"), QStringLiteral("感叹号"),
-                                QStringLiteral("Ab!_c"),   QStringLiteral("ab!xc")};
+    const QStringList stored = {
+        QStringLiteral("10%折扣"), QStringLiteral("100"),     QStringLiteral("a_b"),
+        QStringLiteral("axb"),     QStringLiteral("感叹!号"), QStringLiteral("感叹号"),
+        QStringLiteral("Ab!_c"),   QStringLiteral("ab!xc"),   QStringLiteral("C:\\temp"),
+        QStringLiteral("C:temp"),  QStringLiteral("路径\\")};
     for (const QString& name : stored)
         db.exec(QStringLiteral("INSERT INTO cust (客户名称) VALUES (:n)"), {{QStringLiteral("n"), name}});
     struct Case {
@@ -234,6 +235,9 @@ TEST(SqlDialect, LikePatternsTakeTheUsersWildcardsAsPlainCharacters) {
         {"叹!", {QStringLiteral("感叹!号")}},
         {"b!_", {QStringLiteral("Ab!_c")}}, // letter case ignored, the escape itself escaped
         {"!!", {}},
+        // A backslash is no escape character on either database, also at the end.
+        {"C:\\t", {QStringLiteral("C:\\temp")}},
+        {"\\", {QStringLiteral("C:\\temp"), QStringLiteral("路径\\")}},
         {"10", {QStringLiteral("10%折扣"), QStringLiteral("100")}},
         {"", stored}, // an empty text matches every value
     };
@@ -254,7 +258,7 @@ TEST(SqlDialect, LikePatternsTakeTheUsersWildcardsAsPlainCharacters) {
     }
     EXPECT_FALSE(d.forPatternsOf(QStringLiteral("abc"))
                      .likeNoCase(QStringLiteral("c"), QStringLiteral("p"))
-                     .contains(QStringLiteral("ESCAPE")));
+                     .contains(QStringLiteral("ESCAPE '!'")));
     EXPECT_TRUE(d.forPatternsOf(QStringLiteral("a%"))
                     .likeNoCase(QStringLiteral("c"), QStringLiteral("p"))
                     .contains(QStringLiteral("ESCAPE")));

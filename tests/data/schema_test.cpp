@@ -281,3 +281,63 @@ TEST(OpenDatabase, OpensAgainAfterAnInterruptedWrite) {
     EXPECT_FALSE(QFile::exists(crashed + QStringLiteral("-journal")));
     closeDatabase(r.db);
 }
+
+namespace {
+
+// The limits the writes check are the lengths the server's columns have, also for columns later
+// versions added to a table.
+TEST(TextLimits, AreTheServersColumnLengths) {
+    if (!TempDb::onServer())
+        GTEST_SKIP() << "the lengths of the server's columns";
+    TempDb t;
+    QStringList tables;
+    for (const QString& name : schema::tableNames())
+        tables << name.toLower();
+    int checked = 0;
+    for (const Row& r : t.db().rows(
+             QStringLiteral("SELECT c.table_name, c.column_name, c.character_maximum_length FROM "
+                            "information_schema.columns c"
+                            " JOIN information_schema.tables b ON b.table_schema = c.table_schema AND "
+                            "b.table_name = c.table_name"
+                            " WHERE c.table_schema = current_schema() AND b.table_type = 'BASE TABLE'"
+                            " AND c.data_type = 'character varying' ORDER BY c.table_name, c.column_name"))) {
+        const QString table = r.text(QStringLiteral("table_name"));
+        if (!tables.contains(table))
+            continue;
+        const QString column = r.text(QStringLiteral("column_name"));
+        EXPECT_EQ(schema::textColumnLength(table, column),
+                  r.integer(QStringLiteral("character_maximum_length")))
+            << table.toStdString() << "." << column.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 100);
+}
+
+// Characters as the server counts them: an emoji is one, the character 0 cannot be stored.
+TEST(TextLimits, CountCharactersAsTheServerDoes) {
+    const QString emoji = QString::fromUtf8("😀");
+    const struct {
+        const char* name;
+        QString text;
+        bool refused;
+    } cases[] = {
+        {"250 letters", QString(250, QLatin1Char('a')), false},
+        {"251 letters", QString(251, QLatin1Char('a')), true},
+        {"250 emoji (500 UTF-16 units)", emoji.repeated(250), false},
+        {"251 emoji", emoji.repeated(251), true},
+        {"the character 0", QStringLiteral("a") + QChar(u'\0'), true},
+    };
+    for (const auto& c : cases) {
+        const QString refusal =
+            schema::textRefusal(QStringLiteral("cust"), QStringLiteral("客户名称"), c.text);
+        EXPECT_EQ(!refusal.isEmpty(), c.refused) << c.name << ": " << refusal.toStdString();
+        if (c.refused) {
+            EXPECT_TRUE(refusal.startsWith(QStringLiteral("客户名称"))) << c.name;
+        }
+    }
+    EXPECT_EQ(schema::leftCharacters(emoji.repeated(3), 2), emoji.repeated(2));
+    EXPECT_EQ(schema::leftCharacters(QStringLiteral("a") + emoji, 1), QStringLiteral("a"));
+    EXPECT_EQ(schema::leftCharacters(QStringLiteral("ab"), 5), QStringLiteral("ab"));
+}
+
+} // namespace

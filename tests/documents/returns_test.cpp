@@ -324,7 +324,7 @@ TEST_F(ReturnsTest, StatementKeepsEqualLinesAndLimitsEachSideOfThePeriod) {
         {"up to a day, that day included", {{}, u("2026/12/5"), {}, {}}, {a, b, b}},
         {"both days", {u("2026/12/6"), u("2026/12/31"), {}, {}}, {c}},
         {"customer as typed", {{}, {}, u("华美"), {}}, {a, b, b}},
-        {"customer with a wildcard typed", {{}, {}, u("华美%"), {}}, {a, b, b, c}},
+        {"a typed % is a character, not a wildcard", {{}, {}, u("华美%"), {}}, {}},
         {"product", {{}, {}, {}, u("B名")}, {b, b}},
     };
     for (const Case& cs : cases) {

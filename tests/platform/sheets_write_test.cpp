@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
+#include <vector>
 
 #include "platform/sheets.h"
 #include "platform/sheets_support.h"
@@ -120,7 +123,7 @@ TEST_F(SheetsWrite, HtmlEscapesTextAndTxtSeparatesByTabs) {
     EXPECT_TRUE(page.contains(QStringLiteral("<tr><td>客户资料 &lt;全部&gt;</td></tr>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<tr><th>客户编号</th><th>客户名称</th><th>备注</th></tr>")));
     EXPECT_TRUE(page.contains(QStringLiteral("<td>&lt;b&gt;粗&lt;/b&gt; &amp; 细</td><td>两<br>行</td>")));
-    EXPECT_TRUE(page.contains(QStringLiteral("<td>老王&quot;精品&quot;店</td><td>=1+1</td>")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<td>老王&quot;精品&quot;店</td><td>'=1+1</td>")));
     EXPECT_FALSE(page.contains(QStringLiteral("<b>粗")));
 
     const QString text = path(QStringLiteral("导出.txt"));
@@ -165,6 +168,114 @@ TEST_F(SheetsWrite, XlsxWritesNumberColumnsAsNumbers) {
     EXPECT_EQ(r.table.rows.at(0), cells({"00123", "3.3"}));
     EXPECT_EQ(r.table.rows.at(2), cells({"8", "1e-07"}));
     EXPECT_EQ(r.table.rows.at(3), cells({"9", "十二"}));
+}
+
+// A cell of the sheet XML: its type attribute, whether it holds a formula, and its text.
+struct XmlCell {
+    QString type;
+    bool formula = false;
+    QString text;
+};
+
+QHash<QString, XmlCell> sheetCells(const QString& file) {
+    QuaZip zip(file);
+    QHash<QString, XmlCell> out;
+    if (!zip.open(QuaZip::mdUnzip) || !zip.setCurrentFile(QStringLiteral("xl/worksheets/sheet1.xml")))
+        return out;
+    QuaZipFile part(&zip);
+    if (!part.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(part.readAll());
+    QString at;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("c")) {
+            at = xml.attributes().value(QLatin1String("r")).toString();
+            out[at].type = xml.attributes().value(QLatin1String("t")).toString();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("f")) {
+            out[at].formula = true;
+        } else if (xml.isStartElement() &&
+                   (xml.name() == QLatin1String("t") || xml.name() == QLatin1String("v"))) {
+            out[at].text = xml.readElementText();
+        }
+    }
+    return out;
+}
+
+// Text that a spreadsheet would run, in every format the exports write: each reaches the
+// spreadsheet as text and nothing runs, while a negative amount in a number column stays a number.
+TEST_F(SheetsWrite, FormulaLikeTextRunsInNoFormat) {
+    const QStringList texts = {QStringLiteral("=1+1"),
+                               QStringLiteral("+1+2"),
+                               QStringLiteral("-1+2"),
+                               QStringLiteral("@SUM(A1)"),
+                               QStringLiteral("\t=1+1"),
+                               QStringLiteral("\r=1+1"),
+                               QStringLiteral("=HYPERLINK(\"http://x\",\"点我\")"),
+                               QStringLiteral("-cmd|' /C calc'!A0")};
+    Sheets::Output out;
+    out.title = QStringLiteral("=标题");
+    out.header = cells({"=名称", "金额"});
+    for (const QString& t : texts)
+        out.rows.append({t, QStringLiteral("-12.5")});
+    out.numberColumns = {1};
+
+    // .xlsx: every text an inline string, no formula anywhere, the amount a number.
+    const QString xlsx = path(QStringLiteral("导出.xlsx"));
+    ASSERT_EQ(Sheets::write(xlsx, Sheets::Format::Xlsx, out), QString());
+    const QHash<QString, XmlCell> xml = sheetCells(xlsx);
+    ASSERT_FALSE(xml.isEmpty());
+    for (auto it = xml.cbegin(); it != xml.cend(); ++it)
+        EXPECT_FALSE(it->formula) << it.key().toStdString();
+    EXPECT_EQ(xml.value(QStringLiteral("A1")).type, QStringLiteral("inlineStr"));
+    EXPECT_EQ(xml.value(QStringLiteral("A2")).type, QStringLiteral("inlineStr"));
+    for (int i = 0; i < texts.size(); ++i) {
+        const QString row = QString::number(i + 3);
+        SCOPED_TRACE(texts.at(i).toStdString());
+        EXPECT_EQ(xml.value(QStringLiteral("A") + row).type, QStringLiteral("inlineStr"));
+        EXPECT_EQ(xml.value(QStringLiteral("B") + row).type, QString());
+        EXPECT_EQ(xml.value(QStringLiteral("B") + row).text, QStringLiteral("-12.5"));
+    }
+    const Sheets::ReadResult back = Sheets::readSheet(xlsx, QString());
+    ASSERT_TRUE(back.ok) << back.error.toStdString();
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(back.table.rows.at(i + 1).at(0), texts.at(i)); // after the header row
+
+    // .csv, .htm and .txt: a leading ' makes every such text a text; the amount stays bare.
+    const struct {
+        const char* name;
+        Sheets::Format format;
+        std::vector<const char*> separators; // between cells and rows; a quote opens or closes a .csv cell
+    } files[] = {
+        {"导出.csv", Sheets::Format::Csv, {"\r\n", ",", "\""}},
+        {"导出.htm", Sheets::Format::Html, {"<tr>", "</tr>", "<td>", "</td>", "<th>", "</th>"}},
+        {"导出.txt", Sheets::Format::Text, {"\r\n", "\t"}},
+    };
+    for (const auto& [name, format, separators] : files) {
+        SCOPED_TRACE(name);
+        const QString file = path(QString::fromUtf8(name));
+        ASSERT_EQ(Sheets::write(file, format, out), QString());
+        const QString written = QString::fromUtf8(contents(file));
+        // The file split into its cells.
+        QString flat = written;
+        for (const char* separator : separators)
+            flat.replace(QString::fromUtf8(separator), QStringLiteral("\n"));
+        QStringList cellsWritten = flat.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString& cell : std::as_const(cellsWritten)) {
+            const QChar first = cell.front();
+            EXPECT_FALSE(first == u'=' || first == u'+' || first == u'@' ||
+                         (first == u'-' && cell != u"-12.5"))
+                << cell.toStdString();
+        }
+        EXPECT_EQ(cellsWritten.count(QStringLiteral("-12.5")), texts.size());
+        EXPECT_TRUE(written.contains(QStringLiteral("'=名称")));
+        EXPECT_TRUE(written.contains(QStringLiteral("'=标题")));
+    }
+    // Read back, the .csv holds each text behind its guard.
+    const Sheets::ReadResult csv = Sheets::readSheet(path(QStringLiteral("导出.csv")), QString());
+    ASSERT_TRUE(csv.ok) << csv.error.toStdString();
+    for (int i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(csv.table.rows.at(i + 1).at(0), QLatin1Char('\'') + texts.at(i));
 }
 
 TEST_F(SheetsWrite, FormatFollowsTheExtension) {
