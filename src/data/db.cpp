@@ -133,6 +133,12 @@ QVariant Db::scalar(const QString& sql, const Params& params) {
     QSqlQuery q = prepare(sql, params);
     if (q.next())
         return q.value(0);
+    // The server hands the rows of a forward-only query over one at a time, so a failure met
+    // while they come (a deadlock while locking the rows of a SELECT … FOR UPDATE, a cut
+    // connection) ends the rows instead of failing the statement: it must not pass for the end
+    // of the result.
+    if (q.lastError().isValid())
+        fail(q.lastError(), sql);
     return {};
 }
 
@@ -141,6 +147,8 @@ QList<Row> Db::rows(const QString& sql, const Params& params) {
     QList<Row> out;
     while (q.next())
         out.append(Row(q.record()));
+    if (q.lastError().isValid()) // a failure while the rows came, as above
+        fail(q.lastError(), sql);
     return out;
 }
 
@@ -148,6 +156,8 @@ Row Db::first(const QString& sql, const Params& params) {
     QSqlQuery q = prepare(sql, params);
     if (q.next())
         return Row(q.record());
+    if (q.lastError().isValid()) // a failure while the rows came, as above
+        fail(q.lastError(), sql);
     return Row();
 }
 
