@@ -85,11 +85,16 @@ void forget(Transaction& tx, Figure f) {
 
 Snapshot::Snapshot(Transaction& tx, Figure f, std::optional<QVariant> onlyKey)
     : m_figure(f), m_only(std::move(onlyKey)) {
+    // On the server the rows are locked before anything is read: a workstation that moved one
+    // of these figures and has not committed yet holds the row, and its entry may carry an id
+    // below the newest one visible now. Once the lock is ours every earlier move of these
+    // figures has committed with its entry, so the figures read and the newest entry agree, and
+    // no other workstation moves them until this transaction ends.
+    m_before = read(tx, true);
     m_lastEntry = tx.db().scalar(QStringLiteral("SELECT MAX(id) FROM trfp_ledger")).toLongLong();
-    m_before = read(tx);
 }
 
-QHash<QString, double> Snapshot::read(Transaction& tx) {
+QHash<QString, double> Snapshot::read(Transaction& tx, bool lock) {
     const QString key = SqlDialect::quoteIdentifier(keyOf(m_figure));
     QString sql = QStringLiteral("SELECT %1 AS k, COALESCE(%2, 0) AS f FROM %3")
                       .arg(key, SqlDialect::quoteIdentifier(columnOf(m_figure)), tableOf(m_figure));
@@ -98,6 +103,8 @@ QHash<QString, double> Snapshot::read(Transaction& tx) {
         sql += QStringLiteral(" WHERE %1 = :k").arg(key);
         params.insert(QStringLiteral("k"), *m_only);
     }
+    if (lock)
+        sql += QStringLiteral(" ORDER BY %1").arg(key) + tx.db().dialect().forUpdate();
     QHash<QString, double> out;
     for (const Row& r : tx.db().rows(sql, params)) {
         const QVariant k = r.value(QStringLiteral("k"));

@@ -63,7 +63,7 @@ public:
     void record(Transaction& tx, const QString& source, const QString& number = {});
 
 private:
-    QHash<QString, double> read(Transaction& tx);
+    QHash<QString, double> read(Transaction& tx, bool lock = false);
     Figure m_figure;
     std::optional<QVariant> m_only;
     qint64 m_lastEntry = 0; // the newest entry when the figures were read
