@@ -41,9 +41,9 @@ int envInt(const char* name, int fallback) {
 
 // Words of the engines' own texts for a conflict with another workstation; none of them may reach
 // the user.
-const QRegularExpression kConflict(
-    QStringLiteral("locked|busy|serializ|deadlock|could not obtain lock|40001|40P01|55P03"),
-    QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression
+    kConflict(QStringLiteral("locked|busy|serializ|deadlock|could not obtain lock|40001|40P01|55P03"),
+              QRegularExpression::CaseInsensitiveOption);
 
 // What a user may be told when another workstation changed the same thing first: the operation
 // as the worker names it, and the message.
@@ -62,7 +62,8 @@ const struct {
 
 bool othersFirst(const QString& line) {
     for (const auto& allowed : kOthersFirst)
-        if (line == QStringLiteral("refused %1: %2").arg(QString::fromUtf8(allowed.operation), allowed.message))
+        if (line ==
+            QStringLiteral("refused %1: %2").arg(QString::fromUtf8(allowed.operation), allowed.message))
             return true;
     return false;
 }
@@ -132,11 +133,15 @@ TEST(FourWorkstations, TheWholeMixKeepsNumbersFiguresAndBackupsRight) {
         QProcess& w = *workers[i];
         ASSERT_TRUE(w.waitForFinished(60 * 60 * 1000));
         const QString errors = QString::fromUtf8(w.readAllStandardError()).trimmed();
-        EXPECT_EQ(w.exitStatus(), QProcess::NormalExit) << "workstation " << i + 1;
-        EXPECT_EQ(w.exitCode(), 0) << "workstation " << i + 1 << ": " << errors.toStdString();
+        const QStringList output =
+            QString::fromUtf8(w.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // The worker names each operation before it starts: the last name is the one that failed.
+        const std::string during = output.isEmpty() ? std::string() : output.last().toStdString();
+        EXPECT_EQ(w.exitStatus(), QProcess::NormalExit) << "workstation " << i + 1 << " during " << during;
+        EXPECT_EQ(w.exitCode(), 0) << "workstation " << i + 1 << " during " << during << ": "
+                                   << errors.toStdString();
         EXPECT_FALSE(errors.contains(kConflict)) << errors.toStdString();
-        for (const QString& line :
-             QString::fromUtf8(w.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        for (const QString& line : output) {
             if (!line.startsWith(QLatin1String("refused ")))
                 continue;
             ++refusals;
@@ -148,6 +153,10 @@ TEST(FourWorkstations, TheWholeMixKeepsNumbersFiguresAndBackupsRight) {
 
     const ConsistencyReport report = CheckConsistency(t.db());
     EXPECT_TRUE(report.ok()) << report.lines().join(QLatin1Char('\n')).toStdString();
+    // Two workstations adding the same product to the bills of materials at once give it one
+    // header (two would use its materials up twice).
+    EXPECT_EQ(t.db().rows(QStringLiteral("SELECT 编号 FROM pfm GROUP BY 编号 HAVING COUNT(*) > 1")).size(),
+              0);
     // The last backup of each workstation that took one (most do, a few times each).
     int backups = 0;
     for (const QString& folder : folders) {

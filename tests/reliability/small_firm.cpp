@@ -12,7 +12,8 @@ void AddSmallFirm(Db& db) {
         for (const auto& c : customers) {
             db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES (:n, :d)"),
                     {{QStringLiteral("n"), QString::fromUtf8(c.name)}, {QStringLiteral("d"), c.debt}});
-            ledger::record(tx, ledger::Figure::Debt, QString::fromUtf8(c.name), c.debt, ledger::source::opening);
+            ledger::record(tx, ledger::Figure::Debt, QString::fromUtf8(c.name), c.debt,
+                           ledger::source::opening);
         }
         const struct {
             const char* table;
