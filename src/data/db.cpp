@@ -104,11 +104,22 @@ QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly
         throw DbError(*m_lost);
     QSqlQuery q(m_db);
     q.setForwardOnly(forwardOnly);
+    // A statement of its own on the data file (outside a transaction, whose retry runs the whole
+    // transaction again) that waited out the busy timeout while other workstations wrote one
+    // transaction after another goes in again: it has changed nothing and read nothing yet.
+    const auto waitedOut = [&](const QSqlError& e) {
+        return m_depth == 0 && isSqlite() && e.nativeErrorCode() == QLatin1String("5") &&
+               sql != QLatin1String("BEGIN IMMEDIATE");
+    };
+    constexpr int kAttempts = 4;
     if (params.isEmpty()) {
         // Nothing to bind: sent as it is. The server prepares only queries, never SET, BEGIN or
         // CREATE, and a statement sent once gains nothing from being prepared.
-        if (!q.exec(sql))
-            fail(q.lastError(), sql);
+        for (int attempt = 1; !q.exec(sql); ++attempt) {
+            if (!waitedOut(q.lastError()) || attempt == kAttempts)
+                fail(q.lastError(), sql);
+            QThread::msleep(QRandomGenerator::global()->bounded(5, 50));
+        }
         return q;
     }
     if (!q.prepare(sql))
@@ -119,8 +130,11 @@ QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly
             name.prepend(QLatin1Char(':'));
         q.bindValue(name, it.value());
     }
-    if (!q.exec())
-        fail(q.lastError(), sql);
+    for (int attempt = 1; !q.exec(); ++attempt) {
+        if (!waitedOut(q.lastError()) || attempt == kAttempts)
+            fail(q.lastError(), sql);
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 50));
+    }
     return q;
 }
 
