@@ -106,10 +106,12 @@ QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly
     q.setForwardOnly(forwardOnly);
     // A statement of its own on the data file (outside a transaction, whose retry runs the whole
     // transaction again) that waited out the busy timeout while other workstations wrote one
-    // transaction after another goes in again: it has changed nothing and read nothing yet.
+    // transaction after another goes in again: it has changed nothing and read nothing yet. The
+    // beginning and the commit of a transaction are left to the transaction's own retry (a
+    // commit kept trying would keep its locks while it waits for the others).
     const auto waitedOut = [&](const QSqlError& e) {
         return m_depth == 0 && isSqlite() && e.nativeErrorCode() == QLatin1String("5") &&
-               sql != QLatin1String("BEGIN IMMEDIATE");
+               !sql.startsWith(QLatin1String("BEGIN")) && sql != QLatin1String("COMMIT");
     };
     constexpr int kAttempts = 4;
     if (params.isEmpty()) {
