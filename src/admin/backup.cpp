@@ -131,10 +131,10 @@ QString closeCopy(QFile& out) {
 
 // Copies from into to, telling progress and feeding every byte read to digest when given. The
 // bytes are on their way to the disk, not yet known to be there (syncFile).
-QString copyBytes(const QString& from, const QString& to, const Progress& progress, Digest* digest) {
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return QStringLiteral("文件无法打开：") + in.errorString();
+// The same from a file open already, from its start; the file stays open.
+QString copyBytes(QFile& in, const QString& to, const Progress& progress, Digest* digest) {
+    if (!in.seek(0))
+        return QStringLiteral("文件读取失败：") + in.errorString();
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return QStringLiteral("文件无法写入：") + out.errorString();
@@ -179,10 +179,16 @@ QString copyBytes(const QString& from, const QString& to, const Progress& progre
     return closeCopy(out);
 }
 
-// The digest of a whole file, or nothing when it cannot be read.
-std::optional<quint64> digestOf(const QString& file) {
-    QFile in(file);
+QString copyBytes(const QString& from, const QString& to, const Progress& progress, Digest* digest) {
+    QFile in(from);
     if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QStringLiteral("文件无法打开：") + in.errorString();
+    return copyBytes(in, to, progress, digest);
+}
+
+// The digest of a whole file open already, from its start, or nothing when it cannot be read.
+std::optional<quint64> digestOf(QFile& in) {
+    if (!in.seek(0))
         return std::nullopt;
     Digest digest;
     QByteArray chunk(kCopyChunk, Qt::Uninitialized);
@@ -194,6 +200,14 @@ std::optional<quint64> digestOf(const QString& file) {
             return digest.value();
         digest.add(chunk.constData(), n);
     }
+}
+
+// The digest of a whole file, or nothing when it cannot be read.
+std::optional<quint64> digestOf(const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return std::nullopt;
+    return digestOf(in);
 }
 
 quint32 bigEndian(const QByteArray& bytes, int at, int size) {
@@ -235,7 +249,7 @@ QString checkAgainstSource(const QString& copy, quint64 digest) {
 
 // The copy of the data file made while no one can change it, and the digest of the data file's
 // bytes then.
-QString copyUnderLock(const QString& from, const QString& to, const Progress& progress, quint64* source) {
+QString copyUnderLock(QFile& from, const QString& to, const Progress& progress, quint64* source) {
     if (QString problem = copyBytes(from, to, progress, nullptr); !problem.isEmpty())
         return problem;
     const std::optional<quint64> read = digestOf(from);
@@ -464,12 +478,20 @@ QString copyDatabaseAs(Db& db, const QString& folder, const QString& name, const
         // give the bytes read from the data file; the lock is no longer needed for that.
         QString problem;
         quint64 source = 0;
+        // The data file is opened before the transaction and closed only after it: closing any
+        // descriptor of a file drops every lock this process holds on it, SQLite's included, and
+        // another workstation would then write while this one believes it holds the file.
+        QFile data(db.connection().databaseName());
+        if (!data.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            QFile::remove(tmp);
+            return QStringLiteral("文件无法打开：") + data.errorString();
+        }
         try {
-            db.transaction(
-                [&] { problem = copyUnderLock(db.connection().databaseName(), tmp, progress, &source); });
+            db.transaction([&] { problem = copyUnderLock(data, tmp, progress, &source); });
         } catch (const DbError& e) {
             problem = e.message();
         }
+        data.close();
         if (problem.isEmpty())
             problem = checkAgainstSource(tmp, source);
         if (!problem.isEmpty()) {

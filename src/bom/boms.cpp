@@ -79,6 +79,8 @@ void BomLinesModel::primeRow(int row) {
 QString WriteBomList(Db& db, PendingRowsModel& list) {
     if (!list.isDirty())
         return {};
+    // No statement of the list stays open (and holds the data file) while the write waits its turn.
+    list.releaseQuery();
     try {
         db.transaction([&](Transaction& tx) { list.write(tx); });
     } catch (const DbError& e) {
@@ -120,6 +122,11 @@ qint64 AddProductsToBom(Db& db, const QList<Row>& products) {
     qint64 first = 0;
     db.transaction([&] {
         first = 0;
+        // Another workstation may be adding the same product now: on the server one at a time
+        // looks for the product's header and writes it.
+        const QString lock = db.dialect().lockForNumbering(QStringLiteral("pfm"));
+        if (!lock.isEmpty())
+            db.exec(lock);
         for (const Row& goods : products) {
             const QString code = goods.text(QStringLiteral("商品编号"));
             qint64 idn = BomOfProduct(db, code);

@@ -198,7 +198,24 @@ QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly
     ready();
     QSqlQuery q(m_db);
     q.setForwardOnly(forwardOnly);
-    if (send(q, sql, params))
+    // A statement of its own on the data file (outside a transaction, whose retry runs the whole
+    // transaction again) that waited out the busy timeout while other workstations wrote one
+    // transaction after another goes in again: it has changed nothing and read nothing yet. The
+    // beginning and the commit of a transaction are left to the transaction's own retry (a
+    // commit kept trying would keep its locks while it waits for the others).
+    const auto waitedOut = [&](const QSqlError& e) {
+        return m_depth == 0 && isSqlite() && e.nativeErrorCode() == QLatin1String("5") &&
+               !sql.startsWith(QLatin1String("BEGIN")) && sql != QLatin1String("COMMIT");
+    };
+    constexpr int kAttempts = 4;
+    for (int attempt = 1; !send(q, sql, params); ++attempt) {
+        if (!waitedOut(q.lastError()) || attempt == kAttempts)
+            break;
+        QThread::msleep(QRandomGenerator::global()->bounded(5, 50));
+        q = QSqlQuery(m_db);
+        q.setForwardOnly(forwardOnly);
+    }
+    if (!q.lastError().isValid())
         return q;
     // The connection was lost while the program stood idle (the server restarted overnight, the
     // network went away a while): the first statement of the next operation finds out. Outside a
@@ -214,8 +231,9 @@ QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly
     fail(q.lastError(), sql);
 }
 
-// The server hands the rows of a query over one at a time: a connection lost while they come
-// ends them early, which must not pass for the end of the result.
+// The server hands the rows of a forward-only query over one at a time, so a failure met while
+// they come (a deadlock while locking the rows of a SELECT … FOR UPDATE, a cut connection) ends
+// the rows instead of failing the statement: it must not pass for the end of the result.
 void Db::endOfRows(const QSqlQuery& q, const QString& sql) {
     if (q.lastError().isValid())
         fail(q.lastError(), sql);

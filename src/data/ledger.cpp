@@ -85,8 +85,11 @@ void forget(Transaction& tx, Figure f) {
 
 Snapshot::Snapshot(Transaction& tx, Figure f, std::optional<QVariant> onlyKey)
     : m_figure(f), m_only(std::move(onlyKey)) {
-    // The figures first, under lock: an entry another workstation wrote before the lock was
-    // granted is then older than the newest entry read after it.
+    // On the server the rows are locked before anything is read: a workstation that moved one
+    // of these figures and has not committed yet holds the row, and its entry may carry an id
+    // below the newest one visible now. Once the lock is ours every earlier move of these
+    // figures has committed with its entry, so the figures read and the newest entry agree, and
+    // no other workstation moves them until this transaction ends.
     m_before = read(tx, true);
     m_lastEntry = tx.db().scalar(QStringLiteral("SELECT MAX(id) FROM trfp_ledger")).toLongLong();
 }
@@ -101,7 +104,9 @@ QHash<QString, double> Snapshot::read(Transaction& tx, bool lock) {
     const QString key = SqlDialect::quoteIdentifier(keyOf(m_figure));
     const QString select = QStringLiteral("SELECT %1 AS k, COALESCE(%2, 0) AS f FROM %3")
                                .arg(key, SqlDialect::quoteIdentifier(columnOf(m_figure)), tableOf(m_figure));
-    const QString forUpdate = lock ? db.dialect().forUpdate() : QString();
+    // Locked rows are taken in the order of their key, as every other workstation takes them.
+    const QString forUpdate =
+        lock ? QStringLiteral(" ORDER BY %1").arg(key) + db.dialect().forUpdate() : QString();
     QHash<QString, double> out;
     const auto add = [&](const QList<Row>& rows) {
         for (const Row& r : rows) {

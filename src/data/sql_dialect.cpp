@@ -50,6 +50,13 @@ QString SqlDialect::roundMoney(const QString& expr, int places) const {
                                   : QStringLiteral("ROUND(CAST(%1 AS NUMERIC), %2)").arg(expr).arg(places);
 }
 
+QString SqlDialect::lockForNumbering(const QString& table) const {
+    if (m_kind == Kind::Sqlite)
+        return {};
+    // Conflicts with itself and with every insert, update and delete, not with reading.
+    return QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(quoteIdentifier(table));
+}
+
 QString SqlDialect::trueLiteral() const {
     return m_kind == Kind::Sqlite ? QStringLiteral("1") : QStringLiteral("true");
 }

@@ -41,6 +41,12 @@ public:
     // counter): the server locks the row until the transaction ends; the embedded database
     // has already locked the whole file with its write transaction.
     QString forUpdate() const { return m_kind == Kind::Sqlite ? QString() : QStringLiteral(" FOR UPDATE"); }
+    // Run before a new document of table draws its number from the highest one stored and is
+    // written: on the server one workstation at a time draws and writes (the others wait until
+    // it has committed and then see its number), where two would otherwise draw the same one;
+    // the embedded database has already locked the whole file with its write transaction
+    // (empty: nothing to run).
+    QString lockForNumbering(const QString& table) const;
 
     // Literals and expressions.
     // expr rounded to places decimals, for money added to a stored figure inside SQL, so sums

@@ -192,6 +192,10 @@ SaveOutcome SaveReceipts(Db& db, ReceiptList& list, int* follow) {
     if (!list.isDirty())
         return outcome;
     const PendingChanges changes = list.changes();
+    // A long list read in part keeps its statement open, and with it a read lock on the data
+    // file that the write cannot grow out of while another workstation writes ("database is
+    // locked" at once, without waiting): it lets go first and reads the rest again when needed.
+    list.releaseQuery();
     try {
         db.transaction([&](Transaction& tx) {
             // Read inside the transaction: a note marked paid meanwhile counts too.

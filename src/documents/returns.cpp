@@ -83,6 +83,12 @@ QString stateOf(Db& db, const QString& number) {
 void writeReturn(Transaction& tx, ReturnHeader& h, const QDate& date, ReturnLinesModel& lines,
                  const QDate& today) {
     Db& db = tx.db();
+    if (!h.stored) {
+        // Another workstation may be storing a return under the same number now.
+        const QString lock = db.dialect().lockForNumbering(QStringLiteral("thm"));
+        if (!lock.isEmpty())
+            db.exec(lock);
+    }
     if (!h.stored && returnExists(db, h.number)) {
         h.number = DrawReturnNumber(tx, today);
         lines.renumber(h.number);

@@ -126,7 +126,11 @@ Written writeOrder(Transaction& tx, const OrderHeader& header, OrderLinesModel& 
     Db& db = tx.db();
     QString number = header.number();
     if (header.isNew()) {
-        // Another workstation may have stored the number shown meanwhile.
+        // Another workstation may have stored the number shown meanwhile, or be drawing the same
+        // one now.
+        const QString lock = db.dialect().lockForNumbering(QStringLiteral("xdm"));
+        if (!lock.isEmpty())
+            db.exec(lock);
         const QString drawn = NextOrderNumber(db);
         if (!drawn.isEmpty())
             number = drawn;

@@ -175,7 +175,11 @@ Written writeDocument(Transaction& tx, const PurchaseKind& kind, const PurchaseH
     Db& db = tx.db();
     QString number = header.number();
     if (header.isNew()) {
-        // Another workstation may have stored the shown number meanwhile.
+        // Another workstation may have stored the shown number meanwhile, or be drawing the same
+        // one now.
+        const QString lock = db.dialect().lockForNumbering(kind.header);
+        if (!lock.isEmpty())
+            db.exec(lock);
         const QString drawn = NextNumber(db, kind);
         if (!drawn.isEmpty())
             number = drawn;

@@ -105,6 +105,23 @@ TEST(Db, CursorReadsRowByRowAndKnowsItsColumnsWithoutRows) {
     EXPECT_THROW(db.cursor({QStringLiteral("SELECT * FROM no_such_table"), {}}), DbError);
 }
 
+// The server streams a query's rows, so its failure at the third row (as a deadlock while
+// locking rows comes) arrives after the statement has started; it must throw, not pass for the
+// end of two rows.
+TEST(Db, AFailureWhileTheRowsComeThrows) {
+    TempDb t;
+    Db& db = t.db();
+    const QString failsAtThirdRow =
+        db.isSqlite()
+            ? QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 5)"
+                             " SELECT CASE WHEN x = 3 THEN abs(-9223372036854775807 - 1) ELSE x END AS v"
+                             " FROM n")
+            : QStringLiteral("SELECT 10 / (x - 3) AS v FROM generate_series(1, 5) AS x");
+    EXPECT_THROW(db.rows(failsAtThirdRow), DbError);
+    // The connection goes on working.
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT 1 + 1")).toInt(), 2);
+}
+
 TEST(Db, FillShowsTheRowsAndLeavesTheModelAsItWasOnFailure) {
     TempDb t;
     Db& db = t.db();

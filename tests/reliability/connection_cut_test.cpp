@@ -54,12 +54,13 @@ QString figures(Db& db, const QString& folder) {
     QString out;
     for (const QString& table : tables) {
         QStringList columns;
-        for (const Row& c : db.rows(u("SELECT column_name, column_default, is_identity FROM information_schema.columns"
-                                      " WHERE table_schema = current_schema() AND table_name = :t"
-                                      " ORDER BY ordinal_position"),
-                                    {{u("t"), table}})) {
-            const bool numbered = c.text(u("column_default")).startsWith(u("nextval")) ||
-                                  c.text(u("is_identity")) == u("YES");
+        for (const Row& c :
+             db.rows(u("SELECT column_name, column_default, is_identity FROM information_schema.columns"
+                       " WHERE table_schema = current_schema() AND table_name = :t"
+                       " ORDER BY ordinal_position"),
+                     {{u("t"), table}})) {
+            const bool numbered =
+                c.text(u("column_default")).startsWith(u("nextval")) || c.text(u("is_identity")) == u("YES");
             const bool written = table == u("trfp_ledger") && c.text(u("column_name")) == u("时间");
             if (!numbered && !written)
                 columns << SqlDialect::quoteIdentifier(c.text(u("column_name")));
@@ -83,7 +84,8 @@ QString figures(Db& db, const QString& folder) {
 void waitForSessionEnd(Db& direct, qint64 pid) {
     QElapsedTimer clock;
     clock.start();
-    while (direct.scalar(u("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :p"), {{u("p"), pid}}).toInt() > 0) {
+    while (direct.scalar(u("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = :p"), {{u("p"), pid}}).toInt() >
+           0) {
         ASSERT_LT(clock.elapsed(), 120000) << "the server kept the cut session";
         QThread::msleep(5);
     }

@@ -16,7 +16,7 @@
 #include <iostream>
 
 #include "admin/consistency.h"
-#include "data/ledger.h"
+#include "small_firm.h"
 #include "support/temp_db.h"
 
 #include <csignal>
@@ -27,43 +27,6 @@ int envInt(const char* name, int fallback) {
     bool ok = false;
     const int n = qEnvironmentVariableIntValue(name, &ok);
     return ok && n > 0 ? n : fallback;
-}
-
-void addFigures(Transaction& tx);
-
-// The firm's opening figures, written as the program writes a typed figure: with its entry in
-// the ledger, so the check starts clean.
-void addFirm(Db& db) {
-    db.transaction([](Transaction& tx) { addFigures(tx); });
-}
-
-void addFigures(Transaction& tx) {
-    Db& db = tx.db();
-    const struct {
-        const char* name;
-        double debt;
-    } customers[] = {{"甲公司", 0}, {"乙公司", 100.5}, {"丙公司", 33.33}, {"丁公司", -20}};
-    for (const auto& c : customers) {
-        db.exec(QStringLiteral("INSERT INTO cust (客户名称, 上欠金额) VALUES (:n, :d)"),
-                {{QStringLiteral("n"), QString::fromUtf8(c.name)}, {QStringLiteral("d"), c.debt}});
-        ledger::record(tx, ledger::Figure::Debt, QString::fromUtf8(c.name), c.debt, ledger::source::opening);
-    }
-    const struct {
-        const char* table;
-        const char* code;
-        double price, stock;
-    } goods[] = {{"cp", "A1", 1.25, 10000}, {"cp", "A2", 2.5, 500.5}, {"cp", "B1", 0.1, 0},
-                 {"cp", "C1", 7, -3},       {"sp", "M1", 0.5, 100},   {"sp", "M2", 3.33, 0}};
-    for (const auto& g : goods) {
-        db.exec(QStringLiteral("INSERT INTO ") + QString::fromUtf8(g.table) +
-                    QStringLiteral(" (商品编号, 名称, 售价, 库存) VALUES (:c, :c, :p, :s)"),
-                {{QStringLiteral("c"), QString::fromUtf8(g.code)},
-                 {QStringLiteral("p"), g.price},
-                 {QStringLiteral("s"), g.stock}});
-        ledger::record(
-            tx, qstrcmp(g.table, "cp") == 0 ? ledger::Figure::GoodsStock : ledger::Figure::MaterialStock,
-            QString::fromUtf8(g.code), g.stock, ledger::source::opening);
-    }
 }
 
 QString lastLine(const QByteArray& output) {
@@ -81,7 +44,7 @@ TEST(Kills, EveryKillLeavesADatabaseThatOpensAndPassesTheCheck) {
     std::cout << "kills on " << where << ", seed " << seed << " (TRFP_KILL_SEED repeats it)\n";
 
     TempDb t;
-    addFirm(t.db());
+    AddSmallFirm(t.db());
     const QString database = TempDb::onServer() ? t.address().connInfo() : t.path();
     const QString folder = QDir(t.folder()).filePath(QStringLiteral("worker"));
     // The worker's connection goes away with it; this one is opened again after each kill.
@@ -146,7 +109,9 @@ TEST(Kills, EveryKillLeavesADatabaseThatOpensAndPassesTheCheck) {
                          QStringLiteral("SELECT (SELECT COUNT(*) FROM cim) + (SELECT COUNT(*) FROM cginm)"))
                      .toInt()
               << " purchases and receipts, "
-              << t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM xdm")).toInt() << " orders\n";
+              << t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM xdm")).toInt() << " orders, "
+              << t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM sk")).toInt() << " receipts, "
+              << t.db().scalar(QStringLiteral("SELECT COUNT(*) FROM pfd")).toInt() << " material lines\n";
     std::cout << "kills survived " << survived << " of " << kills << " on " << where << ", problems found "
               << problems << " (" << clock.elapsed() / 1000 << " s)\n";
     EXPECT_EQ(problems, 0);

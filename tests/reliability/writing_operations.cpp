@@ -220,5 +220,4 @@ QString contents(Db& db) {
     return out;
 }
 
-
 } // namespace writing

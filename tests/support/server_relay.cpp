@@ -49,7 +49,7 @@ quint32 bigEndian32(const std::string& b, size_t at) {
 struct Pair {
     int client = -1;
     int server = -1;
-    std::string pending; // the client's bytes not yet passed on (an incomplete message)
+    std::string pending;  // the client's bytes not yet passed on (an incomplete message)
     bool started = false; // the startup message (which has no type byte) has passed
 };
 

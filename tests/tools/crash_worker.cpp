@@ -1,16 +1,22 @@
 // A workstation that is switched off in the middle of its work, for the crash tests:
 //
-//   trfp_crash_worker DATABASE SEED FOLDER
+//   trfp_crash_worker [--shared] DATABASE SEED FOLDER [COUNT]
 //     opens the database as the program does, prints "ready" and then runs writing operations
-//     picked at random until it is killed: new notes saved or printed with their effects, state
-//     changes of one note and of a batch, a note's lines saved from the record editor, returns
-//     saved and audited, goods purchases and material receipts saved and approved, customer
-//     orders saved, a customer import and a backup into FOLDER. The name of each operation is
-//     printed before it starts, so the last line names the one the kill interrupted.
+//     picked at random until it is killed (or COUNT of them are done): new notes saved or printed
+//     with their effects (the materials of goods with a bill of materials used up), state changes
+//     of one note and of a batch, a note's lines saved from the record editor, returns saved and
+//     audited, goods purchases and material receipts saved and approved, customer orders saved,
+//     audited and taken back, receipts of money entered, changed and deleted, bills of materials
+//     saved, a customer import and a backup into FOLDER. The name of each operation is printed
+//     before it starts, so the last line names the one the kill interrupted.
 //
 // DATABASE is a database file, or the server's connection text ("host=… dbname=… user=…").
-// A refusal of an operation or an error of the database ends the worker with a non-zero exit code
-// and the message on the error channel.
+// Alone on its database (the crash test), a refusal of an operation or an error of the database
+// ends the worker with a non-zero exit code and the message on the error channel.
+// --shared: other workstations work on the same database at the same time. A note number another
+// one took is retried with the fresh one, as the user would press again; any other refusal is
+// what the user would be told and goes on: it is printed as "refused OPERATION: message" (on
+// one line) and the work goes on. An error of the database still ends the worker.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -18,16 +24,19 @@
 #include <QTextStream>
 
 #include "admin/backup.h"
+#include "bom/boms.h"
 #include "data/db.h"
 #include "data/numeric.h"
 #include "data/open_database.h"
 #include "data/server_address.h"
 #include "data/settings_record.h"
 #include "delivery/save_note.h"
+#include "documents/receipts.h"
 #include "documents/returns.h"
 #include "masterdata/customer_list.h"
 #include "masterdata/workbook_import.h"
 #include "orders/orders.h"
+#include "platform/short_date.h"
 #include "printing/batch_actions.h"
 #include "printing/note_editing.h"
 #include "printing/note_printing.h"
@@ -73,11 +82,12 @@ public:
             void (CrashWork::*run)();
         };
         static const Operation operations[] = {
-            {"note", 6, &CrashWork::newNote},     {"state", 3, &CrashWork::changeState},
-            {"batch", 2, &CrashWork::batchState}, {"editor", 2, &CrashWork::editLines},
-            {"return", 2, &CrashWork::newReturn}, {"purchase", 2, &CrashWork::newPurchase},
-            {"order", 2, &CrashWork::newOrder},   {"import", 1, &CrashWork::importCustomers},
-            {"backup", 1, &CrashWork::backup},
+            {"note", 6, &CrashWork::newNote},           {"state", 3, &CrashWork::changeState},
+            {"batch", 2, &CrashWork::batchState},       {"editor", 2, &CrashWork::editLines},
+            {"return", 2, &CrashWork::newReturn},       {"purchase", 2, &CrashWork::newPurchase},
+            {"order", 2, &CrashWork::newOrder},         {"audit order", 1, &CrashWork::auditOrder},
+            {"receipt", 2, &CrashWork::receipt},        {"bom", 1, &CrashWork::saveBom},
+            {"import", 1, &CrashWork::importCustomers}, {"backup", 1, &CrashWork::backup},
         };
         int total = 0;
         for (const Operation& o : operations)
@@ -110,6 +120,8 @@ public:
 
     // Ends after that many operations (0: runs until killed).
     void stopAfter(int count) { m_stop = count; }
+    // Others work on the database too: refusals are reported and the work goes on.
+    void shareDatabase() { m_shared = true; }
 
 private:
     QList<Goods> goodsOf(const QString& table) {
@@ -125,9 +137,14 @@ private:
         return code;
     }
     // Alone on its database, the worker is refused nothing: a refusal is something the last kill
-    // left behind, and ends the worker.
-    [[noreturn]] void refused(const QString& what, const QString& message) {
-        throw Refused(what + QStringLiteral(": ") + message);
+    // left behind, and ends the worker. Beside other workstations, a refusal is reported and the
+    // work goes on.
+    void refused(const QString& what, const QString& message) {
+        QString text = message;
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (!m_shared)
+            throw Refused(what + QStringLiteral(": ") + text);
+        QTextStream(stdout) << "refused " << what << ": " << text << Qt::endl;
     }
 
     template <typename T> const T& any(const QList<T>& list) {
@@ -167,27 +184,45 @@ private:
         in.received =
             m_random.bounded(2) == 0 ? QString() : QString::number(m_random.bounded(1000) / 100.0, 'f', 2);
         in.userName = QStringLiteral("worker");
+        struct Line {
+            const Goods* goods;
+            int quantity;
+            double amount;
+        };
+        QList<Line> lines;
+        for (int i = 0; i < count; ++i) {
+            const Goods& g = any(m_goods);
+            const int q = quantity();
+            const double amount = RoundTo(static_cast<long double>(q) * g.price, 2);
+            total += Money::fromDouble(amount);
+            lines.append({&g, q, amount});
+        }
+        in.delivered = QString::number(total.toDouble(), 'f', 2);
         SaveResult r;
-        m_db.transaction([&] {
-            for (int i = 0; i < count; ++i) {
-                const Goods& g = any(m_goods);
-                const int q = quantity();
-                const double amount = RoundTo(static_cast<long double>(q) * g.price, 2);
-                total += Money::fromDouble(amount);
-                m_db.exec(QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额)"
-                                         " VALUES (:c, :code, :code, :q, :p, :a)"),
-                          {{QStringLiteral("c"), customer},
-                           {QStringLiteral("code"), g.code},
-                           {QStringLiteral("q"), q},
-                           {QStringLiteral("p"), g.price},
-                           {QStringLiteral("a"), amount}});
-            }
-            in.delivered = QString::number(total.toDouble(), 'f', 2);
-            r = printing ? PrintNewNote(m_db, in, m_settings) : SaveNote(m_db, in, m_settings);
-            if (!r.ok())
-                m_db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"),
-                          {{QStringLiteral("c"), customer}});
-        });
+        // The customer's list is written and saved in one transaction, so another workstation
+        // entering a note for the same customer takes none of its lines.
+        for (int attempt = 0;; ++attempt) {
+            m_db.transaction([&] {
+                for (const Line& l : lines)
+                    m_db.exec(
+                        QStringLiteral("INSERT INTO cust_sp (客户名称, 商品编号, 名称, 数量, 售价, 金额)"
+                                       " VALUES (:c, :code, :code, :q, :p, :a)"),
+                        {{QStringLiteral("c"), customer},
+                         {QStringLiteral("code"), l.goods->code},
+                         {QStringLiteral("q"), l.quantity},
+                         {QStringLiteral("p"), l.goods->price},
+                         {QStringLiteral("a"), l.amount}});
+                r = printing ? PrintNewNote(m_db, in, m_settings) : SaveNote(m_db, in, m_settings);
+                if (!r.ok())
+                    m_db.exec(QStringLiteral("DELETE FROM cust_sp WHERE 客户名称 = :c"),
+                              {{QStringLiteral("c"), customer}});
+            });
+            // Another workstation stored a note under the number shown: the fresh one is shown and
+            // the user presses again.
+            if (!m_shared || r.outcome != SaveResult::Outcome::NumberTaken || attempt == 20)
+                break;
+            in.shownNumber = r.next.number;
+        }
         if (!r.ok())
             refused(QStringLiteral("note"), r.message);
         m_shown = r.next.number.isEmpty() ? StartNumber(m_db, m_settings.numbering).number : r.next.number;
@@ -332,6 +367,94 @@ private:
             refused(QStringLiteral("order"), o.message);
     }
 
+    // One of the latest orders audited (a line's quantity changed first, now and then), or its
+    // audit taken back by the administrator.
+    void auditOrder() {
+        const Row order = m_db.first(QStringLiteral("SELECT rid, 订单号, 状态 FROM xdm ORDER BY rid DESC") +
+                                         m_db.dialect().limit(1) + QStringLiteral(" OFFSET :k"),
+                                     {{QStringLiteral("k"), static_cast<int>(m_random.bounded(5))}});
+        if (!order.has(QStringLiteral("rid")))
+            return;
+        orders::Outcome o;
+        if (order.text(QStringLiteral("状态")) == orders::kAudited) {
+            o = orders::UnauditOrder(m_db, order.text(QStringLiteral("订单号")), QStringLiteral("管理"));
+        } else {
+            orders::OrderHeader h = orders::LoadOrder(m_db, order.value(QStringLiteral("rid")));
+            if (h.isNew())
+                return; // deleted meanwhile
+            orders::OrderLinesModel lines(m_db, CustomerOrder());
+            lines.showDocument(h.number());
+            if (lines.rowCount() > 0 && m_random.bounded(2) == 0)
+                lines.setValue(m_random.bounded(lines.rowCount()), QStringLiteral("数量"), quantity());
+            o = orders::AuditOrder(m_db, h, lines);
+        }
+        if (!o.done)
+            refused(QStringLiteral("audit order"), o.message);
+    }
+
+    // Money received from a customer entered in the receipts window; now and then one of its
+    // receipts changed or deleted instead (never one booked by marking a note paid).
+    void receipt() {
+        const QString customer = anyCustomer();
+        receipts::ReceiptList list(m_db);
+        receipts::OpenReceipts(list, customer);
+        QList<int> own;
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (receipts::EntryOf(list, row).customer == customer &&
+                !receipts::BookedFromNote(m_db, list.key(row)))
+                own << row;
+        receipts::ReceiptEntry entry;
+        entry.date = ShortDate::text(QDate::currentDate());
+        entry.customer = customer;
+        entry.amount = QString::number(1 + m_random.bounded(50000) / 100.0, 'f', 2);
+        entry.remark = QStringLiteral("worker");
+        const int pick = m_random.bounded(4);
+        if (own.isEmpty() || pick >= 2) {
+            receipts::PutEntry(list, list.appendRow(), entry);
+        } else if (pick == 1) {
+            receipts::PutEntry(list, any(own), entry);
+        } else {
+            list.deleteRow(any(own));
+        }
+        const receipts::SaveOutcome o = receipts::SaveReceipts(m_db, list);
+        if (!o.error.isEmpty())
+            throw DbError(o.error);
+        if (!o.refusal.isEmpty())
+            refused(QStringLiteral("receipt"), o.refusal);
+    }
+
+    // A product's bill of materials saved: the product gets its header when it has none, then a
+    // material line is added, a quantity changed or a line taken out.
+    void saveBom() {
+        const Goods& product = any(m_goods);
+        const Row goods =
+            m_db.first(QStringLiteral("SELECT 商品编号, 名称, 规格型号 FROM cp WHERE 商品编号 = :c"),
+                       {{QStringLiteral("c"), product.code}});
+        const qint64 idn = AddProductsToBom(m_db, {goods});
+        BomHeadersModel headers(m_db);
+        if (!headers.search(product.code))
+            throw DbError(headers.errorText());
+        BomLinesModel lines(m_db);
+        lines.showLinesOf(idn);
+        const int pick = m_random.bounded(4);
+        const double amount = (1 + m_random.bounded(20)) / 4.0;
+        if (lines.rowCount() == 0 || pick <= 1) {
+            const Goods& material = any(m_materials);
+            const int row = lines.appendRow();
+            lines.setValue(row, QStringLiteral("原料编号"), material.code);
+            lines.setValue(row, QStringLiteral("原料名称"), material.code);
+            lines.setValue(row, QStringLiteral("数量"), amount);
+        } else if (pick == 2 || lines.rowCount() == 1) {
+            const int row = m_random.bounded(lines.rowCount());
+            lines.setValue(row, QStringLiteral("数量"), amount);
+        } else {
+            lines.deleteRow(m_random.bounded(lines.rowCount()));
+        }
+        const BomSaveResult r = SaveBom(m_db, lines, headers);
+        if (!r.linesError.isEmpty() || !r.headersError.isEmpty())
+            throw DbError(r.linesError + r.headersError);
+    }
+
     // A customer list of a few new customers (and one that is there already) imported.
     void importCustomers() {
         QString text = QStringLiteral("客户编号,客户名称,送货地址,联系人,联系电话,手机,传真,QQ,EMAIL,备注\n");
@@ -365,13 +488,17 @@ private:
     SettingsRecord m_seller;
     QString m_shown;
     int m_done = 0, m_stop = 0;
+    bool m_shared = false;
 };
 
 } // namespace
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool shared = args.size() > 1 && args[1] == QLatin1String("--shared");
+    if (shared)
+        args.removeAt(1);
     if (args.size() != 4 && args.size() != 5)
         return 2;
     OpenDatabaseResult opened = open(args[1]);
@@ -385,6 +512,8 @@ int main(int argc, char* argv[]) {
         CrashWork work(*opened.db, args[2].toUInt(), args[3]);
         if (args.size() == 5)
             work.stopAfter(args[4].toInt());
+        if (shared)
+            work.shareDatabase();
         code = work.run();
     }
     closeDatabase(opened.db);
