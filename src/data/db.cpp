@@ -208,15 +208,17 @@ QSqlQuery Db::prepare(const QString& sql, const Params& params, bool forwardOnly
                !sql.startsWith(QLatin1String("BEGIN")) && sql != QLatin1String("COMMIT");
     };
     constexpr int kAttempts = 4;
-    for (int attempt = 1; !send(q, sql, params); ++attempt) {
+    // (A query on a closed connection fails without an error of its own: the outcome of send()
+    // is what tells.)
+    for (int attempt = 1;; ++attempt) {
+        if (send(q, sql, params))
+            return q;
         if (!waitedOut(q.lastError()) || attempt == kAttempts)
             break;
         QThread::msleep(QRandomGenerator::global()->bounded(5, 50));
         q = QSqlQuery(m_db);
         q.setForwardOnly(forwardOnly);
     }
-    if (!q.lastError().isValid())
-        return q;
     // The connection was lost while the program stood idle (the server restarted overnight, the
     // network went away a while): the first statement of the next operation finds out. Outside a
     // transaction, one that changes nothing is sent again on a new connection; a write never is,
