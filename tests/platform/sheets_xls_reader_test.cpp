@@ -71,12 +71,14 @@ TEST_F(XlsReaderProcess, DamagedWorkbooksGiveATableOrAnError) {
         }
         damaged.append({QStringLiteral("mutation %1").arg(seed), bytes});
     }
-    // Found by fuzzing: FreeXL reads far past a buffer while converting a text of this file; the
-    // reader's process takes the blow.
-    QFile found(
-        QDir(QStringLiteral(TRFP_FIXTURES)).filePath(QStringLiteral("hostile/freexl_iconv_stack.xls")));
-    ASSERT_TRUE(found.open(QIODevice::ReadOnly));
-    damaged.append({QStringLiteral("FreeXL text conversion"), found.readAll()});
+    // Found by fuzzing, each taken by the reader's process: FreeXL reads far past a buffer while
+    // converting a text of the first file, and asks for some 3 GB for the second.
+    for (const char* name : {"freexl_iconv_stack.xls", "freexl_huge_allocation.xls"}) {
+        QFile found(
+            QDir(QStringLiteral(TRFP_FIXTURES)).filePath(QStringLiteral("hostile/") + QLatin1String(name)));
+        ASSERT_TRUE(found.open(QIODevice::ReadOnly)) << name;
+        damaged.append({QLatin1String(name), found.readAll()});
+    }
     for (const auto& [what, bytes] : damaged) {
         SCOPED_TRACE(what.toStdString());
         QElapsedTimer clock;
