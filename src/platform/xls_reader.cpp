@@ -69,8 +69,13 @@ bool write(const QString& path, const QString& sheetName, long long maxCells, st
         return fail(freexlError(opened));
 
     unsigned int info = 0;
-    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK || info != FREEXL_BIFF_PLAIN)
+    if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &info) != FREEXL_OK)
+        return fail(QStringLiteral("工作簿已损坏，无法读取"));
+    if (info == FREEXL_BIFF_OBFUSCATED)
         return fail(QStringLiteral("工作簿有密码保护，无法读取"));
+    // A workbook FreeXL gave up on while opening says neither plain nor protected.
+    if (info != FREEXL_BIFF_PLAIN)
+        return fail(QStringLiteral("工作簿已损坏，无法读取"));
     if (freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &info) != FREEXL_OK)
         return fail(QStringLiteral("无法读取工作表目录"));
 

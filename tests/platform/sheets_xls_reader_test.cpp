@@ -117,6 +117,14 @@ TEST_F(XlsReaderProcess, ALargestClaimedSizeReadsWhatIsThere) {
     ASSERT_TRUE(r.ok) << r.error.toStdString();
     EXPECT_EQ(r.table.rows.size(), 3);
     EXPECT_LT(clock.elapsed(), 20'000);
+
+    // One row more than the format holds: refused as damaged, not blamed on a password.
+    const uchar beyond[] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1};
+    bytes.replace(at + 4, sizeof beyond, reinterpret_cast<const char*>(beyond), sizeof beyond);
+    const Sheets::ReadResult refused =
+        Sheets::readSheet(writeFile(QStringLiteral("beyond.xls"), bytes), QString());
+    ASSERT_FALSE(refused.ok);
+    EXPECT_FALSE(refused.error.contains(QStringLiteral("密码"))) << refused.error.toStdString();
 }
 
 TEST_F(XlsReaderProcess, LimitsReachTheReader) {
