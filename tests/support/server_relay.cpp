@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
@@ -27,11 +28,21 @@ sockaddr_un addressOf(const QString& folder) {
     return a;
 }
 
-bool sendAll(int fd, const char* data, size_t size) {
+// Passes size bytes on. A peer that stops reading (a client parked in the test's own thread while
+// it asks the relay to stop) must not hold the relay up: it waits for room a little at a time and
+// gives up, false, as soon as giveUp says so.
+bool sendAll(int fd, const char* data, size_t size, const std::function<bool()>& giveUp) {
     while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (giveUp())
+                return false;
+            pollfd room{fd, POLLOUT, 0};
+            ::poll(&room, 1, 50);
+            continue;
+        }
         if (n <= 0)
             return false;
         data += n;
@@ -120,6 +131,11 @@ void ServerRelay::run() {
             closePair(p);
         pairs.clear();
     };
+    // A stop, a start or the end asked for meanwhile: what is being passed on is cut anyway.
+    const std::function<bool()> giveUp = [&] {
+        std::lock_guard lock(m_mutex);
+        return m_quit || m_wantDown != m_down;
+    };
     listen();
     for (;;) {
         {
@@ -165,7 +181,7 @@ void ServerRelay::run() {
             char buffer[65536];
             if (fromServer) {
                 const ssize_t n = ::recv(p.server, buffer, sizeof buffer, 0);
-                if (n <= 0 || !sendAll(p.client, buffer, size_t(n))) {
+                if (n <= 0 || !sendAll(p.client, buffer, size_t(n), giveUp)) {
                     closePair(p);
                     continue;
                 }
@@ -204,7 +220,7 @@ void ServerRelay::run() {
                     if (request == m_nth) {
                         if (m_how == Cut::AfterSending)
                             at += length;
-                        sendAll(p.server, p.pending.data(), at);
+                        sendAll(p.server, p.pending.data(), at, giveUp);
                         cut = true;
                         break;
                     }
@@ -213,7 +229,7 @@ void ServerRelay::run() {
             }
             if (cut)
                 break;
-            if (at > 0 && !sendAll(p.server, p.pending.data(), at))
+            if (at > 0 && !sendAll(p.server, p.pending.data(), at, giveUp))
                 closePair(p);
             else
                 p.pending.erase(0, at);
