@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QtGlobal>
 #include <functional>
 #include <tuple>
@@ -679,28 +680,39 @@ const TableDef kAddedTextColumns[] = {
     {"cid", "采购订单号 t50; 色号 t50; 缸号 t50"},
 };
 
+// Table → column → (name as defined, type), both keys in lower case; the first definition of a
+// table and of a column counts. Built once: every list write checks its texts against it.
+using ColumnDefs = QHash<QString, QHash<QString, std::pair<QString, QString>>>;
+
+ColumnDefs columnDefs(const TableDef* begin, const TableDef* end, bool firstOfEachTable) {
+    ColumnDefs defs;
+    QSet<QString> seen;
+    for (const TableDef* t = begin; t != end; ++t) {
+        const QString table = QString::fromUtf8(t->name).toLower();
+        if (firstOfEachTable && seen.contains(table))
+            continue;
+        seen.insert(table);
+        QHash<QString, std::pair<QString, QString>>& columns = defs[table];
+        for (const QString& part :
+             QString::fromUtf8(t->columns).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QStringList nameType = part.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (nameType.size() == 2 && !columns.contains(nameType.at(0).toLower()))
+                columns.insert(nameType.at(0).toLower(), {nameType.at(0), nameType.at(1)});
+        }
+    }
+    return defs;
+}
+
+// Columns added by later migrations are looked up before the tables' first definitions.
 std::pair<QString, QString> definedColumn(const QString& table, const QString& column) {
-    for (const TableDef& t : kAddedTextColumns) {
-        if (QString::fromUtf8(t.name).compare(table, Qt::CaseInsensitive) != 0)
-            continue;
-        for (const QString& part : QString::fromUtf8(t.columns).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            const QStringList nameType = part.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (nameType.size() == 2 && nameType.at(0).compare(column, Qt::CaseInsensitive) == 0)
-                return {nameType.at(0), nameType.at(1)};
-        }
-    }
-    for (const TableDef& t : kTables) {
-        if (QString::fromUtf8(t.name).compare(table, Qt::CaseInsensitive) != 0)
-            continue;
-        const QStringList parts = QString::fromUtf8(t.columns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString& part : parts) {
-            const QStringList nameType = part.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (nameType.size() == 2 && nameType.at(0).compare(column, Qt::CaseInsensitive) == 0)
-                return {nameType.at(0), nameType.at(1)};
-        }
-        return {};
-    }
-    return {};
+    static const ColumnDefs added =
+        columnDefs(std::begin(kAddedTextColumns), std::end(kAddedTextColumns), false);
+    static const ColumnDefs tables = columnDefs(std::begin(kTables), std::end(kTables), true);
+    const QString t = table.toLower();
+    const QString c = column.toLower();
+    if (const auto it = added.constFind(t); it != added.cend() && it->contains(c))
+        return it->value(c);
+    return tables.value(t).value(c);
 }
 
 } // namespace

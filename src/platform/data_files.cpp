@@ -51,4 +51,14 @@ QString replaceFile(const QString& path, const QByteArray& bytes) {
     }
     return {};
 }
+QByteArray readAtMost(QFile& file, qint64 limit) {
+    QByteArray bytes = file.read(qMin(file.size(), limit) + 1);
+    while (bytes.size() <= limit && !file.atEnd()) { // the file grew after its size was taken
+        const QByteArray more = file.read(qMin<qint64>(limit + 1 - bytes.size(), 1024 * 1024));
+        if (more.isEmpty())
+            break;
+        bytes += more;
+    }
+    return bytes;
+}
 } // namespace DataFiles

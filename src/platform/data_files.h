@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QFile;
+
 // Files and folders inside the data folder.
 namespace DataFiles {
 QString database(const QString& folder);    // trfp.db
@@ -22,4 +24,7 @@ QString exportFolder(const QString& dataFolder);
 // old one only when whole, so a failed write leaves the old file as it was. Returns an empty
 // text, else the message naming the file.
 QString replaceFile(const QString& path, const QByteArray& bytes);
+// The whole of an open file, or its first limit + 1 bytes when it is larger (so a caller can
+// tell it is too large), without setting aside room for the limit when the file is small.
+QByteArray readAtMost(QFile& file, qint64 limit);
 } // namespace DataFiles

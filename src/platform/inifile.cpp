@@ -6,23 +6,12 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "platform/data_files.h"
+
 namespace {
 
 // Far above any real settings file; keeps a stray huge file from being read into memory.
 constexpr qint64 kMaxFileBytes = 32 * 1024 * 1024;
-
-// The whole file, or its first limit + 1 bytes when it is larger, without setting aside room for
-// the limit when the file is small (a read of limit + 1 bytes takes that much memory at once).
-QByteArray readAtMost(QFile& file, qint64 limit) {
-    QByteArray bytes = file.read(qMin(file.size(), limit) + 1);
-    while (bytes.size() <= limit && !file.atEnd()) { // the file grew after its size was taken
-        const QByteArray more = file.read(qMin<qint64>(limit + 1 - bytes.size(), 1024 * 1024));
-        if (more.isEmpty())
-            break;
-        bytes += more;
-    }
-    return bytes;
-}
 
 // Each line is read as UTF-8; a line that is not valid UTF-8 was most likely written by the
 // older ANSI (GBK) installation and is read as that. Junk that is neither is read leniently.
@@ -97,7 +86,7 @@ bool IniFile::load() {
     }
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = readAtMost(file, kMaxFileBytes);
+    const QByteArray bytes = DataFiles::readAtMost(file, kMaxFileBytes);
     if (bytes.size() > kMaxFileBytes || file.error() != QFileDevice::NoError)
         return false;
 

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include "platform/data_files.h"
+
 #include <cmath>
 
 #include "platform/sheets_internal.h"
@@ -180,19 +182,6 @@ QString noSuchSheet(const QString& sheetName) {
 
 // ---------------------------------------------------------------- .csv
 
-// The whole file, or its first limit + 1 bytes when it is larger, without setting aside room for
-// the limit when the file is small (a read of limit + 1 bytes takes that much memory at once).
-QByteArray readAtMost(QFile& file, qint64 limit) {
-    QByteArray bytes = file.read(qMin(file.size(), limit) + 1);
-    while (bytes.size() <= limit && !file.atEnd()) { // the file grew after its size was taken
-        const QByteArray more = file.read(qMin<qint64>(limit + 1 - bytes.size(), 1024 * 1024));
-        if (more.isEmpty())
-            break;
-        bytes += more;
-    }
-    return bytes;
-}
-
 // The text of a .csv file: UTF-8 (with or without its byte-order mark), UTF-16 with its mark,
 // else the Chinese ANSI code page (GBK, read through its superset GB18030). No text file holds
 // a NUL character: one read that way means another encoding (UTF-16 without its mark, UTF-32)
@@ -327,7 +316,7 @@ ReadResult readCsv(const QString& path, const QString& sheetName, const Limits& 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failure(QStringLiteral("无法打开文件：%1").arg(file.errorString()), names);
-    const QByteArray bytes = readAtMost(file, limits.maxFileBytes);
+    const QByteArray bytes = DataFiles::readAtMost(file, limits.maxFileBytes);
     if (bytes.size() > limits.maxFileBytes)
         return failure(QStringLiteral("文件太大（超过%1）").arg(detail::sizeText(limits.maxFileBytes)),
                        names);
